@@ -1,0 +1,109 @@
+// The PC text console: an 80 x 25 grid of (character, attribute) cells, the program's
+// "screen memory", with a text window, a cursor and a text attribute, and the console
+// library's operations on it. Coordinates are 1-based; cursor positions are relative to the
+// window, screen cells are absolute. A presenter (ncurses on the controlling terminal, or
+// none) shows the grid to the sysop and delivers the sysop's keys in PC form: one byte, or 0
+// followed by the scan code of an extended key.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tolven::platform {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 0x07;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct ConsoleState {
+  std::array<Cell, kScreenColumns * kScreenRows> cells{};
+  // The text window, absolute screen coordinates, inclusive.
+  int windowLeft = 1, windowTop = 1, windowRight = kScreenColumns, windowBottom = kScreenRows;
+  // The cursor, absolute screen coordinates.
+  int cursorColumn = 1, cursorRow = 1;
+  // The attribute of all following writes: this is the local screen's CurrentAttr.
+  std::uint8_t TextAttr = 0x07;
+  bool directVideo = false;
+  bool checkSnow = false;
+  // Keys of the sysop's keyboard not read yet, in PC form.
+  std::deque<std::uint8_t> pendingKeys;
+  // Screen cells changed since the presenter last drew them.
+  bool dirty = true;
+};
+extern ConsoleState Screen;
+
+// The cell of column x, row y (absolute, from 1).
+Cell& CellAt(int x, int y);
+
+// Console library operations (Turbo Pascal CRT semantics).
+void Window(int x1, int y1, int x2, int y2);  // ignored when it does not fit the screen
+void GotoXY(int x, int y);                    // window-relative; a position outside is ignored
+int WhereX();                                 // window-relative column
+int WhereY();                                 // window-relative row
+void ClrScr();                                // the window, in TextAttr; cursor to its top left
+void ClrEol();                                // cursor to the window's right edge
+void InsLine();
+void DelLine();
+// The character writer: bell sounds, backspace moves left, line feed moves down (scrolling
+// at the window's bottom), carriage return moves to column 1; every other byte is shown at
+// the cursor in TextAttr, wrapping at the window's right edge.
+void WriteChar(std::uint8_t ch);
+void WriteText(std::string_view text);
+void SoundOff();
+
+// Keyboard.
+bool KeyPressed();
+std::uint8_t ReadKey();  // waits (idle) for a key
+// Queues keys as if typed (tests and the presenter use it).
+void PushKeys(std::string_view keys);
+
+// The presenter shows the grid and reads the sysop's keys.
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  // Draws what changed; with `force` the whole screen. Called at most every 15 ms and
+  // always before the program waits.
+  virtual void Refresh(bool force) = 0;
+  // Moves decoded keys into Screen.pendingKeys without waiting.
+  virtual void PollKeys() = 0;
+  virtual void Beep() = 0;
+  // Gives the terminal to a child program (DOS shell) and takes it back.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+  virtual int InputFd() const = 0;
+};
+
+// Starts the presenter chosen by DOOR_CONSOLE ("tty", the default when /dev/tty can be
+// opened and is not the caller link, or "none"). `callerFd` is the caller link's descriptor
+// when known (-1 otherwise), so the presenter never takes the caller's terminal.
+void StartConsole(int callerFd = -1);
+void StopConsole();  // leaves the last screen visible on the terminal
+Presenter* ActivePresenter();
+// Draws pending changes now if the presenter is due (or always with force).
+void RefreshConsole(bool force = false);
+void SuspendConsole();
+void ResumeConsole();
+
+// Writes the screen dump of DOOR_SCREEN_DUMP: FILE has 25 lines of exactly 80 characters
+// (UTF-8, code page 437 glyphs, byte 0 as a blank), FILE.attr 25 lines of 80 two-digit
+// upper-case hexadecimal attributes.
+void DumpScreen(const std::string& linuxPath);
+// Writes the dump when DOOR_SCREEN_DUMP is set (at exit and on SIGUSR1).
+void DumpScreenIfAsked();
+// The screen as the dump shows it (25 lines of 80 UTF-8 characters, each ended by "\n").
+std::string ScreenText();
+std::string ScreenAttributes();
+
+// Resets the grid, window, cursor, attribute and key queue to program start.
+void ResetConsole();
+
+}  // namespace tolven::platform

@@ -1,0 +1,44 @@
+// How the program ends. Halt and RunError unwind to RunMain, which runs the exit procedure
+// once and returns the exit code for main to return. Signals only set a flag here; the
+// program acts on it at its next poll (TakePendingSignal), never inside the handler.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <source_location>
+
+namespace tolven::platform {
+
+// Thrown by Halt and RunError; caught only by RunMain.
+struct ProgramEnd {
+  int exitCode = 0;
+  std::optional<std::uint32_t> errorAddress;  // set for a run-time error: segment:offset
+};
+
+[[noreturn]] void Halt(int exitCode);
+
+// A run-time error: `code` is the classic DOS run-time number (2 file not found, 3 path not
+// found, 5 access denied, 100 disk read error, 101 disk write error, 103 file not open, ...);
+// the address is a stable 32-bit value derived from the call site.
+[[noreturn]] void RunError(int code, std::source_location where = std::source_location::current());
+
+// The 32-bit address of a call site, as segment (high half) and offset (low half).
+std::uint32_t CallSiteAddress(std::source_location where);
+
+// The exit procedure; RunMain calls it once with how the program ended. A Halt or RunError
+// inside it stops the program at once with that end's exit code.
+using ExitProcedure = std::function<void(const ProgramEnd&)>;
+void SetExitProcedure(ExitProcedure procedure);
+
+// Runs the program body and then the exit procedure; returns the process exit code.
+int RunMain(const std::function<void()>& body);
+
+// SIGHUP (lost carrier), SIGTERM and SIGINT (end as the sysop's quit key) set a flag;
+// SIGPIPE is ignored; SIGUSR1 asks for a screen dump.
+void InstallSignalHandlers();
+enum class PendingSignal { None, Hangup, Terminate };
+PendingSignal TakePendingSignal();
+bool TakeDumpRequest();
+
+}  // namespace tolven::platform

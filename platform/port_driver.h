@@ -1,0 +1,43 @@
+// The serial driver interface, the FOSSIL driver's eight functions, answered for one port by
+// a driver object. Port n (COM1 = 0) is configured by DOOR_COM<n+1>:
+//   stdio (default)  the caller on standard input and output
+//   fd:N             an inherited socket or terminal descriptor
+//   tcp:HOST:PORT    listen, accept one caller, speak telnet
+//   /dev/...         a serial line with a modem
+// with an optional ",utf8" suffix for a caller whose terminal speaks UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tolven::platform {
+
+// Status word bits.
+inline constexpr std::uint16_t kStatusCarrier = 0x0080;
+inline constexpr std::uint16_t kStatusInputReady = 0x0100;
+inline constexpr std::uint16_t kStatusOutputEmpty = 0x4000;
+inline constexpr std::uint16_t kFossilSignature = 0x1954;
+
+class PortDriver {
+ public:
+  virtual ~PortDriver() = default;
+  virtual std::uint16_t Initialize() = 0;  // answers kFossilSignature on success
+  virtual void Deinitialize() = 0;         // releases the port, keeps the call
+  virtual std::uint16_t Status() = 0;
+  virtual void Transmit(std::uint8_t ch) = 0;  // waits only while the transmit buffer is full
+  virtual std::uint8_t Receive() = 0;          // waits for a byte
+  virtual void PurgeOutput() = 0;
+  virtual void SetDtr(bool raise) = 0;         // lowering hangs up
+  virtual void SetBreak(bool on) = 0;
+};
+
+// The driver for port n from the environment; never null (a bad setting yields a driver
+// whose Initialize fails and which has logged why through the setup-failure text).
+std::unique_ptr<PortDriver> MakePortDriver(std::uint16_t port);
+
+// Why the last driver set-up failed (names the DOOR_COM<n> value), empty when it did not.
+std::string LastPortSetupError();
+
+}  // namespace tolven::platform

@@ -1,0 +1,26 @@
+// What an idle wait watches: the sysop's terminal and the caller's link register here, so
+// that IdleWait blocks in poll() on all of them and each can write out its buffered output
+// before the program sleeps.
+#pragma once
+
+namespace tolven::platform {
+
+class WaitSource {
+ public:
+  virtual ~WaitSource() = default;
+  // The descriptor to wait on for input, or -1.
+  virtual int InputFd() const = 0;
+  // Writes out what is buffered; called before every wait and every poll of input.
+  virtual void FlushOutput() = 0;
+  // The descriptor to wait on for room to write buffered output, or -1 when nothing is queued.
+  virtual int PendingOutputFd() const { return -1; }
+};
+
+void AddWaitSource(WaitSource* source);
+void RemoveWaitSource(WaitSource* source);
+// Flushes every source's output (done before any wait and by polls of input).
+void FlushWaitSources();
+// Blocks in poll() until input on a source, room for pending output, or the timeout.
+void WaitOnSources(int timeoutMicroseconds);
+
+}  // namespace tolven::platform
