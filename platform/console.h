@@ -59,6 +59,9 @@ void DelLine();
 void WriteChar(std::uint8_t ch);
 void WriteText(std::string_view text);
 void SoundOff();
+// Without a presenter, printable text and line ends written to the console also go to
+// standard error while this is on (start-up messages before the output device exists).
+void SetConsoleEcho(bool toStderr);
 
 // Keyboard.
 bool KeyPressed();
