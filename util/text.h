@@ -1,0 +1,64 @@
+// The text, number, date and screen routines that every part of the door shares, and the
+// multitasker detection made once at start-up. Texts are code page 437 bytes; every result
+// is cut to the capacity of its type.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "util/pstring.h"
+
+namespace tolven::util {
+
+struct UtilitiesState {
+  std::uint16_t VideoSegment = 0xB800;  // the paragraph of the local screen's text memory
+  bool MultitaskerPresent = false;
+  std::uint16_t MultitaskerVersion = 0;  // as the multitasker reported it, not interpreted
+};
+extern UtilitiesState Utilities;
+
+// Decimal digits of n without sign or padding; 0 and every negative n give "0".
+Text NumText(std::int32_t n);
+Text RepeatChar(char ch, std::uint8_t n);
+// Right-aligns s in width w by putting ch in front; a longer s is never cut.
+Text PadLeftWith(std::string_view s, std::size_t w, char ch);
+Text PadLeft(std::string_view s, std::size_t w);
+// Left-aligns s in width w by appending ch; a longer s is never cut.
+Text PadRightWith(std::string_view s, std::size_t w, char ch);
+Text PadRight(std::string_view s, std::size_t w);
+// The trimmed s as an optional sign and decimal digits, or "$" and hexadecimal digits;
+// anything else, the empty text or a value beyond 32 bits gives 0.
+std::int32_t TextToNum(std::string_view s);
+Text HexByte(std::uint8_t b);
+// Hexadecimal digits of s in either case, other characters skipped, computed in 8 bits.
+std::uint8_t HexToByte(std::string_view s);
+
+// The last character of s; the empty text gives the byte 0.
+char LastChar(std::string_view s);
+// True for the bytes 0, 9 (tab), 32 (space) and 255.
+bool IsBlank(char ch);
+Text TrimLeft(std::string_view s);
+Text TrimRight(std::string_view s);
+Text Trim(std::string_view s);
+// The trimmed s ending in "\" (or ":"); the empty text stays empty.
+Text DirWithSlash(std::string_view s);
+// ASCII and the code page 437 letters with accents to upper case.
+char UpCaseChar(char ch);
+Text UpCaseText(std::string_view s);
+
+// Today as MM-DD-YY.
+PString<8> DateText();
+// The time of day as HH:MM, with ":SS" and then ".hh" when asked.
+PString<15> TimeText(bool withSeconds, bool withHundredths);
+// Writes s straight into screen memory at column x, row y (both from 0) in the local screen's
+// current attribute, cut so that it never wraps; the cursor does not move. A row above 24
+// ends the program with run-time error 255.
+void WriteScreenAt(int x, int y, std::string_view s);
+
+// Finds the screen memory and a multitasker (there is none on this platform).
+void DetectMultitasker();
+// Gives the processor back while the door waits.
+void ReleaseTimeSlice();
+
+}  // namespace tolven::util
