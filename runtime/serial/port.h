@@ -1,0 +1,45 @@
+// The serial line: the port operations the door uses over the driver of one port. The only
+// state is the port number; 255 means no port, and then every operation does nothing and
+// answers 0 or false without touching a driver.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/port_driver.h"
+
+namespace tolven::serial {
+
+inline constexpr std::uint16_t kNoPort = 255;
+
+struct SerialState {
+  std::uint16_t PortNumber = kNoPort;
+};
+extern SerialState Serial;
+
+void SetPortNumber(std::uint16_t n);
+void OpenPort();  // failure: "Unable to initialize fossil driver!!", line end, 3 bells, Halt(0)
+void ClosePort();
+std::uint16_t PortStatus();
+void SendChar(std::uint8_t ch);
+void SendString(std::string_view s);
+std::uint8_t ReadChar();
+bool CharReady();
+bool CarrierPresent();
+void DrainOutput();
+void PurgeOutput();
+void SetDtr(bool raise);
+
+// The driver behind the port: by default platform::MakePortDriver(port) at OpenPort.
+// Tests install their own (a recording fake) with this; an empty factory restores the default.
+void SetDriverFactory(std::function<std::unique_ptr<platform::PortDriver>(std::uint16_t)> factory);
+platform::PortDriver* ActiveDriver();  // nullptr when no port is open
+
+// The environment entry that hands the open link to an external program
+// ("DOOR_COM<n+1>=fd:N"), empty when no port is open.
+std::string InheritedLinkEnv();
+
+}  // namespace tolven::serial
