@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <source_location>
 
 namespace tolven::platform {
 
@@ -20,11 +19,13 @@ struct ProgramEnd {
 
 // A run-time error: `code` is the classic DOS run-time number (2 file not found, 3 path not
 // found, 5 access denied, 100 disk read error, 101 disk write error, 103 file not open, ...);
-// the address is a stable 32-bit value derived from the call site.
-[[noreturn]] void RunError(int code, std::source_location where = std::source_location::current());
+// the address is a stable 32-bit value derived from the call site. (__builtin_FILE/LINE
+// rather than std::source_location, so that clang builds the fuzz targets too.)
+[[noreturn]] void RunError(int code, const char* file = __builtin_FILE(),
+                           unsigned line = __builtin_LINE());
 
 // The 32-bit address of a call site, as segment (high half) and offset (low half).
-std::uint32_t CallSiteAddress(std::source_location where);
+std::uint32_t CallSiteAddress(const char* file, unsigned line);
 
 // The exit procedure; RunMain calls it once with how the program ended. A Halt or RunError
 // inside it stops the program at once with that end's exit code.
