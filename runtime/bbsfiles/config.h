@@ -1,0 +1,23 @@
+// The BBS configuration: CONFIG.RA and MODEM.RA read at start-up, LIMITS.RA for a new
+// security level.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/bbsfiles/config_records.h"
+#include "util/pstring.h"
+
+namespace tolven::bbsfiles {
+
+struct ConfigState {
+  BbsConfig bbsConfig;
+  ModemConfig modemConfig;
+  util::Text BbsSystemDir;
+  bool ConfigRead = false;
+};
+extern ConfigState Config;
+
+void ReadBbsConfig();
+void ApplySecurityLevel(std::uint16_t level);
+
+}  // namespace tolven::bbsfiles

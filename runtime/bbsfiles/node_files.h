@@ -1,0 +1,26 @@
+// The BBS's node files: the caller's record in USERON.BBS, the node activity file
+// ("UserDoes." + node) and the paging state in PAGESTAT.RA.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/bbsfiles/bbs_records.h"
+
+namespace tolven::bbsfiles {
+
+struct NodeState {
+  UserOnRecord NodeRecord;
+  std::int32_t NodeRecordIndex = 0;
+};
+extern NodeState Node;
+
+void FindNode();
+void WriteNodeRecord();
+void SetActivity(std::string_view text);
+void ClearActivity();
+std::uint8_t ReadPagingState();
+void WritePagingState(std::uint8_t n);
+bool PagingAllowed();
+
+}  // namespace tolven::bbsfiles

@@ -1,0 +1,30 @@
+// Turning the program into a door: the runtime initialisation before the program body, and
+// StartDoor, the program's first call (BBS detection, configuration, drop files, language,
+// port, output device, status line).
+#pragma once
+
+#include <cstdint>
+
+#include "util/pstring.h"
+
+namespace tolven::doorrun {
+
+enum class BbsKind { None, RA };
+
+struct DoorState {
+  util::Text ProgramDir;                   // the program file's directory, with a backslash
+  util::PString<80> StartDirPlain;         // current directory at start, as DOS reports it
+  util::PString<80> StartDir;              // StartDirPlain with a backslash
+  BbsKind BbsState = BbsKind::None;
+  bool DoorStarted = false;
+  bool LocalMode = false;                  // no modem: the drop file's baud is 0
+  std::uint8_t NodeNumber = 1;
+  util::Text ShellLeaveText, ShellBackText;
+};
+extern DoorState Door;
+
+// The runtime initialisation (exit procedure, ProgramDir, StartDir, hot keys).
+void InitRuntime();
+void StartDoor();
+
+}  // namespace tolven::doorrun
