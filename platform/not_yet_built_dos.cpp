@@ -16,8 +16,8 @@ namespace {
 }  // namespace
 
 void Halt(int) { NotYetBuilt("platform::Halt"); }
-void RunError(int, std::source_location) { NotYetBuilt("platform::RunError"); }
-std::uint32_t CallSiteAddress(std::source_location) { NotYetBuilt("platform::CallSiteAddress"); }
+void RunError(int, const char*, unsigned) { NotYetBuilt("platform::RunError"); }
+std::uint32_t CallSiteAddress(const char*, unsigned) { NotYetBuilt("platform::CallSiteAddress"); }
 void SetExitProcedure(ExitProcedure) { NotYetBuilt("platform::SetExitProcedure"); }
 int RunMain(const std::function<void()>&) { NotYetBuilt("platform::RunMain"); }
 void InstallSignalHandlers() { NotYetBuilt("platform::InstallSignalHandlers"); }
