@@ -1,0 +1,32 @@
+// The sysop's hot keys: a table of handlers indexed by the scan code of a local extended key,
+// and the two replaceable hooks that announce time and inactivity events.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace tolven::input {
+
+struct HotKeyState {
+  std::array<std::function<void()>, 151> HotKeyTable{};
+  bool HotKeysEnabled = false;
+  std::function<void(std::uint16_t)> TimeWarningHook;
+  std::function<bool(std::uint16_t)> InactivityHook;
+};
+extern HotKeyState HotKeys;
+
+void InitHotKeys();
+void QuitToBbs();
+void PagingOptions();
+void ChangeSecurity();
+void SendRandomCharacters();
+void HangUp();
+void DosShell();
+void LockOutCaller();
+void ToggleSysopNext();
+void AddMinute();
+void TakeMinute();
+void RunFunctionKey(int n);
+
+}  // namespace tolven::input

@@ -1,0 +1,16 @@
+// The sysop's status line: two lines at the bottom of the local screen (rows 24 and 25) with
+// one of ten pages about the caller. It is written straight into the screen cells and never
+// reaches the caller.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tolven::input {
+
+void ShowStatusPage(std::uint8_t p);  // p > 10: forced redraw of page p - 10
+int CallerAge();
+// titleLine/creditLine handed over by the list program (shown on pages 6/7):
+void SetDoorTitle(std::string_view titleLine, std::string_view creditLine);
+
+}  // namespace tolven::input

@@ -1,0 +1,24 @@
+// The door-run watch: carrier, the caller's time charged minute by minute, the time limit, and
+// the live fields of the status line. It runs first thing on every key poll.
+#pragma once
+
+#include <cstdint>
+
+namespace tolven::input {
+
+struct WatchState {
+  std::uint32_t LastTickSample = 0;
+  std::uint16_t MinuteTicks = 0;
+  bool TimeFrozen = false;
+  std::uint16_t ShownMinutesLeft = 0;
+  bool ShownWantsChat = false;
+  std::uint32_t ClockShownAt = 0;
+};
+extern WatchState Watch;
+
+void SampleTicks();
+void DoorRunWatch();
+void AdjustMinutes(std::int16_t n);
+void DefaultTimeWarningHook(std::uint16_t minutesLeft);
+
+}  // namespace tolven::input
