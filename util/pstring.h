@@ -90,6 +90,7 @@ class PString {
 
   friend constexpr bool operator==(const PString& a, const PString& b) { return a.view() == b.view(); }
   friend constexpr bool operator==(const PString& a, std::string_view b) { return a.view() == b; }
+  friend constexpr bool operator==(const PString& a, const char* b) { return a.view() == std::string_view(b); }
   friend constexpr auto operator<=>(const PString& a, const PString& b) { return a.view() <=> b.view(); }
 
  private:
