@@ -2,6 +2,10 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "runtime/output/device.h"
+#include "runtime/output/emulation.h"
+#include "runtime/output/inline_codes.h"
+#include "runtime/output/render.h"
 #include "util/text.h"
 
 namespace tolven {
@@ -10,6 +14,11 @@ void ResetRuntimeState() {
   platform::SetClock(nullptr);
   platform::ResetConsole();
   util::Utilities = {};
+  output::Device = {};
+  output::Emulation = {};
+  output::Codes = {};
+  output::Avatar = {};
+  output::AnsiRenderer = {};
 }
 
 }  // namespace tolven

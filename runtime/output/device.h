@@ -1,0 +1,41 @@
+// The output device behind the standard output and input. Every write operation hands its
+// text to the device when it ends, in pieces of at most 128 characters (a write-line adds
+// CR LF); each piece runs through the AVATAR recogniser and the inline code interpreter, goes
+// to the caller and is rendered on the local screen. A write made by one of those stages
+// (a nested write) is processed completely before the outer piece goes on. After every
+// transfer the device polls input once, so keys, carrier and time are noticed while writing.
+//
+// Before InstallOutputDevice, and after RestoreStandardStreams, writes go to the local console
+// only (and, without a presenter, also to standard error).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "util/pstring.h"
+
+namespace tolven::output {
+
+inline constexpr std::size_t kTransferBufferSize = 128;
+
+struct DeviceState {
+  // Empty: no stop armed. A leading NUL: a stop key was pressed and output is stopped.
+  util::Text StopKeys;
+  bool Installed = false;
+  // How many write operations are being processed (a nested write runs at depth > 1).
+  int WriteDepth = 0;
+};
+extern DeviceState Device;
+
+void Write(std::string_view text);         // one write operation
+void WriteLn(std::string_view text = {});  // the text and CR LF, one write operation
+void Flush();                              // flushes the standard output (polls input once)
+void InstallOutputDevice();
+void RestoreStandardStreams();  // LocalIn/LocalOut back (exit procedure)
+void SetStopKeys(std::string_view keys);
+bool StopRequested();
+char WaitForStopKey();
+// One edited line from the keys of both sides (echoed), without its line end.
+util::Text ReadDeviceLine();
+
+}  // namespace tolven::output

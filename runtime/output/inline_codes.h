@@ -1,0 +1,31 @@
+// The inline code interpreter: backtick codes ("`F15:", "`X28:", "`a7:") that colour and place
+// text on both screens, and control codes (Ctrl-F and Ctrl-K values about the caller and the
+// system, Ctrl-A, Ctrl-G, Ctrl-W, Ctrl-X). Each character the AVATAR recogniser lets through
+// comes here; the result is the text to show in its place. An unfinished code survives
+// between calls, so a code may be split across write operations.
+#pragma once
+
+#include <cstdint>
+
+#include "util/pstring.h"
+
+namespace tolven::output {
+
+struct CodesState {
+  util::PString<10> CodeBuffer;  // the backtick code so far, with its backtick
+  bool PendingCtrlF = false;
+  bool PendingCtrlK = false;
+  // A marker "x" followed by what was gathered after Ctrl-K "[", Ctrl-K "]", Ctrl-K "!", Ctrl-X.
+  util::PString<3> ColourCodeBuffer;
+  util::PString<4> TextNumberBuffer;
+  util::PString<81> FileNameBuffer;
+  util::PString<81> CommandBuffer;
+  // Set while a node message (text written by other callers) is shown: command lines and
+  // file names in it are dropped, never run or opened.
+  bool UntrustedText = false;
+};
+extern CodesState Codes;
+
+util::Text InterpretOutputChar(std::uint8_t ch);
+
+}  // namespace tolven::output

@@ -1,0 +1,37 @@
+// Local rendering of what the output carries: the AVATAR recogniser (first stage for every
+// output character; carries out complete AVATAR commands on the local screen and sends them)
+// and the local ANSI renderer (last stage; shows exactly what was just sent to the caller and
+// carries out ANSI escape sequences on the local screen).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "util/pstring.h"
+
+namespace tolven::output {
+
+struct AvatarState {
+  util::Text AvatarBuffer;  // the AVATAR command gathered so far
+  bool InsertMode = false;
+};
+extern AvatarState Avatar;
+
+enum class AnsiPhase : std::uint8_t { Ground, Sequence };
+
+struct AnsiRendererState {
+  AnsiPhase Phase = AnsiPhase::Ground;
+  std::uint8_t ParamCount = 0;
+  std::array<std::uint8_t, 101> AnsiParams{};  // numbered from 1
+  std::uint8_t SavedColumn = 0, SavedRow = 0;
+};
+extern AnsiRendererState AnsiRenderer;
+
+// Empty (ch belongs to an AVATAR command), ch, or two characters (not a command after all).
+util::Text AvatarPrepass(std::uint8_t ch);
+void RenderLocalChar(std::uint8_t ch);
+// The same as RenderLocalChar for each byte of text, with plain runs written at once.
+void RenderLocalText(std::string_view text);
+
+}  // namespace tolven::output
