@@ -24,6 +24,8 @@ class Clock {
   virtual void Sleep(std::uint32_t milliseconds) = 0;
   // Gives the processor back until input may be waiting, for at most one tick.
   virtual void IdleWait() = 0;
+  // Ticks since local midnight; clocks that know the time finer than hundredths say so here.
+  virtual std::uint32_t Ticks();
 };
 
 // The clock in use: the real one unless a test installed another.
@@ -45,6 +47,7 @@ class FakeClock : public Clock {
   LocalDateTime Now() override;
   void Sleep(std::uint32_t milliseconds) override;
   void IdleWait() override;
+  std::uint32_t Ticks() override;
 
   void Set(const LocalDateTime& t);
   void AdvanceMilliseconds(std::uint64_t ms);

@@ -1,45 +1,9 @@
-// Temporary placeholders for the DOS services, the program end and the clock, so that
+// Temporary placeholders for the DOS services, so that
 // everything links while they are being built. Each one aborts with a message.
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/clock.h"
 #include "platform/dos.h"
-#include "platform/halt.h"
-
-namespace tolven::platform {
-namespace {
-[[noreturn]] void NotYetBuilt(const char* what) {
-  std::fprintf(stderr, "not yet built: %s\n", what);
-  std::abort();
-}
-}  // namespace
-
-void Halt(int) { NotYetBuilt("platform::Halt"); }
-void RunError(int, const char*, unsigned) { NotYetBuilt("platform::RunError"); }
-std::uint32_t CallSiteAddress(const char*, unsigned) { NotYetBuilt("platform::CallSiteAddress"); }
-void SetExitProcedure(ExitProcedure) { NotYetBuilt("platform::SetExitProcedure"); }
-int RunMain(const std::function<void()>&) { NotYetBuilt("platform::RunMain"); }
-void InstallSignalHandlers() { NotYetBuilt("platform::InstallSignalHandlers"); }
-PendingSignal TakePendingSignal() { NotYetBuilt("platform::TakePendingSignal"); }
-bool TakeDumpRequest() { NotYetBuilt("platform::TakeDumpRequest"); }
-
-Clock& TheClock() { NotYetBuilt("platform::TheClock"); }
-void SetClock(Clock*) {}
-LocalDateTime Now() { NotYetBuilt("platform::Now"); }
-std::uint32_t TickCount() { NotYetBuilt("platform::TickCount"); }
-std::uint32_t TicksAt(const LocalDateTime&) { NotYetBuilt("platform::TicksAt"); }
-void Sleep(std::uint32_t) { NotYetBuilt("platform::Sleep"); }
-void IdleWait() { NotYetBuilt("platform::IdleWait"); }
-FakeClock::FakeClock() { NotYetBuilt("platform::FakeClock"); }
-LocalDateTime FakeClock::Now() { NotYetBuilt("platform::FakeClock::Now"); }
-void FakeClock::Sleep(std::uint32_t) { NotYetBuilt("platform::FakeClock::Sleep"); }
-void FakeClock::IdleWait() { NotYetBuilt("platform::FakeClock::IdleWait"); }
-void FakeClock::Set(const LocalDateTime&) { NotYetBuilt("platform::FakeClock::Set"); }
-void FakeClock::AdvanceMilliseconds(std::uint64_t) { NotYetBuilt("platform::FakeClock::AdvanceMilliseconds"); }
-void FakeClock::AdvanceTicks(std::uint32_t) { NotYetBuilt("platform::FakeClock::AdvanceTicks"); }
-
-}  // namespace tolven::platform
 
 namespace tolven::platform::dos {
 namespace {
