@@ -31,6 +31,9 @@ class PortDriver {
   virtual void PurgeOutput() = 0;
   virtual void SetDtr(bool raise) = 0;         // lowering hangs up
   virtual void SetBreak(bool on) = 0;
+  // How an external program finds this link in DOOR_COM<n> ("fd:N", "stdio", ...), empty
+  // when the link cannot be handed on.
+  virtual std::string InheritedLink() const { return {}; }
 };
 
 // The driver for port n from the environment; never null (a bad setting yields a driver

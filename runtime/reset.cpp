@@ -6,11 +6,13 @@
 #include "runtime/output/emulation.h"
 #include "runtime/output/inline_codes.h"
 #include "runtime/output/render.h"
+#include "runtime/serial/port.h"
 #include "util/text.h"
 
 namespace tolven {
 
 void ResetRuntimeState() {
+  serial::Serial = {};
   platform::SetClock(nullptr);
   platform::ResetConsole();
   util::Utilities = {};

@@ -15,8 +15,14 @@ namespace tolven::serial {
 
 inline constexpr std::uint16_t kNoPort = 255;
 
+using DriverFactory = std::function<std::unique_ptr<platform::PortDriver>(std::uint16_t)>;
+
 struct SerialState {
   std::uint16_t PortNumber = kNoPort;
+  DriverFactory driverFactory;                   // empty: platform::MakePortDriver
+  std::unique_ptr<platform::PortDriver> driver;  // made at the first OpenPort of driverPort
+  std::uint16_t driverPort = kNoPort;            // and kept across ClosePort, which keeps the call
+  bool portOpen = false;
 };
 extern SerialState Serial;
 
@@ -35,11 +41,11 @@ void SetDtr(bool raise);
 
 // The driver behind the port: by default platform::MakePortDriver(port) at OpenPort.
 // Tests install their own (a recording fake) with this; an empty factory restores the default.
-void SetDriverFactory(std::function<std::unique_ptr<platform::PortDriver>(std::uint16_t)> factory);
+void SetDriverFactory(DriverFactory factory);
 platform::PortDriver* ActiveDriver();  // nullptr when no port is open
 
-// The environment entry that hands the open link to an external program
-// ("DOOR_COM<n+1>=fd:N"), empty when no port is open.
+// The environment entry that hands the link to an external program ("DOOR_COM<n+1>=fd:N"),
+// empty when no link has been set up.
 std::string InheritedLinkEnv();
 
 }  // namespace tolven::serial

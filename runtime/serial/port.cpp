@@ -1,0 +1,123 @@
+// The serial line over the port driver. Every operation first tests the port number: with no
+// port (255) nothing reaches a driver and the answer is 0 or false. The driver is made at the
+// first OpenPort and kept across ClosePort, because closing only releases the port: after an
+// external program has run, opening again finds the same call.
+#include "runtime/serial/port.h"
+
+#include "platform/clock.h"
+#include "platform/halt.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/doorrun/exit_procedure.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/output/device.h"
+
+namespace tolven::serial {
+
+SerialState Serial;
+
+namespace {
+
+constexpr std::uint16_t kDrainMask = platform::kStatusOutputEmpty | platform::kStatusCarrier;
+constexpr std::uint32_t kBreakMilliseconds = 250;
+
+bool PortSet() { return Serial.PortNumber != kNoPort; }
+
+// The driver to call, or nullptr when there is no port or it was never opened.
+platform::PortDriver* Driver() {
+  if (!PortSet() || Serial.driverPort != Serial.PortNumber) return nullptr;
+  return Serial.driver.get();
+}
+
+void ReportFailedOpen() {
+  output::WriteLn("Unable to initialize fossil driver!!");
+  output::Write("\a\a\a");
+  std::string reason = platform::LastPortSetupError();
+  if (reason.empty()) reason = "the driver of COM" + std::to_string(Serial.PortNumber + 1) + " did not answer";
+  doorrun::WriteLog("Unable to initialize fossil driver: " + reason);
+}
+
+}  // namespace
+
+void SetPortNumber(std::uint16_t n) { Serial.PortNumber = n; }
+
+void OpenPort() {
+  if (!PortSet()) return;
+  if (!Serial.driver || Serial.driverPort != Serial.PortNumber) {
+    Serial.driver = Serial.driverFactory ? Serial.driverFactory(Serial.PortNumber)
+                                         : platform::MakePortDriver(Serial.PortNumber);
+    Serial.driverPort = Serial.PortNumber;
+  }
+  if (Serial.driver->Initialize() != platform::kFossilSignature) {
+    Serial.portOpen = false;
+    ReportFailedOpen();
+    platform::Halt(0);
+  }
+  Serial.portOpen = true;
+}
+
+void ClosePort() {
+  platform::PortDriver* driver = Driver();
+  if (driver == nullptr) return;
+  driver->Deinitialize();
+  Serial.portOpen = false;
+}
+
+std::uint16_t PortStatus() {
+  platform::PortDriver* driver = Driver();
+  return driver != nullptr ? driver->Status() : 0;
+}
+
+void SendChar(std::uint8_t ch) {
+  if ((PortStatus() & platform::kStatusCarrier) == 0) return;
+  if (doorrun::Door.LocalMode) return;
+  if (platform::PortDriver* driver = Driver()) driver->Transmit(ch);
+}
+
+void SendString(std::string_view s) {
+  for (char ch : s) SendChar(static_cast<std::uint8_t>(ch));
+}
+
+std::uint8_t ReadChar() {
+  platform::PortDriver* driver = Driver();
+  return driver != nullptr ? driver->Receive() : 0;
+}
+
+bool CharReady() { return (PortStatus() & platform::kStatusInputReady) != 0; }
+
+bool CarrierPresent() { return (PortStatus() & platform::kStatusCarrier) != 0; }
+
+void DrainOutput() {
+  if (Driver() == nullptr) return;
+  while ((PortStatus() & kDrainMask) == platform::kStatusCarrier) {
+  }
+}
+
+void PurgeOutput() {
+  platform::PortDriver* driver = Driver();
+  if (driver == nullptr) return;
+  driver->PurgeOutput();
+  if (bbsfiles::Config.modemConfig.get(bbsfiles::ModemConfig::sendBreak)) {
+    driver->SetBreak(true);
+    platform::Sleep(kBreakMilliseconds);
+    driver->SetBreak(false);
+    platform::Sleep(kBreakMilliseconds);
+  }
+}
+
+void SetDtr(bool raise) {
+  if (platform::PortDriver* driver = Driver()) driver->SetDtr(raise);
+}
+
+void SetDriverFactory(DriverFactory factory) { Serial.driverFactory = std::move(factory); }
+
+platform::PortDriver* ActiveDriver() { return Serial.portOpen ? Driver() : nullptr; }
+
+std::string InheritedLinkEnv() {
+  platform::PortDriver* driver = Driver();
+  if (driver == nullptr) return {};
+  std::string link = driver->InheritedLink();
+  if (link.empty()) return {};
+  return "DOOR_COM" + std::to_string(Serial.PortNumber + 1) + "=" + link;
+}
+
+}  // namespace tolven::serial
