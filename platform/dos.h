@@ -25,6 +25,7 @@ inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
+inline constexpr int kInvalidAccessCode = 12;
 inline constexpr int kInvalidDrive = 15;
 inline constexpr int kDiskReadError = 100;
 inline constexpr int kDiskWriteError = 101;
@@ -116,6 +117,7 @@ class TextFile {
  private:
   int Fill();
   int fd_ = -1;
+  bool forOutput_ = false;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

@@ -2,6 +2,11 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/language.h"
+#include "runtime/bbsfiles/node_files.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/startup.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/inline_codes.h"
@@ -16,6 +21,11 @@ void ResetRuntimeState() {
   platform::SetClock(nullptr);
   platform::ResetConsole();
   util::Utilities = {};
+  doorrun::Door = {};
+  doorrun::Drop = {};
+  bbsfiles::Config = {};
+  bbsfiles::Language = {};
+  bbsfiles::Node = {};
   output::Device = {};
   output::Emulation = {};
   output::Codes = {};

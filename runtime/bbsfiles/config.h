@@ -17,6 +17,9 @@ struct ConfigState {
 };
 extern ConfigState Config;
 
+// Clears both records and gives the configuration its defaults (the log file BOLK.LOG in the
+// program directory, the status-line and window colours), as before CONFIG.RA is read.
+void SetConfigDefaults();
 void ReadBbsConfig();
 void ApplySecurityLevel(std::uint16_t level);
 

@@ -12,10 +12,12 @@ namespace tolven::bbsfiles {
 struct NodeState {
   UserOnRecord NodeRecord;
   std::int32_t NodeRecordIndex = 0;
+  bool NodeRecordFound = false;  // the caller has a record in USERON.BBS
 };
 extern NodeState Node;
 
 void FindNode();
+// Rewrites the caller's own record only; without one (no match at start-up) nothing is written.
 void WriteNodeRecord();
 void SetActivity(std::string_view text);
 void ClearActivity();

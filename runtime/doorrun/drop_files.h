@@ -22,5 +22,7 @@ extern DropState Drop;
 void ReadExitInfo();
 void WriteExitInfo();
 void ReadDorInfo();
+// AnsiMode from bit 3 of the caller's attribute1, AvatarMode from bit 1 of attribute2.
+void TakeEmulationFromUser();
 
 }  // namespace tolven::doorrun

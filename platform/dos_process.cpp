@@ -1,0 +1,94 @@
+// The environment, the program file and running other programs. A program runs without any
+// shell: its path is translated like every DOS path and its parameter text is split at blanks
+// into arguments, so no character in it has a meaning beyond separating them.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/dos_internal.h"
+
+extern char** environ;
+
+namespace tolven::platform::dos {
+namespace {
+
+constexpr std::string_view kCommandInterpreter = "/bin/sh";
+
+std::vector<std::string> SplitAtBlanks(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ' ' || text[i] == '\t') {
+      if (i > start) words.emplace_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return words;
+}
+
+std::string_view NameOf(std::string_view assignment) {
+  return assignment.substr(0, assignment.find('='));
+}
+
+// The process's environment with `extra` added; an extra entry replaces one of the same name.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view name = NameOf(*entry);
+    bool replaced = false;
+    for (const std::string& added : extra) replaced = replaced || NameOf(added) == name;
+    if (!replaced) entries.emplace_back(*entry);
+  }
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  return entries;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+// COMSPEC names the command interpreter; without it the interpreter is the Linux shell.
+std::string GetEnv(std::string_view name) {
+  if (const char* value = std::getenv(std::string(name).c_str())) return value;
+  if (name == "COMSPEC") return ToDosPath(kCommandInterpreter);
+  return {};
+}
+
+std::string ProgramFile() {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  return ToDosPath(std::string_view(buffer, static_cast<std::size_t>(n)));
+}
+
+int Execute(std::string_view dosProgram, std::string_view params,
+            const std::vector<std::string>& extraEnv) {
+  const internal::LinuxPath program = internal::Translate(dosProgram);
+  if (program.error != kOk) return program.error;
+
+  std::vector<std::string> arguments = SplitAtBlanks(params);
+  arguments.insert(arguments.begin(), program.path);
+  std::vector<std::string> environment = ChildEnvironment(extraEnv);
+  std::vector<char*> argv = PointersTo(arguments);
+  std::vector<char*> envp = PointersTo(environment);
+
+  pid_t child = 0;
+  const int error = posix_spawn(&child, program.path.c_str(), nullptr, nullptr, argv.data(),
+                                envp.data());
+  if (error != 0) return internal::ErrorFromErrno(error, kFileNotFound);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return kOk;
+}
+
+}  // namespace tolven::platform::dos

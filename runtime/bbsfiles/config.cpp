@@ -1,0 +1,107 @@
+#include "runtime/bbsfiles/config.h"
+
+#include <string_view>
+
+#include "platform/dos.h"
+#include "platform/halt.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/output/device.h"
+#include "util/text.h"
+
+namespace tolven::bbsfiles {
+
+ConfigState Config;
+
+namespace {
+
+namespace dos = platform::dos;
+using doorrun::Door;
+using doorrun::Drop;
+
+// Opens `name` in the start directory, else `fallbackName` in the BBS system directory.
+bool OpenFromStartOrSystemDir(dos::File& file, std::string_view name, std::string_view fallbackName,
+                              std::uint16_t recordSize) {
+  if (file.Open(util::Concat(Door.StartDir, name), dos::kReadDenyWrite, recordSize) == dos::kOk)
+    return true;
+  return file.Open(util::Concat(Config.BbsSystemDir, fallbackName), dos::kReadDenyWrite, recordSize) ==
+         dos::kOk;
+}
+
+// Reads up to `size` bytes from the start of the file; a shorter file leaves the rest as it was.
+void ReadPrefix(dos::File& file, std::uint8_t* into, std::size_t size) {
+  std::size_t got = 0;
+  if (const int error = file.ReadBytes(into, size, &got); error != dos::kOk) platform::RunError(error);
+  if (const int error = file.Close(); error != dos::kOk) platform::RunError(error);
+}
+
+void ReadModemConfig() {
+  dos::File file;
+  if (!OpenFromStartOrSystemDir(file, "Modem.Ra", "Modem.RA", 1)) {
+    output::WriteLn("\xFE Error opening MODEM.RA");
+    return;
+  }
+  ReadPrefix(file, Config.modemConfig.data(), ModemConfig::kSize);
+}
+
+}  // namespace
+
+void SetConfigDefaults() {
+  Config.bbsConfig.clear();
+  Config.modemConfig.clear();
+  Config.bbsConfig.set(BbsConfig::logFileName, util::Concat(Door.ProgramDir, "BOLK.LOG"));
+  for (const std::uint16_t at : kConfigDefaultsSeven) Config.bbsConfig.bytes[at] = 7;
+  for (const std::uint16_t at : kConfigDefaultsFifteen) Config.bbsConfig.bytes[at] = 15;
+}
+
+void ReadBbsConfig() {
+  Config.BbsSystemDir = util::DirWithSlash(dos::GetEnv("RA"));
+
+  dos::File file;
+  if (OpenFromStartOrSystemDir(file, "Config.Ra", "Config.RA", 1)) {
+    ReadPrefix(file, Config.bbsConfig.data(), BbsConfig::kSize);
+    Config.ConfigRead = true;
+  } else {
+    output::WriteLn("\xFE Error opening CONFIG.RA!");
+  }
+
+  Config.BbsSystemDir = util::DirWithSlash(Config.bbsConfig.get(BbsConfig::systemPath));
+  if (!Config.bbsConfig.get(BbsConfig::multiLine))
+    Drop.ExitInfoPath = std::string_view(dos::ExpandPath(util::Concat(Config.BbsSystemDir, "EXITINFO.BBS")));
+
+  if (Config.bbsConfig.get(BbsConfig::version) < 0x200) {
+    Door.BbsState = doorrun::BbsKind::None;
+    return;
+  }
+  ReadModemConfig();
+}
+
+void ApplySecurityLevel(std::uint16_t level) {
+  auto& exitInfo = Drop.exitInfo;
+  auto user = exitInfo.User();
+  dos::File file;
+  if (OpenFromStartOrSystemDir(file, "LIMITS.RA", "LIMITS.RA", LimitsEntry::kSize)) {
+    LimitsEntry best;
+    LimitsEntry entry;
+    for (;;) {
+      std::size_t read = 0;
+      if (const int error = file.Read(entry.data(), 1, &read); error != dos::kOk)
+        platform::RunError(error);
+      if (read == 0) break;
+      const std::uint16_t entryLevel = entry.get(LimitsEntry::limitLevel);
+      if (entryLevel > best.get(LimitsEntry::limitLevel) && entryLevel <= level) best = entry;
+    }
+    if (const int error = file.Close(); error != dos::kOk) platform::RunError(error);
+
+    const std::int32_t dailyMinutes = best.get(LimitsEntry::dailyMinutes);
+    const std::int32_t minutesToday = user.get(doorrun::UserRecord::minutesToday);
+    exitInfo.set(doorrun::ExitInfo::timeLeft,
+                 dailyMinutes > minutesToday ? static_cast<std::uint16_t>(dailyMinutes - minutesToday)
+                                             : std::uint16_t{1});
+    exitInfo.set(doorrun::ExitInfo::downloadLimit,
+                 best.get(DownloadLimitFor(exitInfo.get(doorrun::ExitInfo::baud))));
+  }
+  user.set(doorrun::UserRecord::security, level);
+}
+
+}  // namespace tolven::bbsfiles

@@ -1,0 +1,160 @@
+// A language text file (.RAL) starts with the number of texts N, then N stored starts (16 bits
+// each, text n at 2n); a stored start v is the file position v - v / 256. At that position is
+// the text's colour attribute, then its characters up to the next text's start (the last text
+// runs to the end of the file). Every read is bounded by the file, so a damaged file gives
+// empty or default texts.
+#include "runtime/bbsfiles/language.h"
+
+#include <array>
+#include <optional>
+
+#include "platform/clock.h"
+#include "platform/halt.h"
+#include "runtime/bbsfiles/bbs_records.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/default_texts.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/exit_procedure.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/output/device.h"
+#include "util/text.h"
+
+namespace tolven::bbsfiles {
+
+LanguageState Language;
+
+namespace {
+
+namespace dos = platform::dos;
+using doorrun::Drop;
+using doorrun::UserRecord;
+
+constexpr std::string_view kFallbackRalFile = "ENGLISH.RAL";
+constexpr std::string_view kNoTextFileWarning =
+    "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
+
+std::uint8_t CallerLanguage() { return Drop.exitInfo.User().get(UserRecord::language); }
+void SetCallerLanguage(std::uint8_t k) { Drop.exitInfo.User().set(UserRecord::language, k); }
+
+bool TryLanguage(std::uint8_t k) {
+  dos::File list;
+  if (list.Open(util::Concat(doorrun::Door.StartDir, "Language.Ra"), dos::kReadDenyWrite,
+                LanguageEntry::kSize) != dos::kOk &&
+      list.Open(util::Concat(Config.BbsSystemDir, "Language.Ra"), dos::kReadDenyWrite,
+                LanguageEntry::kSize) != dos::kOk)
+    return false;
+  std::uint32_t entries = 0;
+  if (list.Size(&entries) != dos::kOk || k > entries) return false;
+
+  LanguageEntry entry;
+  std::size_t read = 0;
+  if (list.Seek(k - 1u) != dos::kOk || list.Read(entry.data(), 1, &read) != dos::kOk || read != 1)
+    return false;
+  list.Close();
+  Language.LanguageName = entry.get(LanguageEntry::languageName);
+  Language.RalFile = entry.get(LanguageEntry::ralFile);
+  Language.TextDir = entry.get(LanguageEntry::languageTextPath);
+
+  dos::File ral;
+  if (ral.Open(Language.RalFile, dos::kReadDenyWrite, 1) != dos::kOk) return false;
+  ral.Close();
+  return true;
+}
+
+// Bytes of the open text file at `position`, all of them or none (an input/output error).
+template <std::size_t N>
+bool ReadAt(std::uint32_t position, std::array<std::uint8_t, N>& into, std::size_t count) {
+  std::size_t got = 0;
+  return Language.TextFile.Seek(position) == dos::kOk &&
+         Language.TextFile.ReadBytes(into.data(), count, &got) == dos::kOk && got == count;
+}
+
+std::optional<std::uint32_t> StoredStart(std::uint32_t wordPosition) {
+  std::array<std::uint8_t, 2> word{};
+  if (!ReadAt(wordPosition, word, 2)) return std::nullopt;
+  const std::uint16_t stored = static_cast<std::uint16_t>(word[0] | (word[1] << 8));
+  return stored - stored / 256u;
+}
+
+std::optional<std::uint32_t> FileSize() {
+  std::uint32_t size = 0;
+  if (Language.TextFile.Size(&size) != dos::kOk) return std::nullopt;
+  return size;
+}
+
+util::Text ColourCode(std::uint8_t attribute) { return util::Concat("`A", util::NumText(attribute), ":"); }
+
+// The text n as stored, coloured; nullopt on an input/output error.
+std::optional<util::Text> StoredText(std::uint16_t n) {
+  const auto start = StoredStart(2u * n);
+  const auto end = n == Language.TextCount ? FileSize() : StoredStart(2u * n + 2u);
+  if (!start || !end) return std::nullopt;
+  // A text whose end lies before its start is not stored at all.
+  if (*end <= *start) return util::Text();
+
+  std::array<std::uint8_t, 256> bytes{};
+  if (!ReadAt(*start, bytes, 1)) return std::nullopt;
+  const std::uint8_t attribute = bytes[0];
+  const std::size_t length = (*end - *start - 1) % 256;
+  if (!ReadAt(*start + 1, bytes, length)) return std::nullopt;
+
+  util::Text text(std::string_view(reinterpret_cast<const char*>(bytes.data()), length));
+  const bool marked = text.find(util::Char(255)) != std::string_view::npos;
+  while (!text.empty() && (text.back() == '\0' || util::Byte(text.back()) == 255)) text.pop_back();
+  if (attribute == 0) return text;
+
+  const std::size_t space = marked ? text.find(' ') : std::string_view::npos;
+  if (space == std::string_view::npos) return util::Concat(ColourCode(attribute), text);
+  return util::Concat(text.substr(0, space + 1), ColourCode(attribute), text.substr(space + 1));
+}
+
+}  // namespace
+
+void LoadLanguage() {
+  if (CallerLanguage() == 0) SetCallerLanguage(1);
+  if (!TryLanguage(CallerLanguage())) {
+    output::WriteLn("Unable to use requested .RAL file. Trying language 1.");
+    platform::Sleep(1000);
+    if (!TryLanguage(1)) {
+      output::WriteLn(util::Concat("Unable to use language 1. Trying ", kFallbackRalFile));
+      SetCallerLanguage(0);
+      Language.LanguageName = "Default";
+      Language.RalFile = util::Trim(kFallbackRalFile);
+      dos::File ral;
+      if (Language.RalFile.empty() || ral.Open(Language.RalFile, dos::kReadDenyWrite, 128) != dos::kOk) {
+        output::WriteLn(kNoTextFileWarning);
+        platform::Sleep(1000);
+        doorrun::WriteLog(kNoTextFileWarning);
+        return;
+      }
+      ral.Close();
+    }
+  }
+
+  if (const int error = Language.TextFile.Open(Language.RalFile, dos::kReadDenyWrite, 1); error != dos::kOk)
+    platform::RunError(error);
+  std::array<std::uint8_t, 2> count{};
+  std::size_t got = 0;
+  if (const int error = Language.TextFile.ReadBytes(count.data(), 2, &got); error != dos::kOk)
+    platform::RunError(error);
+  if (got != 2) platform::RunError(dos::kDiskReadError);
+  Language.TextCount = static_cast<std::uint16_t>(count[0] | (count[1] << 8));
+}
+
+util::Text GetText(std::uint16_t n) {
+  util::Text result;
+  if (n != 0 && n <= Language.TextCount && Language.TextFile.IsOpen()) {
+    const auto stored = StoredText(n);
+    if (!stored) return util::Text();
+    result = *stored;
+  }
+  if (result.empty()) result = DefaultText(n);
+  return result;
+}
+
+void CloseLanguage() {
+  if (Language.TextFile.IsOpen()) Language.TextFile.Close();
+  Language.TextCount = 0;
+}
+
+}  // namespace tolven::bbsfiles

@@ -1,0 +1,133 @@
+#include "runtime/bbsfiles/node_files.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/halt.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/startup.h"
+#include "util/text.h"
+
+namespace tolven::bbsfiles {
+
+NodeState Node;
+
+namespace {
+
+namespace dos = platform::dos;
+using doorrun::Door;
+using doorrun::Drop;
+using doorrun::UserRecord;
+
+constexpr std::size_t kActivityTextLength = 70;
+
+util::Text UserOnPath() { return util::Concat(Config.BbsSystemDir, "UserOn.BBS"); }
+util::Text PageStatPath() { return util::Concat(Config.BbsSystemDir, "PageStat.RA"); }
+
+util::Text ActivityPath() {
+  util::Text dir = util::DirWithSlash(Config.bbsConfig.get(BbsConfig::semaphorePath));
+  if (dir.empty()) dir = Config.BbsSystemDir;
+  return util::Concat(dir, "UserDoes.", util::NumText(Door.NodeNumber));
+}
+
+void FailOnError(int error) {
+  if (error != dos::kOk) platform::RunError(error);
+}
+
+bool IsHexDigit(char ch) {
+  return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+
+// The line as a whole number (an optional sign, then decimal digits or "$" and hexadecimal
+// digits, blanks around it allowed); nothing when it is not one.
+std::optional<std::int32_t> WholeNumber(std::string_view line) {
+  const util::Text trimmed = util::Trim(line);
+  std::string_view digits = trimmed;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  const bool hex = !digits.empty() && digits.front() == '$';
+  if (hex) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  for (const char ch : digits)
+    if (hex ? !IsHexDigit(ch) : (ch < '0' || ch > '9')) return std::nullopt;
+  return util::TextToNum(trimmed);
+}
+
+}  // namespace
+
+void FindNode() {
+  dos::File file;
+  if (file.Open(UserOnPath(), dos::kReadShared, UserOnRecord::kSize) != dos::kOk) return;
+  const util::Text callerName = Drop.exitInfo.User().get(UserRecord::name);
+  UserOnRecord record;
+  for (std::int32_t index = 0;; ++index) {
+    std::size_t read = 0;
+    if (file.Read(record.data(), 1, &read) != dos::kOk || read != 1) break;
+    if (record.get(UserOnRecord::onName) == callerName) {
+      Door.NodeNumber = record.get(UserOnRecord::onLine);
+      Node.NodeRecordIndex = index;
+      Node.NodeRecord = record;
+      Node.NodeRecordFound = true;
+    }
+  }
+  FailOnError(file.Close());
+}
+
+void WriteNodeRecord() {
+  const auto user = Drop.exitInfo.User();
+  Node.NodeRecord.set(UserOnRecord::onName, user.get(UserRecord::name));
+  Node.NodeRecord.set(UserOnRecord::onHandle, user.get(UserRecord::handle));
+  Node.NodeRecord.set(UserOnRecord::onCity, user.get(UserRecord::location));
+  if (!Node.NodeRecordFound) return;
+
+  dos::File file;
+  if (file.Open(UserOnPath(), dos::kReadWriteShared, UserOnRecord::kSize) != dos::kOk) return;
+  FailOnError(file.Seek(static_cast<std::uint32_t>(Node.NodeRecordIndex)));
+  FailOnError(file.Write(Node.NodeRecord.data(), 1));
+  FailOnError(file.Close());
+}
+
+void SetActivity(std::string_view text) {
+  if (!Config.bbsConfig.get(BbsConfig::multiLine)) return;
+  dos::TextFile file;
+  if (file.Create(ActivityPath()) != dos::kOk) return;
+  file.WriteLine(text.substr(0, kActivityTextLength));
+  file.Close();
+}
+
+void ClearActivity() { dos::DeleteFile(ActivityPath()); }
+
+std::uint8_t ReadPagingState() {
+  dos::TextFile file;
+  if (file.OpenRead(PageStatPath()) != dos::kOk) return 1;
+  std::string line;
+  FailOnError(file.ReadLine(line, 255));
+  FailOnError(file.Close());
+  const auto number = WholeNumber(line);
+  return number ? static_cast<std::uint8_t>(*number) : std::uint8_t{1};
+}
+
+void WritePagingState(std::uint8_t n) {
+  dos::TextFile file;
+  FailOnError(file.Create(PageStatPath()));
+  FailOnError(file.WriteLine(util::NumText(n)));
+  FailOnError(file.Close());
+}
+
+bool PagingAllowed() {
+  const int day = platform::Now().dayOfWeek;
+  switch (ReadPagingState()) {
+    case 2: return false;
+    case 3: return true;
+    default: break;
+  }
+  const util::Text start = Config.bbsConfig.get(PageStart(day));
+  const util::Text end = Config.bbsConfig.get(PageEnd(day));
+  const util::Text now = util::TimeText(false, false);
+  if (start < end) return start < now && now < end;
+  return now > start || now < end;
+}
+
+}  // namespace tolven::bbsfiles

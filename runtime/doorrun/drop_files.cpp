@@ -1,0 +1,78 @@
+#include "runtime/doorrun/drop_files.h"
+
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/halt.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/output/device.h"
+#include "util/text.h"
+
+namespace tolven::doorrun {
+
+DropState Drop;
+
+namespace {
+
+namespace dos = platform::dos;
+
+constexpr std::size_t kDorInfoLineLength = 80;
+
+void FailOnError(int error) {
+  if (error != dos::kOk) platform::RunError(error);
+}
+
+}  // namespace
+
+void TakeEmulationFromUser() {
+  const auto user = Drop.exitInfo.User();
+  Drop.AnsiMode = (user.get(UserRecord::attribute1) & 0x08) != 0;
+  Drop.AvatarMode = (user.get(UserRecord::attribute2) & 0x02) != 0;
+}
+
+void ReadExitInfo() {
+  if (Door.BbsState != BbsKind::RA && !Drop.ExitInfoWritten) return;
+  dos::File file;
+  if (file.Open(Drop.ExitInfoPath, dos::kReadDenyWrite, 1) != dos::kOk) {
+    output::WriteLn("\xFE Error opening EXITINFO.BBS! (READ)");
+    platform::Halt(0);
+  }
+  std::size_t got = 0;
+  FailOnError(file.ReadBytes(Drop.exitInfo.data(), ExitInfo::kSize, &got));
+  FailOnError(file.Close());
+  if (Drop.exitInfo.get(ExitInfo::timeLeft) == 0) Drop.exitInfo.set(ExitInfo::timeLeft, std::uint16_t{1});
+  TakeEmulationFromUser();
+  Drop.ExitInfoRead = true;
+}
+
+void WriteExitInfo() {
+  if (!Drop.ExitInfoRead) platform::Halt(0);
+  dos::File file;
+  if (file.Open(Drop.ExitInfoPath, dos::kReadWriteExclusive, 1) != dos::kOk) {
+    output::WriteLn(util::Concat("Error while opening: ", Drop.ExitInfoPath, " (Write)"));
+    output::WriteLn("Please check this out and run again.");
+    output::Write("\a\a\a");
+    platform::Halt(0);
+  }
+  Drop.exitInfo.set(ExitInfo::writtenAt, util::TimeText(false, false));
+  FailOnError(file.Write(Drop.exitInfo.data(), ExitInfo::kSize));
+  FailOnError(file.Close());
+  Drop.ExitInfoWritten = true;
+}
+
+void ReadDorInfo() {
+  const util::Text dir = bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::multiLine)
+                              ? util::Text(Door.StartDir)
+                              : bbsfiles::Config.BbsSystemDir;
+  dos::TextFile file;
+  if (file.OpenRead(util::Concat(dir, "DorInfo1.Def")) != dos::kOk) return;
+  std::string line;
+  for (int i = 0; i < 4; ++i) FailOnError(file.ReadLine(line, kDorInfoLineLength));
+  // The fourth line reads COM followed by the port digit; without a digit there is no port.
+  Drop.ComPort = line.size() >= 4 ? static_cast<std::uint8_t>(line[3] - '0') : std::uint8_t{0};
+  Drop.DorInfoRead = true;
+  file.Close();
+}
+
+}  // namespace tolven::doorrun

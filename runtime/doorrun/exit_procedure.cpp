@@ -1,0 +1,108 @@
+#include "runtime/doorrun/exit_procedure.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/date_format.h"
+#include "runtime/bbsfiles/language.h"
+#include "runtime/bbsfiles/node_files.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/status_line.h"
+#include "runtime/output/device.h"
+#include "runtime/serial/port.h"
+#include "util/text.h"
+
+namespace tolven::doorrun {
+
+namespace {
+
+namespace dos = platform::dos;
+using bbsfiles::BbsConfig;
+using bbsfiles::Config;
+
+util::Text LogFileName() {
+  util::Text name = util::UpCaseText(Config.bbsConfig.get(BbsConfig::logFileName));
+  if (const std::size_t at = name.find("*N"); at != std::string_view::npos) {
+    name.erase(at, 2);
+    name.insert(at, util::NumText(Door.NodeNumber));
+  }
+  return name;
+}
+
+std::string LogLine(std::string_view message) {
+  std::string line = "> ";
+  const bool dated = Config.bbsConfig.get(BbsConfig::logStyle) == 0;
+  if (dated) {
+    line += bbsfiles::FormatDate(util::DateText(), 4).substr(0, 6);
+    line += ' ';
+  }
+  line += util::TimeText(true, false).view();
+  line += ' ';
+  if (dated) {
+    line += "RA";
+    line += util::PadLeftWith(util::NumText(Door.NodeNumber), 2, '0').view();
+  }
+  line += ' ';
+  line += message.substr(0, 255);
+  return line;
+}
+
+util::Text HexWord(std::uint16_t word) {
+  return util::Concat(util::HexByte(static_cast<std::uint8_t>(word >> 8)),
+                      util::HexByte(static_cast<std::uint8_t>(word)));
+}
+
+}  // namespace
+
+void WriteLog(std::string_view message) {
+  const util::Text name = LogFileName();
+  dos::TextFile log;
+  // A log that exists but cannot be appended to is left alone rather than emptied.
+  if (log.OpenAppend(name) != dos::kOk && (dos::FindFirst(name) || log.Create(name) != dos::kOk)) return;
+  log.WriteLine(LogLine(message));
+  log.Close();
+}
+
+void ExitProcedure(const platform::ProgramEnd& end) {
+  if (Door.DoorStarted) {
+    const std::uint8_t page = Drop.exitInfo.get(ExitInfo::statusPage);
+    input::ShowStatusPage(10);
+    Drop.exitInfo.set(ExitInfo::statusPage, page);
+
+    if (end.exitCode > 0 && end.errorAddress) {
+      const std::uint32_t address = *end.errorAddress;
+      WriteLog(util::Concat("Runtime error ", util::NumText(end.exitCode), " at ",
+                            HexWord(static_cast<std::uint16_t>(address >> 16)), ":",
+                            HexWord(static_cast<std::uint16_t>(address)), " within door, back to the BBS."));
+    }
+    if (serial::CarrierPresent()) {
+      output::Flush();
+      serial::DrainOutput();
+    }
+    if (!Door.LocalMode) serial::ClosePort();
+    bbsfiles::CloseLanguage();
+    WriteExitInfo();
+    output::RestoreStandardStreams();
+    bbsfiles::ClearActivity();
+  }
+  platform::SoundOff();
+  if (const int error = dos::ChangeDir(Door.StartDirPlain); error != dos::kOk) platform::RunError(error);
+}
+
+void ServicePendingSignal() {
+  if (platform::TakeDumpRequest()) platform::DumpScreenIfAsked();
+  switch (platform::TakePendingSignal()) {
+    case platform::PendingSignal::Hangup:
+      WriteLog("Carrier lost.");
+      platform::Halt(0);
+    case platform::PendingSignal::Terminate:
+      platform::Halt(0);
+    case platform::PendingSignal::None:
+      break;
+  }
+}
+
+}  // namespace tolven::doorrun

@@ -1,0 +1,124 @@
+#include "runtime/doorrun/startup.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/halt.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/language.h"
+#include "runtime/bbsfiles/node_files.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/exit_procedure.h"
+#include "runtime/input/hot_keys.h"
+#include "runtime/input/keys.h"
+#include "runtime/input/status_line.h"
+#include "runtime/input/watch.h"
+#include "runtime/output/device.h"
+#include "runtime/output/emulation.h"
+#include "runtime/serial/port.h"
+#include "util/text.h"
+
+namespace tolven::doorrun {
+
+DoorState Door;
+
+namespace {
+
+namespace dos = platform::dos;
+using bbsfiles::BbsConfig;
+using bbsfiles::Config;
+
+// The directory part of a full path, up to and including its last backslash.
+util::Text DirectoryOf(std::string_view path) {
+  const std::size_t slash = path.rfind('\\');
+  return slash == std::string_view::npos ? util::Text() : util::Text(path.substr(0, slash + 1));
+}
+
+void DetectBbs() {
+  Door.BbsState = BbsKind::None;
+  const std::string raDir = util::DirWithSlash(dos::GetEnv("RA")).str();
+  if (dos::FindFirst("Config.RA") || dos::FindFirst(raDir + "Config.RA")) {
+    Door.BbsState = BbsKind::RA;
+    bbsfiles::ReadBbsConfig();
+  }
+  if (Door.BbsState == BbsKind::None) {
+    output::WriteLn(Config.ConfigRead ? " \xFE Incompatible Remote Access version"
+                                      : " \xFE No BBS system detected, halting !");
+    platform::Halt(0);
+  }
+}
+
+// The screen dump is written after everything else the end does, however the end goes.
+struct DumpScreenAtEnd {
+  ~DumpScreenAtEnd() { platform::DumpScreenIfAsked(); }
+};
+
+util::Text ShellText(std::uint16_t n) { return util::Concat("\r\n", bbsfiles::GetText(n), "\r\n"); }
+
+}  // namespace
+
+void InitRuntime() {
+  platform::SetExitProcedure([](const platform::ProgramEnd& end) {
+    const DumpScreenAtEnd dump;
+    ExitProcedure(end);
+  });
+  platform::InstallSignalHandlers();
+  Door.ProgramDir = DirectoryOf(dos::ProgramFile());
+  Door.StartDirPlain = std::string_view(dos::CurrentDir());
+  Door.StartDir = util::DirWithSlash(Door.StartDirPlain);
+  input::InitHotKeys();
+  input::Watch.TimeFrozen = false;
+  Drop.ComPort = 0;
+  Door.NodeNumber = 1;
+}
+
+void StartDoor() {
+  Config.ConfigRead = false;
+  Drop.ExitInfoRead = false;
+  Drop.DorInfoRead = false;
+  Drop.ExitInfoPath = std::string_view(dos::ExpandPath(util::Concat(Door.StartDir, "EXITINFO.BBS")));
+  Drop.exitInfo.clear();
+  bbsfiles::SetConfigDefaults();
+  Drop.AnsiMode = true;
+
+  DetectBbs();
+
+  platform::Screen.directVideo =
+      Config.bbsConfig.get(BbsConfig::directWrite) && !util::Utilities.MultitaskerPresent;
+  platform::Screen.checkSnow = Config.bbsConfig.get(BbsConfig::snowCheck);
+
+  if (Door.DoorStarted) return;
+  Door.DoorStarted = true;
+
+  platform::Screen.TextAttr = 7;
+  output::Emulation.SentAttr = 7;
+  platform::ClrScr();
+
+  if (Door.BbsState == BbsKind::RA) {
+    ReadExitInfo();
+    ReadDorInfo();
+    bbsfiles::FindNode();
+  }
+  bbsfiles::LoadLanguage();
+  Door.ShellLeaveText = ShellText(72);
+  Door.ShellBackText = ShellText(73);
+
+  Door.LocalMode = Drop.exitInfo.get(ExitInfo::baud) == 0;
+  if (!Door.LocalMode && !Drop.exitInfo.User().get(UserRecord::name).empty()) {
+    // COM0 (or no port line) gives port 255: no port.
+    serial::SetPortNumber(static_cast<std::uint8_t>(Drop.ComPort - 1));
+    serial::OpenPort();
+  }
+
+  output::InstallOutputDevice();
+  input::DoorRunWatch();
+  input::ShowStatusPage(static_cast<std::uint8_t>(Drop.exitInfo.get(ExitInfo::statusPage) + 10));
+  input::HotKeys.TimeWarningHook = input::DefaultTimeWarningHook;
+  input::HotKeys.InactivityHook = input::DefaultInactivityHook;
+  bbsfiles::SetActivity("Using a door created with BOLK v3.00");
+  TakeEmulationFromUser();
+  output::ClearScreen();
+}
+
+}  // namespace tolven::doorrun
