@@ -91,6 +91,8 @@ class Presenter {
 void StartConsole(int callerFd = -1);
 void StopConsole();  // leaves the last screen visible on the terminal
 Presenter* ActivePresenter();
+// Puts a presenter in place (tests install a recording one); nullptr removes it.
+void SetPresenter(std::unique_ptr<Presenter> presenter);
 // Draws pending changes now if the presenter is due (or always with force).
 void RefreshConsole(bool force = false);
 void SuspendConsole();

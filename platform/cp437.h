@@ -23,6 +23,7 @@ class Utf8Decoder {
 
  private:
   char32_t pending_ = 0;
+  char32_t minimum_ = 0;  // the smallest code point the sequence's length may encode
   int remaining_ = 0;
 };
 
