@@ -2,11 +2,17 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"
+#include "runtime/bbsfiles/text_display.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
+#include "runtime/input/hot_keys.h"
+#include "runtime/input/keys.h"
+#include "runtime/input/status_line.h"
+#include "runtime/input/watch.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/inline_codes.h"
@@ -19,6 +25,7 @@ namespace tolven {
 void ResetRuntimeState() {
   serial::Serial = {};
   platform::SetClock(nullptr);
+  platform::SetExitProcedure(nullptr);
   platform::ResetConsole();
   util::Utilities = {};
   doorrun::Door = {};
@@ -31,6 +38,11 @@ void ResetRuntimeState() {
   output::Codes = {};
   output::Avatar = {};
   output::AnsiRenderer = {};
+  input::Keys = {};
+  input::Watch = {};
+  input::HotKeys = {};
+  input::StatusLine = {};
+  bbsfiles::Display = {};
 }
 
 }  // namespace tolven

@@ -4,8 +4,20 @@
 
 #include <string_view>
 
+#include "util/pstring.h"
+
 namespace tolven::doorrun {
 
 void RunProgram(std::string_view commandLine);
+
+// A command line with its star codes replaced (*B speed, *C command interpreter, *F and *L the
+// caller's first and last name, *G ANSI, *N node, *P COM port, *R user record, *T time left),
+// and the effects of the codes that are replaced by nothing.
+struct StarCodeExpansion {
+  util::Text commandLine;
+  bool keepPort = false;        // *H: the port stays open while the program runs
+  bool clearWantsChat = false;  // *#: the caller's wants-chat flag is cleared afterwards
+};
+StarCodeExpansion ExpandStarCodes(std::string_view commandLine);
 
 }  // namespace tolven::doorrun

@@ -6,7 +6,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/pstring.h"
+
 namespace tolven::input {
+
+// The list program's title and credit lines, shown on page 6.
+struct StatusLineState {
+  util::Text TitleLine, CreditLine;
+};
+extern StatusLineState StatusLine;
 
 void ShowStatusPage(std::uint8_t p);  // p > 10: forced redraw of page p - 10
 int CallerAge();

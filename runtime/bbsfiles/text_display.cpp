@@ -1,0 +1,216 @@
+// Showing a text screen. The form that suits the caller's emulation is looked for in the
+// language's text directory, the program's directory, the current directory and the BBS's
+// text directory; the file goes through the output device in pieces of 128 bytes, paged by
+// the caller's screen length with the more-prompt of language text 68.
+#include "runtime/bbsfiles/text_display.h"
+
+#include <array>
+
+#include "platform/dos.h"
+#include "platform/halt.h"
+#include "platform/console.h"
+#include "platform/port_driver.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/default_texts.h"
+#include "runtime/bbsfiles/language.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/keys.h"
+#include "runtime/output/device.h"
+#include "runtime/serial/port.h"
+#include "util/text.h"
+
+namespace tolven::bbsfiles {
+
+DisplayState Display;
+
+namespace {
+
+namespace dos = platform::dos;
+using doorrun::Drop;
+using doorrun::ExitInfo;
+using util::Concat;
+using util::Text;
+
+constexpr std::uint8_t kShown = 0, kNotFound = 1, kStopAnswer = 2;
+constexpr std::size_t kPieceSize = 128;
+constexpr int kScreenColumns = 80;
+
+// Opens the candidates one after another; each attempt first closes what the last one opened.
+class Candidates {
+ public:
+  bool Try(std::string_view path) {
+    file_ = dos::File{};
+    found_ = file_.Open(path, dos::kReadDenyWrite, 1) == dos::kOk;
+    return found_;
+  }
+  bool found() const { return found_; }
+  dos::File& file() { return file_; }
+
+ private:
+  dos::File file_;
+  bool found_ = false;
+};
+
+bool OpenScreen(std::string_view name, Candidates& candidates) {
+  if (name.find_first_of("\\/.") != std::string_view::npos) return candidates.Try(name);
+
+  const bool ansi = Drop.AnsiMode, avatar = Drop.AvatarMode;
+  const bool plain = !ansi && !avatar;
+  const Text languageDir = util::DirWithSlash(Language.TextDir);
+  auto in = [&](std::string_view dir, std::string_view extension) { return Concat(dir, name, extension); };
+
+  candidates.Try(in(languageDir, ".RDU"));
+  if (Drop.exitInfo.get(ExitInfo::ripMode)) candidates.Try(in(languageDir, ".RIP"));
+  if (!candidates.found() && avatar) candidates.Try(in(languageDir, ".AVT"));
+  if (!candidates.found() && ansi) candidates.Try(in(languageDir, ".ANS"));
+  if (plain || !candidates.found()) candidates.Try(in(languageDir, ".ASC"));
+
+  const std::array<Text, 3> laterDirs{doorrun::Door.ProgramDir, Text{},
+                                      util::DirWithSlash(Config.bbsConfig.get(BbsConfig::textPath))};
+  for (const Text& dir : laterDirs) {
+    if (candidates.found()) break;
+    if (candidates.Try(in(dir, ".RDU"))) break;
+    if (avatar && candidates.Try(in(dir, ".AVT"))) break;
+    if (ansi && candidates.Try(in(dir, ".ANS"))) break;
+    candidates.Try(in(dir, ".ASC"));
+  }
+  if (!candidates.found()) candidates.Try(name);
+  return candidates.found();
+}
+
+// The more-prompt: three answer keys (continue, stop, non-stop), a separator, the prompt.
+Text MorePromptText() {
+  Text text = GetText(68);
+  if (text.size() < 4) text = DefaultText(68);
+  return text;
+}
+
+enum class MoreAnswer { Continue, Stop, NonStop };
+
+MoreAnswer AskMore(const Text& prompt) {
+  const std::uint8_t attr = platform::Screen.TextAttr;
+  const std::string_view shown = prompt.substr(4);
+  output::Write(Concat("`A7:", shown));
+  const char continueKey = util::UpCaseChar(prompt[0]);
+  const char stopKey = util::UpCaseChar(prompt[1]);
+  const char nonStopKey = util::UpCaseChar(prompt[2]);
+  char key = 0;
+  for (;;) {
+    const std::uint8_t read = input::DoorReadKey();
+    if (read == 0) {
+      input::DoorReadKey();
+      continue;
+    }
+    key = read == 0x0D ? continueKey : util::UpCaseChar(static_cast<char>(read));
+    if (key == continueKey || key == stopKey || key == nonStopKey) break;
+  }
+  Text erase;
+  for (std::size_t i = 0; i < shown.size(); ++i) erase += "\b \b";
+  output::Write(Concat("`A", util::NumText(attr), ":", erase));
+  if (key == continueKey) return MoreAnswer::Continue;
+  return key == stopKey ? MoreAnswer::Stop : MoreAnswer::NonStop;
+}
+
+// Where the caller's screen stands while a page is written: row and column as the display
+// counts them (a wrap at column 80, line feed, form feed, carriage return, backspace).
+struct PageCursor {
+  std::uint16_t row = 1, column = 1;
+
+  void Advance(char ch) {
+    if (column == kScreenColumns) {
+      ++row;
+      column = 0;
+      return;
+    }
+    switch (ch) {
+      case '\x07': break;
+      case '\x08':
+        if (column > 1) --column;
+        break;
+      case '\x0A': ++row; break;
+      case '\x0C': row = column = 0; break;
+      case '\x0D': column = 1; break;
+      default: ++column; break;
+    }
+  }
+};
+
+void EndOutermost() {
+  output::SetStopKeys("");
+  input::FlushInput();
+  Display.DisplayActive = false;
+}
+
+// Waits until what was sent has left the port, while the caller is still there.
+void DrainWhileConnected() {
+  while (serial::CarrierPresent() && (serial::PortStatus() & platform::kStatusOutputEmpty) == 0)
+    util::ReleaseTimeSlice();
+}
+
+}  // namespace
+
+std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::uint8_t paging) {
+  const bool outermost = !Display.DisplayActive;
+  Candidates candidates;
+  if (!OpenScreen(name, candidates)) return kNotFound;
+  dos::File& file = candidates.file();
+
+  const Text prompt = MorePromptText();
+  const bool withStopKeys = outermost && !stopKeys.empty();
+  if (outermost) {
+    Display.DisplayActive = true;
+    Display.DisplayPaging = paging;
+    output::SetStopKeys(stopKeys);
+  }
+  // A screen length of 0 or 1 leaves no room for a page: such a caller gets no paging.
+  const std::uint16_t screenLength = Drop.exitInfo.User().get(doorrun::UserRecord::screenLength);
+  bool paged = paging != 0 && screenLength > 1;
+
+  PageCursor cursor;
+  std::array<char, kPieceSize> piece{};
+  std::string_view buffer;
+  for (;;) {
+    if (buffer.empty() && file.Eof()) break;
+    if (withStopKeys && output::StopRequested()) break;
+    if (buffer.empty()) {
+      std::size_t got = 0;
+      if (const int error = file.ReadBytes(piece.data(), piece.size(), &got); error != dos::kOk)
+        platform::RunError(error);
+      buffer = std::string_view(piece.data(), got);
+      if (buffer.empty()) break;
+    }
+    if (!paged) {
+      output::Write(buffer);
+      buffer = {};
+      continue;
+    }
+    std::size_t walked = 0;
+    while (walked < buffer.size() && cursor.row < screenLength) cursor.Advance(buffer[walked++]);
+    output::Write(buffer.substr(0, walked));
+    buffer.remove_prefix(walked);
+    if (cursor.row != screenLength) continue;
+    switch (AskMore(prompt)) {
+      case MoreAnswer::Continue: cursor.row = 1; break;
+      case MoreAnswer::NonStop: paged = false; break;
+      case MoreAnswer::Stop:
+        file.Close();
+        if (outermost) EndOutermost();
+        return kStopAnswer;
+    }
+  }
+  file.Close();
+  if (!outermost) return kShown;
+
+  std::uint8_t result = kShown;
+  if (withStopKeys && output::StopRequested()) {
+    result = static_cast<std::uint8_t>(output::WaitForStopKey());
+  } else {
+    DrainWhileConnected();
+  }
+  if (output::StopRequested()) result = static_cast<std::uint8_t>(output::WaitForStopKey());
+  EndOutermost();
+  return result;
+}
+
+}  // namespace tolven::bbsfiles

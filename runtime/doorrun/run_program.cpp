@@ -1,0 +1,142 @@
+// Running an external program from the door. Around the run the door hands over its state:
+// the drop file is written so the program sees the current time left, the status line goes
+// off, the port is released (the program finds the link in its environment) and the sysop's
+// terminal is given to the program; afterwards everything is taken back and the drop file,
+// which the program may have changed, is read again.
+//
+// The program runs without any shell: the command line is split into the program and its
+// arguments, so a value a star code puts in (the caller's name, say) is only ever argument text.
+#include "runtime/doorrun/run_program.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/halt.h"
+#include "runtime/bbsfiles/node_files.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/keys.h"
+#include "runtime/input/status_line.h"
+#include "runtime/input/watch.h"
+#include "runtime/serial/port.h"
+#include "util/text.h"
+
+namespace tolven::doorrun {
+namespace {
+
+namespace dos = platform::dos;
+using bbsfiles::Node;
+using bbsfiles::UserOnRecord;
+using util::Text;
+
+constexpr std::size_t kReplacementLimit = 40;
+
+Text FirstName(std::string_view name) {
+  const std::size_t space = name.find(' ');
+  return space == std::string_view::npos ? Text(name) : Text(name.substr(0, space));
+}
+
+Text LastName(std::string_view name) {
+  const std::size_t space = name.find(' ');
+  return space == std::string_view::npos ? Text(name) : Text(name.substr(space + 1));
+}
+
+// The replacement for code letter `code` (upper case); false when it is no star code.
+bool Replacement(char code, Text& value, StarCodeExpansion& effects) {
+  const auto& info = Drop.exitInfo;
+  const Text name = info.User().get(UserRecord::name);
+  switch (code) {
+    case 'B': value = util::NumText(info.get(ExitInfo::baud)); return true;
+    case 'C': value = std::string_view(dos::GetEnv("COMSPEC")); return true;
+    case 'F': value = FirstName(name); return true;
+    case 'G': value = Drop.AnsiMode ? "1" : "0"; return true;
+    case 'L': value = LastName(name); return true;
+    case 'N': value = util::NumText(Door.NodeNumber); return true;
+    case 'P': value = util::NumText(Drop.ComPort); return true;
+    case 'R': value = std::string_view(std::to_string(info.get(ExitInfo::userRecordNo))); return true;
+    case 'T': value = util::NumText(info.get(ExitInfo::timeLeft)); return true;
+    case 'H': effects.keepPort = true; value.clear(); return true;
+    case '#': effects.clearWantsChat = true; value.clear(); return true;
+    case 'M': case 'A': case 'D': case '!': case '0': case '1': value.clear(); return true;
+    default: return false;
+  }
+}
+
+struct ProgramAndParameters {
+  Text program, parameters;
+};
+
+ProgramAndParameters Split(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  line.remove_prefix(start);
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos) return {line, {}};
+  return {line.substr(0, space), line.substr(space + 1)};
+}
+
+void ChangeDirOrFail(std::string_view dir) {
+  if (const int error = dos::ChangeDir(dir); error != dos::kOk) platform::RunError(error);
+}
+
+}  // namespace
+
+StarCodeExpansion ExpandStarCodes(std::string_view commandLine) {
+  StarCodeExpansion result;
+  Text& line = result.commandLine;
+  line = commandLine;
+  std::size_t i = 0;
+  while (i + 1 < line.size()) {
+    Text value;
+    if (line[i] == '*' && Replacement(util::UpCaseChar(line[i + 1]), value, result)) {
+      value.resize(std::min(value.size(), kReplacementLimit));
+      line = util::Concat(line.substr(0, i), value, line.substr(i + 2));
+      i += value.size();
+    } else {
+      ++i;
+    }
+  }
+  return result;
+}
+
+void RunProgram(std::string_view commandLine) {
+  const std::uint8_t onStatus = Node.NodeRecord.get(UserOnRecord::onStatus);
+  const Text onStatusText = Node.NodeRecord.get(UserOnRecord::onStatusText);
+  const StarCodeExpansion expansion = ExpandStarCodes(commandLine);
+  const bool wasFrozen = input::Watch.TimeFrozen;
+  input::Watch.TimeFrozen = true;
+
+  WriteExitInfo();
+  input::ShowStatusPage(10);
+  const std::string returnDir = dos::CurrentDir();
+  ChangeDirOrFail(Door.StartDirPlain);
+  const ProgramAndParameters command = Split(expansion.commandLine);
+  bbsfiles::WriteNodeRecord();
+
+  std::vector<std::string> environment;
+  if (std::string link = serial::InheritedLinkEnv(); !link.empty()) environment.push_back(std::move(link));
+  const bool releasePort = !expansion.keepPort;
+  if (releasePort) serial::ClosePort();
+  platform::SuspendConsole();
+  if (!command.program.empty()) dos::Execute(command.program, command.parameters, environment);
+  platform::ResumeConsole();
+  platform::RefreshConsole(true);
+  if (releasePort && !Door.LocalMode && !Drop.exitInfo.User().get(UserRecord::name).empty()) {
+    serial::SetPortNumber(static_cast<std::uint16_t>(Drop.ComPort - 1));
+    serial::OpenPort();
+  }
+  input::Keys.IdleTicks = 0;
+  input::Keys.IdleTicksAtLastCall = 0;
+  ChangeDirOrFail(returnDir);
+
+  ReadExitInfo();
+  if (expansion.clearWantsChat) Drop.exitInfo.set(ExitInfo::wantsChat, false);
+  input::ShowStatusPage(static_cast<std::uint8_t>(Drop.exitInfo.get(ExitInfo::statusPage) + 10));
+  input::Watch.TimeFrozen = wasFrozen;
+  if (onStatus == 255) Node.NodeRecord.set(UserOnRecord::onStatusText, onStatusText);
+  Node.NodeRecord.set(UserOnRecord::onStatus, onStatus);
+  bbsfiles::WriteNodeRecord();
+}
+
+}  // namespace tolven::doorrun

@@ -1,0 +1,216 @@
+// The sysop's hot keys. Each handler runs from inside the key poll with the guard cleared and
+// no stop keys armed. The prompts of the paging and security keys read the local keyboard
+// directly, so nothing else is served while the sysop types.
+#include "runtime/input/hot_keys.h"
+
+#include <random>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/halt.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/language.h"
+#include "runtime/bbsfiles/node_files.h"
+#include "runtime/bbsfiles/text_display.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/exit_procedure.h"
+#include "runtime/doorrun/run_program.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/status_line.h"
+#include "runtime/input/watch.h"
+#include "runtime/output/device.h"
+#include "runtime/output/emulation.h"
+#include "runtime/output/windows.h"
+#include "runtime/serial/port.h"
+#include "util/text.h"
+
+namespace tolven::input {
+
+HotKeyState HotKeys;
+
+namespace {
+
+using bbsfiles::BbsConfig;
+using bbsfiles::Config;
+using doorrun::Door;
+using doorrun::Drop;
+using doorrun::ExitInfo;
+using doorrun::UserRecord;
+
+constexpr std::uint8_t kBackspace = 0x08, kEnter = 0x0D, kEsc = 0x1B;
+constexpr std::uint16_t kTicksPerMinute = 1092;
+
+std::uint8_t CurrentPage() { return Drop.exitInfo.get(ExitInfo::statusPage); }
+void RedrawStatusPage() { ShowStatusPage(static_cast<std::uint8_t>(CurrentPage() + 10)); }
+
+// One key of the local keyboard, read directly. An extended key's scan code is read with it
+// and the key answered as 0, so that a scan code is never taken for a letter or digit.
+std::uint8_t ReadLocalKeyDirectly() {
+  const std::uint8_t key = platform::ReadKey();
+  if (key == 0) platform::ReadKey();
+  return key;
+}
+
+// Writes a prompt line on status row 24 or 25 in the status colours, filled to 80 columns;
+// the attribute in force comes back after.
+void WriteStatusRow(int row, std::string_view text) {
+  const std::uint8_t saved = platform::Screen.TextAttr;
+  platform::Screen.TextAttr = static_cast<std::uint8_t>(Config.bbsConfig.get(BbsConfig::statusFore) +
+                                                        16 * Config.bbsConfig.get(BbsConfig::statusBack));
+  util::WriteScreenAt(0, row - 1, util::PadRight(text, 80));
+  platform::Screen.TextAttr = saved;
+}
+
+// A draw of SendRandomCharacters: mostly control and low characters.
+std::uint8_t RandomCharacter(std::minstd_rand& random) {
+  constexpr std::string_view kNever{"\x01\x06\x0B\x0C\x11\x13\x16\x17\x19\x1A\x60", 11};
+  std::uniform_int_distribution<int> draw(0, 254);
+  for (;;) {
+    int r = draw(random);
+    if (r > 32) r = draw(random);
+    if (r > 32) r = draw(random);
+    if (kNever.find(static_cast<char>(r)) == std::string_view::npos) return static_cast<std::uint8_t>(r);
+  }
+}
+
+}  // namespace
+
+void InitHotKeys() {
+  HotKeys.HotKeyTable = {};
+  auto& table = HotKeys.HotKeyTable;
+  table[0x10] = QuitToBbs;             // Alt-Q
+  table[0x18] = PagingOptions;         // Alt-O
+  table[0x1F] = ChangeSecurity;        // Alt-S
+  table[0x22] = SendRandomCharacters;  // Alt-G
+  table[0x23] = HangUp;                // Alt-H
+  table[0x24] = DosShell;              // Alt-J
+  table[0x26] = LockOutCaller;         // Alt-L
+  table[0x31] = ToggleSysopNext;       // Alt-N
+  table[0x48] = AddMinute;             // Up
+  table[0x50] = TakeMinute;            // Down
+  for (int n = 1; n <= 10; ++n) table[0x67 + n] = [n] { RunFunctionKey(n); };  // Alt-F1..Alt-F10
+  HotKeys.HotKeysEnabled = true;
+  Watch.TimeFrozen = false;
+}
+
+void QuitToBbs() { platform::Halt(0); }
+
+void PagingOptions() {
+  platform::SoundOff();
+  WriteStatusRow(24, "Paging options: Paging Hours/Off/oN. (H/O/N)");
+  WriteStatusRow(25, "");
+  constexpr std::string_view kChoices = "HON";
+  for (;;) {
+    const char key = util::UpCaseChar(static_cast<char>(ReadLocalKeyDirectly()));
+    if (key == kEsc) break;
+    const std::size_t choice = kChoices.find(key);
+    if (key != 0 && choice != std::string_view::npos) {
+      bbsfiles::WritePagingState(static_cast<std::uint8_t>(choice + 1));
+      break;
+    }
+  }
+  RedrawStatusPage();
+}
+
+void ChangeSecurity() {
+  std::uint32_t value = Drop.exitInfo.User().get(UserRecord::security);
+  bool firstKey = true;
+  std::uint8_t key = 0;
+  WriteStatusRow(25, "");
+  do {
+    WriteStatusRow(24, util::Concat("Enter new security: ", util::NumText(static_cast<std::int32_t>(value)), "_"));
+    do {
+      key = ReadLocalKeyDirectly();
+    } while (key != kBackspace && key != kEnter && key != kEsc && (key < '0' || key > '9'));
+    if (firstKey && key != kBackspace && key != kEnter) value = 0;
+    if (key == kBackspace) {
+      value /= 10;
+    } else if (key >= '0' && key <= '9') {
+      const std::uint32_t longer = value * 10 + (key - '0');
+      if (longer <= 65535) value = longer;
+    }
+    firstKey = false;
+  } while (key != kEnter && key != kEsc);
+  if (key == kEnter) bbsfiles::ApplySecurityLevel(static_cast<std::uint16_t>(value));
+  RedrawStatusPage();
+}
+
+void SendRandomCharacters() {
+  std::minstd_rand random(platform::TickCount() + 1);
+  for (int i = 0; i < 51; ++i) {
+    const char ch = static_cast<char>(RandomCharacter(random));
+    output::Write(std::string_view(&ch, 1));
+    output::Flush();
+  }
+}
+
+void HangUp() {
+  if (Door.LocalMode) platform::Halt(0);
+  serial::SetDtr(false);
+}
+
+void DosShell() {
+  output::Write(Door.ShellLeaveText);
+  output::Flush();
+  auto screen = output::SaveScreenRect(1, 1, 80, 25);
+  ShowStatusPage(10);
+  platform::ClrScr();
+  doorrun::RunProgram(Config.bbsConfig.get(BbsConfig::shellHook) ? "*C*M" : "*C");
+  output::RestoreScreenRect(std::move(screen));
+  output::Write(Door.ShellBackText);
+  output::Flush();
+}
+
+void LockOutCaller() {
+  auto user = Drop.exitInfo.User();
+  user.set(UserRecord::security, std::uint16_t{0});
+  if (!Door.LocalMode) serial::PurgeOutput();
+  output::SetStopKeys("");
+  // Attribute 255 first, so that light grey is sent even when the runtime already holds 7.
+  output::Write("`a255:`a7:");
+  output::Flush();
+  output::ClearScreen();
+  if (bbsfiles::DisplayFile("LockOut", "", 0) != 0) output::WriteLn(bbsfiles::GetText(37));
+  doorrun::WriteLog("User disconnected after lockout message.");
+  serial::DrainOutput();
+  // In steps that fit a signed 16-bit count, so that a large time left is never added instead.
+  for (std::uint16_t left = Drop.exitInfo.get(ExitInfo::timeLeft); left > 0;
+       left = Drop.exitInfo.get(ExitInfo::timeLeft)) {
+    const std::uint16_t step = std::min<std::uint16_t>(left, 32767);
+    AdjustMinutes(static_cast<std::int16_t>(-step));
+  }
+  serial::SetDtr(false);
+  platform::Halt(0);
+}
+
+void ToggleSysopNext() {
+  Drop.exitInfo.set(ExitInfo::sysopNext, !Drop.exitInfo.get(ExitInfo::sysopNext));
+  ShowStatusPage(11);
+}
+
+void AddMinute() {
+  AdjustMinutes(1);
+  ShowStatusPage(1);
+}
+
+void TakeMinute() {
+  Watch.MinuteTicks = kTicksPerMinute;
+  ShowStatusPage(1);
+  DoorRunWatch();
+}
+
+void RunFunctionKey(int n) {
+  if (n < 1 || n > 10) return;
+  util::Text command = util::Trim(Config.bbsConfig.get(bbsfiles::FunctionKey(n)));
+  if (command.empty() || command[0] == '?') return;
+  if (command[0] == '#') {
+    command.erase(0, 1);
+    bbsfiles::DisplayFile(command, "sS", 1);
+    return;
+  }
+  output::ClearScreen();
+  output::WriteLn(bbsfiles::GetText(473));
+  doorrun::RunProgram(command);
+}
+
+}  // namespace tolven::input

@@ -1,0 +1,183 @@
+// Key input from the sysop's keyboard and the caller's link, merged into one stream.
+//
+// Each poll reads at most one local key and one key of the caller (all bytes of one sequence).
+// A buffer holding 250 bytes or more is not read into: the key waits where it is.
+#include "runtime/input/keys.h"
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/halt.h"
+#include "runtime/bbsfiles/language.h"
+#include "runtime/doorrun/exit_procedure.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/caller_decoder.h"
+#include "runtime/input/hot_keys.h"
+#include "runtime/input/status_line.h"
+#include "runtime/input/watch.h"
+#include "runtime/output/device.h"
+#include "runtime/serial/port.h"
+#include "util/text.h"
+
+namespace tolven::input {
+
+KeyState Keys;
+
+namespace {
+
+using doorrun::Door;
+using util::Char;
+
+constexpr std::size_t kBufferLimit = 250;
+constexpr std::uint16_t kTicksPerMinute = 1092;
+constexpr std::uint8_t kF1 = 0x3B, kF8 = 0x42, kF9 = 0x43, kF10 = 0x44;
+
+// Runs a hot-key handler with the guard cleared and no stop keys armed; both come back
+// afterwards, also when the handler ends the program.
+void RunHotKey(const std::function<void()>& handler) {
+  struct Guard {
+    util::Text savedStopKeys = output::Device.StopKeys;
+    Guard() {
+      HotKeys.HotKeysEnabled = false;
+      output::Device.StopKeys.clear();
+    }
+    ~Guard() {
+      output::Device.StopKeys = savedStopKeys;
+      HotKeys.HotKeysEnabled = true;
+    }
+  } guard;
+  handler();
+}
+
+void ReadLocalKey() {
+  const std::uint8_t key = platform::ReadKey();
+  if (key != 0) {
+    Keys.LocalKeyBuffer.push_back(Char(key));
+    return;
+  }
+  const std::uint8_t scanCode = platform::ReadKey();
+  const bool functionKey = scanCode >= kF1 && scanCode <= kF10;
+  const bool pageKey = functionKey && scanCode != kF8 && scanCode != kF9;
+  if (!pageKey) {
+    const std::function<void()>* handler =
+        scanCode < HotKeys.HotKeyTable.size() ? &HotKeys.HotKeyTable[scanCode] : nullptr;
+    if (handler && *handler && HotKeys.HotKeysEnabled) {
+      RunHotKey(*handler);
+    } else if (scanCode != kF8 && scanCode != kF9) {
+      Keys.LocalKeyBuffer.push_back(0);
+      Keys.LocalKeyBuffer.push_back(Char(scanCode));
+    }
+  }
+  if (functionKey) ShowStatusPage(static_cast<std::uint8_t>(scanCode - 0x30));
+}
+
+// Reads one key of the caller: the first byte and, for a sequence, the bytes after it as the
+// decoder's patience allows.
+void ReadCallerKey() {
+  CallerDecoder decoder;
+  CallerDecoder::Result result = decoder.Feed(serial::ReadChar());
+  while (!result.complete) {
+    if (serial::CharReady()) {
+      result = decoder.Feed(serial::ReadChar());
+      continue;
+    }
+    const CallerDecoder::Patience patience = decoder.patience();
+    result = decoder.NoByte();
+    if (result.complete) break;
+    if (patience.waitMs > 0) platform::Sleep(patience.waitMs);
+    if (patience.runWatch) {
+      DoorRunWatch();
+      util::ReleaseTimeSlice();
+    }
+  }
+  Keys.RemoteKeyBuffer.append(result.keys);
+}
+
+void CheckInactivity() {
+  if (static_cast<std::uint16_t>(Keys.IdleTicks - Keys.IdleTicksAtLastCall) <= kTicksPerMinute) return;
+  Keys.IdleTicksAtLastCall = Keys.IdleTicks;
+  if (!HotKeys.InactivityHook) return;
+  if (HotKeys.InactivityHook(Keys.IdleTicks / kTicksPerMinute)) {
+    doorrun::WriteLog("Keyboard inactivity timeout. User disconnected.");
+    serial::SetDtr(false);
+    platform::Halt(0);
+  }
+}
+
+std::uint8_t TakeFirst(util::Text& buffer) {
+  const std::uint8_t key = buffer.byte(0);
+  buffer.erase(0, 1);
+  return key;
+}
+
+}  // namespace
+
+bool PollInput() {
+  if (!Door.DoorStarted) return platform::KeyPressed();
+  doorrun::ServicePendingSignal();
+  DoorRunWatch();
+
+  if (platform::KeyPressed() && Keys.LocalKeyBuffer.size() < kBufferLimit) ReadLocalKey();
+  if (!Door.LocalMode && serial::CharReady() && Keys.RemoteKeyBuffer.size() < kBufferLimit)
+    ReadCallerKey();
+
+  const bool keyWaiting = !Keys.LocalKeyBuffer.empty() || !Keys.RemoteKeyBuffer.empty();
+  if (keyWaiting) {
+    Keys.IdleTicks = 0;
+    Keys.IdleTicksAtLastCall = 0;
+  }
+  CheckInactivity();
+  return keyWaiting;
+}
+
+std::uint8_t DoorReadKey() {
+  if (!Door.DoorStarted) return platform::ReadKey();
+  while (!PollInput()) util::ReleaseTimeSlice();
+
+  if ((Keys.RemotePairPending && !Keys.RemoteKeyBuffer.empty()) || Keys.LocalKeyBuffer.empty()) {
+    const bool moreAfter = Keys.RemoteKeyBuffer.size() > 1;
+    const std::uint8_t key = TakeFirst(Keys.RemoteKeyBuffer);
+    Keys.RemotePairPending = key == 0 && moreAfter;
+    Keys.LastKeyWasLocal = false;
+    return key;
+  }
+  Keys.LastKeyWasLocal = true;
+  return TakeFirst(Keys.LocalKeyBuffer);
+}
+
+void FlushInput() {
+  while (PollInput()) DoorReadKey();
+}
+
+std::uint8_t WaitForKeyIn(std::string_view set) {
+  for (;;) {
+    const std::uint8_t key = DoorReadKey();
+    if (key == 0) DoorReadKey();
+    if (set.find(Char(key)) != std::string_view::npos) return key;
+  }
+}
+
+void DoorDelay(std::uint16_t ms) {
+  if (!Door.DoorStarted) {
+    platform::Sleep(ms);
+    return;
+  }
+  const auto ticks = static_cast<std::uint16_t>(static_cast<std::uint16_t>(ms + 27) / 55);
+  const std::uint32_t start = platform::TickCount();
+  const std::uint32_t target = start + ticks;
+  // The counter restarts at midnight: once it reads below its start value the wait is over.
+  for (std::uint32_t now = start; now < target && now >= start; now = platform::TickCount()) {
+    PollInput();
+    util::ReleaseTimeSlice();
+  }
+}
+
+bool DefaultInactivityHook(std::uint16_t idleMinutes) {
+  if (idleMinutes != 3 && idleMinutes != 4) return false;
+  const std::uint16_t text = idleMinutes == 3 ? 67 : 66;
+  output::Write(util::Concat(bbsfiles::GetText(text), "\x07\r\n"));
+  if (idleMinutes == 3) return false;
+  serial::DrainOutput();
+  return true;
+}
+
+}  // namespace tolven::input

@@ -1,0 +1,135 @@
+// The door-run watch: carrier, the minutes charged to the caller, the time limit, and the two
+// live fields of the status line (page 1's minutes and wants-chat marker, page 4's clock).
+#include "runtime/input/watch.h"
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/halt.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/language.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/exit_procedure.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/hot_keys.h"
+#include "runtime/input/keys.h"
+#include "runtime/input/status_line.h"
+#include "runtime/output/device.h"
+#include "runtime/serial/port.h"
+#include "util/text.h"
+
+namespace tolven::input {
+
+WatchState Watch;
+
+namespace {
+
+using bbsfiles::BbsConfig;
+using bbsfiles::Config;
+using doorrun::Drop;
+using doorrun::ExitInfo;
+using doorrun::UserRecord;
+
+constexpr std::uint16_t kTicksPerMinute = 1092;
+
+std::uint8_t StatusAttr() {
+  return static_cast<std::uint8_t>(Config.bbsConfig.get(BbsConfig::statusFore) +
+                                   16 * Config.bbsConfig.get(BbsConfig::statusBack));
+}
+
+// Writes straight into the screen cells in `attr`; the attribute in force comes back after.
+void WriteCellsAt(int x, int y, std::string_view text, std::uint8_t attr) {
+  const std::uint8_t saved = platform::Screen.TextAttr;
+  platform::Screen.TextAttr = attr;
+  util::WriteScreenAt(x, y, text);
+  platform::Screen.TextAttr = saved;
+}
+
+void ChangeTime(int minutesLeftStep) {
+  auto& info = Drop.exitInfo;
+  auto user = info.User();
+  info.set(ExitInfo::timeLeft, static_cast<std::uint16_t>(info.get(ExitInfo::timeLeft) + minutesLeftStep));
+  user.set(UserRecord::minutesToday,
+           static_cast<std::int16_t>(user.get(UserRecord::minutesToday) - minutesLeftStep));
+}
+
+void ChargeMinutes() {
+  while (Watch.MinuteTicks >= kTicksPerMinute) {
+    Watch.MinuteTicks -= kTicksPerMinute;
+    ChangeTime(-1);
+    const std::uint16_t left = Drop.exitInfo.get(ExitInfo::timeLeft);
+    if (HotKeys.TimeWarningHook) HotKeys.TimeWarningHook(left);
+    ShowStatusPage(static_cast<std::uint8_t>(Drop.exitInfo.get(ExitInfo::statusPage) + 10));
+    if (left == 0 || left > 60000) platform::Halt(0);
+  }
+}
+
+void UpdateLiveFields() {
+  const auto& info = Drop.exitInfo;
+  const std::uint8_t page = info.get(ExitInfo::statusPage);
+  if (page == 1) {
+    const std::uint16_t left = info.get(ExitInfo::timeLeft);
+    const bool wantsChat = info.get(ExitInfo::wantsChat);
+    if (left == Watch.ShownMinutesLeft && wantsChat == Watch.ShownWantsChat) return;
+    WriteCellsAt(22, 24, util::PadRight(util::Concat(util::NumText(left), " mins "), 10), StatusAttr());
+    if (wantsChat) {
+      const auto chatAttr = static_cast<std::uint8_t>(Config.bbsConfig.get(BbsConfig::windowFore) +
+                                                      16 * Config.bbsConfig.get(BbsConfig::windowBack));
+      WriteCellsAt(56, 24, "[WANTS CHAT]", static_cast<std::uint8_t>(chatAttr | 0x80));
+    }
+    Watch.ShownMinutesLeft = left;
+    Watch.ShownWantsChat = wantsChat;
+  } else if (page == 4) {
+    const std::uint32_t now = platform::TickCount();
+    if (now >= Watch.ClockShownAt && now - Watch.ClockShownAt <= kTicksPerMinute) return;
+    Watch.ClockShownAt = now;
+    const util::Text clock = util::TimeText(false, false);
+    WriteCellsAt(67, 23, util::Concat("[Time:", clock, "]"), StatusAttr());
+  }
+}
+
+}  // namespace
+
+void SampleTicks() {
+  const std::uint32_t now = platform::TickCount();
+  if (now > Watch.LastTickSample && Watch.LastTickSample > 0) {
+    const auto elapsed = static_cast<std::uint16_t>(now - Watch.LastTickSample);
+    Keys.IdleTicks = static_cast<std::uint16_t>(Keys.IdleTicks + elapsed);
+    if (!Watch.TimeFrozen) Watch.MinuteTicks = static_cast<std::uint16_t>(Watch.MinuteTicks + elapsed);
+  }
+  Watch.LastTickSample = now;
+}
+
+void DoorRunWatch() {
+  SampleTicks();
+  if (!doorrun::Door.LocalMode && !serial::CarrierPresent()) {
+    doorrun::WriteLog("Carrier lost.");
+    platform::Halt(0);
+  }
+  ChargeMinutes();
+  UpdateLiveFields();
+}
+
+void AdjustMinutes(std::int16_t n) {
+  while (n != 0) {
+    if (n < 0) {
+      ChangeTime(-1);
+      ++n;
+    } else {
+      ChangeTime(+1);
+      --n;
+    }
+    DoorRunWatch();
+  }
+}
+
+void DefaultTimeWarningHook(std::uint16_t minutesLeft) {
+  if (minutesLeft >= 1 && minutesLeft <= 3) {
+    output::Write(util::Concat(bbsfiles::GetText(65), " ", util::NumText(minutesLeft), " ",
+                               bbsfiles::GetText(40), "!\x07\r\n"));
+  } else if (minutesLeft == 0) {
+    output::Write(util::Concat(bbsfiles::GetText(64), "\r\n"));
+    serial::DrainOutput();
+  }
+}
+
+}  // namespace tolven::input
