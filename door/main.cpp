@@ -1,7 +1,11 @@
-// The tolven door. The list program is still being built; until then the program says so.
-#include <cstdio>
+// The tolven door: the last-callers list for a Remote Access BBS.
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("tolven: the last-callers list is not built yet.\n", stderr);
-  return 1;
+#include "door/driver.h"
+#include "platform/halt.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  return tolven::platform::RunMain([&arguments] { tolven::door::RunListProgram(std::move(arguments)); });
 }

@@ -1,0 +1,60 @@
+// The BBS's call log LASTCALL.BBS (118-byte records, every record a call of today) and the
+// one counting pass over it that gives every number the list program shows.
+//
+// Counters are 32 bits wide, so a log of millions of calls still counts right.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "door/records.h"
+#include "platform/dos.h"
+
+namespace tolven::door {
+
+// The open log and the one record buffer that the scan and the list pages read into; the end
+// of the run looks at whatever record was read last.
+struct CallLogState {
+  platform::dos::File LogFile;
+  CallRecord Record;
+};
+extern CallLogState CallLog;
+
+// Speed classes in the order of the statistics screen; the last takes every other speed.
+inline constexpr std::size_t kSpeedClasses = 8;
+inline constexpr std::array<std::uint16_t, kSpeedClasses - 1> kClassSpeeds = {
+    1200, 2400, 9600, 14400, 16800, 19200, 28800};
+
+struct CallStatsState {
+  std::int32_t callsToday = 0;  // records not of the excluded name
+  std::int32_t newCallers = 0;  // records with callCount 1, the excluded name included
+  std::array<std::int32_t, kSpeedClasses> speedCount{};
+  std::array<std::int32_t, kSpeedClasses> speedPercent{};
+  std::int32_t totalMinutes = 0;
+  std::int32_t onlineHours = 0;
+  std::int32_t onlineMinutes = 0;
+};
+extern CallStatsState CallStats;
+
+// The online minutes of one call from its log-on and log-off times (HH:MM). Only the hours
+// decide: a later off-hour gives off - on, an earlier one a call past midnight (1440 - on +
+// off), the same hour off - on, which is negative when the off-minute is the smaller.
+std::int32_t CallMinutes(std::string_view logOn, std::string_view logOff);
+
+// The class of a connect speed: the index of kClassSpeeds, or the last class for any other.
+std::size_t SpeedClassOf(std::uint16_t speed);
+
+// count / total * 100 in floating point, divided first, rounded with halves away from zero.
+std::int32_t SpeedPercent(std::int32_t count, std::int32_t total);
+
+// Counts one record into `stats`; `excludedName` is the caller left out of the counts.
+void CountCall(const CallRecord& record, std::string_view excludedName, CallStatsState& stats);
+// Splits the online time and computes the percentages once every record is counted.
+void FinishCallStats(CallStatsState& stats);
+
+// Counts the whole open call log into CallStats and rewinds it to its first record.
+void ScanCallLog();
+
+}  // namespace tolven::door

@@ -1,0 +1,231 @@
+#include "door/caller_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "door/call_log.h"
+#include "door/driver.h"
+#include "door/list_screen.h"
+#include "platform/halt.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/doorrun/user_record.h"
+#include "runtime/output/device.h"
+#include "runtime/output/emulation.h"
+#include "util/text.h"
+
+namespace tolven::door {
+
+CallerTableState CallerTable;
+
+namespace {
+
+namespace dos = platform::dos;
+using doorrun::UserRecord;
+
+constexpr std::size_t kEntriesPerRead = 1024;
+constexpr std::size_t kUsersPerRead = 64;
+constexpr std::size_t kCallsPerRead = 64;
+constexpr std::string_view kNoCallsLine = "               No Calls yet ! You`re the first user today !";
+
+void Check(int error) {
+  if (error != dos::kOk) platform::RunError(error);
+}
+
+util::Text TablePath() { return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.DAT"); }
+
+// Each node builds into its own temporary file, so two nodes building at once never mix.
+util::Text TemporaryTablePath() {
+  return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.$", util::HexByte(doorrun::Door.NodeNumber));
+}
+
+// Moves the finished table over the old one in one step: a reader sees the old table or the
+// new one, never a part of either.
+int ReplaceFile(std::string_view fromDosName, std::string_view toDosName) {
+  const std::optional<std::string> from = dos::ToLinuxPath(fromDosName);
+  const std::optional<std::string> to = dos::ToLinuxPath(toDosName);
+  if (!from || !to) return dos::kPathNotFound;
+  return std::rename(from->c_str(), to->c_str()) == 0 ? dos::kOk : dos::kAccessDenied;
+}
+
+std::string_view FieldText(const std::uint8_t* bytes, util::TextField field) {
+  const std::size_t length = std::min<std::size_t>(bytes[field.at], field.capacity);
+  return {reinterpret_cast<const char*>(bytes + field.at + 1), length};
+}
+
+void OpenTable() {
+  if (CallerTable.TableFile.IsOpen()) return;
+  if (CallerTable.TableFile.Open(TablePath(), dos::kReadShared, CallerEntry::kSize) != dos::kOk) {
+    BuildCallerTable();
+  }
+}
+
+// A call of the page and, once the table has been searched, its caller's entry.
+struct PageLine {
+  CallRecord call;
+  std::optional<CallerEntry> entry;
+};
+
+// Reads the calls of page `pageIndex` that are shown (at most 12) and leaves the log just after
+// the last record read. Returns whether records are left after them.
+bool ReadPageCalls(std::int32_t pageIndex, std::vector<PageLine>& lines) {
+  dos::File& log = CallLog.LogFile;
+  if (!log.IsOpen()) platform::RunError(dos::kFileNotOpen);
+  std::uint32_t size = 0;
+  Check(log.Size(&size));
+  std::uint32_t position = static_cast<std::uint32_t>(
+      std::min<std::int64_t>(std::int64_t{kLinesPerPage} * pageIndex, size));
+  Check(log.Seek(position));
+
+  std::vector<CallRecord> records(kCallsPerRead);
+  const std::string_view excludedName = ControlSettings.excludedName;
+  while (position < size && lines.size() < kLinesPerPage) {
+    std::size_t read = 0;
+    Check(log.Read(records.data(), records.size(), &read));
+    if (read == 0) break;
+    std::size_t used = 0;
+    while (used < read && lines.size() < kLinesPerPage) {
+      const CallRecord& call = records[used++];
+      CallLog.Record = call;
+      if (FieldText(call.data(), CallRecord::callerName) != excludedName) lines.push_back({call, std::nullopt});
+    }
+    position += static_cast<std::uint32_t>(used);
+  }
+  Check(log.Seek(position));
+  return position < size;
+}
+
+// One pass over the table: each line gets the first entry of its caller's exact name.
+void LookUpCallers(std::vector<PageLine>& lines) {
+  if (lines.empty()) return;
+  OpenTable();
+  dos::File& table = CallerTable.TableFile;
+  Check(table.Seek(0));
+  std::size_t missing = lines.size();
+  std::vector<CallerEntry> entries(kEntriesPerRead);
+  while (missing > 0) {
+    std::size_t read = 0;
+    Check(table.Read(entries.data(), entries.size(), &read));
+    if (read == 0) break;
+    for (std::size_t i = 0; i < read && missing > 0; ++i) {
+      const std::string_view name = FieldText(entries[i].data(), CallerEntry::name);
+      for (PageLine& line : lines) {
+        if (!line.entry && FieldText(line.call.data(), CallRecord::callerName) == name) {
+          line.entry = entries[i];
+          --missing;
+        }
+      }
+    }
+    CallerTable.Entry = entries[read - 1];
+  }
+}
+
+}  // namespace
+
+std::string InertText(std::string_view text) {
+  std::string inert;
+  inert.reserve(text.size());
+  for (const char c : text) {
+    const std::uint8_t b = util::Byte(c);
+    if (b < 0x20 || b == 0x7F) continue;
+    if (c == '`') inert += '`';
+    inert += c;
+  }
+  return inert;
+}
+
+util::PString<8> LabelFor(std::int32_t security, const ControlSettingsState& settings) {
+  util::PString<8> label;
+  for (const LabelSlot& slot : settings.LabelTable) {
+    if (std::int32_t{slot.level} == security) label = slot.label.substr(0, 8);
+  }
+  return label;
+}
+
+ShownCaller ShowCallerAs(const CallRecord& call, const CallerEntry* entry, const ControlSettingsState& settings) {
+  ShownCaller shown{call.get(CallRecord::callerName), {}};
+  if (entry != nullptr) {
+    if (settings.nameMode == 'H') shown.name = entry->get(CallerEntry::handle);
+    shown.label = LabelFor(entry->get(CallerEntry::security), settings);
+  }
+  if (call.get(CallRecord::callCount) == 1) shown.label = "NEW";
+  return shown;
+}
+
+std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const ControlSettingsState& settings) {
+  const std::uint16_t speed = call.get(CallRecord::speed);
+  std::string text(settings.colourText[kNormalColour]);
+  text += "`X2:";
+  text += util::NumText(call.get(CallRecord::line));
+  text += "`X6: ";
+  text += InertText(shown.name);
+  text += "`X28: ";
+  text += InertText(call.get(CallRecord::city));
+  text += "`X50: ";
+  text += InertText(call.get(CallRecord::logOn));
+  text += "`X58:";
+  text += InertText(call.get(CallRecord::logOff));
+  text += "`X65:";
+  text += util::NumText(speed == 0 ? 2400 : speed);
+  text += "`X72:";
+  text += settings.colourText[kLabelColour];
+  text += shown.label;
+  return text;
+}
+
+void BuildCallerTable() {
+  CallerTable.TableFile.Close();
+  const util::Text temporaryPath = TemporaryTablePath();
+  dos::File table;
+  Check(table.Create(temporaryPath, CallerEntry::kSize));
+
+  dos::File users;
+  if (users.Open(ControlSettings.usersFile, dos::kReadShared, UserRecord::kSize) != dos::kOk) {
+    table.Close();
+    dos::DeleteFile(temporaryPath);
+    FatalNotFound("USERS.BBS");
+  }
+  std::vector<UserRecord> records(kUsersPerRead);
+  std::vector<CallerEntry> entries(kUsersPerRead);
+  for (;;) {
+    std::size_t read = 0;
+    Check(users.Read(records.data(), records.size(), &read));
+    if (read == 0) break;
+    for (std::size_t i = 0; i < read; ++i) {
+      CallerEntry& entry = entries[i];
+      entry.clear();
+      entry.set(CallerEntry::name, records[i].get(UserRecord::name));
+      entry.set(CallerEntry::handle, records[i].get(UserRecord::handle));
+      entry.set(CallerEntry::security, std::int32_t{records[i].get(UserRecord::security)});
+    }
+    Check(table.Write(entries.data(), read));
+  }
+  users.Close();
+  Check(table.Close());
+  Check(ReplaceFile(temporaryPath, TablePath()));
+  Check(CallerTable.TableFile.Open(TablePath(), dos::kReadShared, CallerEntry::kSize));
+}
+
+void WriteListLines(std::int32_t pageIndex) {
+  std::vector<PageLine> lines;
+  lines.reserve(kLinesPerPage);
+  const bool recordsLeft = ReadPageCalls(pageIndex, lines);
+  // Opened afresh for every page, so a table that another node rebuilt is seen.
+  CallerTable.TableFile.Close();
+  OpenTable();
+  LookUpCallers(lines);
+
+  int lineCounter = 0;
+  for (const PageLine& line : lines) {
+    ++lineCounter;
+    output::MoveCursor(1, kFirstListRow - 1 + lineCounter);
+    const ShownCaller shown = ShowCallerAs(line.call, line.entry ? &*line.entry : nullptr, ControlSettings);
+    output::WriteLn(ListLineText(line.call, shown, ControlSettings));
+  }
+  if (!recordsLeft) List.endOfLog = true;
+  if (lineCounter == 0) output::WriteLn(util::Concat(ControlSettings.colourText[kHighlightColour], kNoCallsLine));
+}
+
+}  // namespace tolven::door

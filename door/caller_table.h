@@ -1,0 +1,55 @@
+// The caller table TOLVEN.DAT beside the program (76-byte entries: name, handle, security
+// level, in the order of the BBS user file) and the lines of one list page, which look their
+// callers up in it for the handle and the label of the security level.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/control_file.h"
+#include "door/records.h"
+#include "platform/dos.h"
+#include "util/pstring.h"
+
+namespace tolven::door {
+
+inline constexpr std::size_t kLinesPerPage = 12;
+inline constexpr int kFirstListRow = 9;  // the first line's row, with a headline above
+
+struct CallerTableState {
+  platform::dos::File TableFile;  // open for reading while the list runs
+  CallerEntry Entry;              // the entry read last
+};
+extern CallerTableState CallerTable;
+
+// Text that callers wrote (names, handles, cities, times) made inert for the output device:
+// backticks doubled, so that one shows, and control bytes (below 20h, and 7Fh) left out, so
+// that no inline, ANSI or AVATAR code can act.
+std::string InertText(std::string_view text);
+
+// The label of a security level: the last slot whose level equals it, cut to 8 characters.
+util::PString<8> LabelFor(std::int32_t security, const ControlSettingsState& settings);
+
+// What one list line shows of a call: the name or handle and the label. `entry` is the
+// caller's table entry, or null when the caller is not in the table.
+struct ShownCaller {
+  util::Text name;
+  util::PString<8> label;
+};
+ShownCaller ShowCallerAs(const CallRecord& call, const CallerEntry* entry, const ControlSettingsState& settings);
+
+// The text of one list line from its first colour to its line end, placed with column codes.
+std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const ControlSettingsState& settings);
+
+// Builds TOLVEN.DAT afresh from the user file (into a temporary file renamed over the old
+// one, so that another node never reads half a table) and leaves it open at its first entry.
+// A user file that cannot be opened ends the program through FatalNotFound.
+void BuildCallerTable();
+
+// Writes the lines of page `pageIndex` (12 records of the log a page, the excluded caller's
+// left out, rows 9 to 20) or the no-calls line; sets endOfLog when the log is used up.
+void WriteListLines(std::int32_t pageIndex);
+
+}  // namespace tolven::door

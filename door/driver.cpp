@@ -1,0 +1,101 @@
+#include "door/driver.h"
+
+#include <utility>
+
+#include "door/call_log.h"
+#include "door/caller_table.h"
+#include "door/control_file.h"
+#include "door/list_screen.h"
+#include "door/statistics_screen.h"
+#include "platform/halt.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/keys.h"
+#include "runtime/input/status_line.h"
+#include "runtime/output/device.h"
+#include "runtime/output/emulation.h"
+#include "runtime/output/windows.h"
+#include "util/text.h"
+
+namespace tolven::door {
+
+CommandLineState CommandLine;
+
+namespace {
+
+constexpr std::string_view kCredit = "Written by the tolven developers, (c) 2026 Dorsan Software";
+// The goodbye credit: bright white with one yellow letter.
+constexpr std::string_view kGoodbyeCredit = "`F15:(c) 2026 Dor`F14:s`F15:an Software, last callers for Remote Access";
+
+bool IsStatisticsArgument(std::string_view argument) { return argument == "/s" || argument == "/S"; }
+
+}  // namespace
+
+util::PString<80> TitleLine() { return util::Concat(util::RepeatChar(' ', 29), kDoorName); }
+
+util::PString<80> CreditLine() { return util::Concat(util::RepeatChar(' ', 5), kCredit); }
+
+bool StatisticsArgumentGiven() {
+  for (const std::string& argument : CommandLine.Arguments) {
+    if (IsStatisticsArgument(argument)) return true;
+  }
+  return false;
+}
+
+void RunListProgram(std::vector<std::string> arguments) {
+  CommandLine.Arguments = std::move(arguments);
+  util::DetectMultitasker();
+  doorrun::InitRuntime();
+  doorrun::StartDoor();
+  // Every screen of the list is ANSI text, whatever emulation the drop file asked for.
+  doorrun::Drop.AnsiMode = true;
+  doorrun::Drop.AvatarMode = false;
+  input::SetDoorTitle(TitleLine(), CreditLine());
+
+  ReadControlFile();
+  ScanCallLog();
+  RunListLoop();
+  for (const std::string& argument : CommandLine.Arguments) {
+    if (IsStatisticsArgument(argument)) ShowStatistics();
+  }
+  ShowClosing(true);
+  platform::Halt(0);
+}
+
+void FatalNotFound(std::string_view fileName) {
+  output::ClearScreen();
+  output::DrawBox(20, 10, 60, 14, 14, 1, 1);
+  output::MoveCursor(28, 12);
+  output::SetBackground(1);
+  output::SetForeground(15);
+  output::WriteLn(util::Concat(fileName, " not found !"));
+  for (int n = 3; n >= 1; --n) {
+    output::MoveCursor(32, 14);
+    output::SetForeground(14);
+    output::SetBackground(1);
+    output::Write(util::Concat("[Wait ", util::NumText(n), " sec.]"));
+    input::DoorDelay(1000);
+  }
+  output::ClearScreen();
+  ShowClosing(false);
+  platform::Halt(1);
+}
+
+void ShowClosing(bool rebuildTable) {
+  output::ClearScreen();
+  output::WriteLn(util::Concat("`F15:Thanks for using ", kDoorName));
+  output::WriteLn(kGoodbyeCredit);
+  input::DoorDelay(1000);
+  if (rebuildTable && CallLog.Record.get(CallRecord::callCount) == 1) BuildCallerTable();
+}
+
+void ResetDoorState() {
+  CommandLine = {};
+  ControlSettings = {};
+  CallLog = {};
+  CallStats = {};
+  CallerTable = {};
+  List = {};
+}
+
+}  // namespace tolven::door

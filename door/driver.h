@@ -1,0 +1,42 @@
+// The list program's main line: it brings the runtime up, reads the control file, counts the
+// call log, shows the list (and the statistics when the command line asks), says goodbye and
+// ends the program. It also owns the one fatal path, the file-not-found box.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/pstring.h"
+
+namespace tolven::door {
+
+inline constexpr std::string_view kDoorName = "TOLVEN DOOR v0.10a";
+
+// Handed to the runtime for the sysop's status display.
+util::PString<80> TitleLine();
+util::PString<80> CreditLine();
+
+struct CommandLineState {
+  std::vector<std::string> Arguments;  // without the program name
+};
+extern CommandLineState CommandLine;
+
+// True when an argument is exactly "/s" or "/S".
+bool StatisticsArgumentGiven();
+
+// The whole run, from the runtime's initialisation to the end of the program; never returns.
+[[noreturn]] void RunListProgram(std::vector<std::string> arguments);
+
+// The box "<fileName> not found !" with a three-second countdown, the goodbye text, exit
+// code 1.
+[[noreturn]] void FatalNotFound(std::string_view fileName);
+
+// The goodbye text; with rebuildTable, the caller table is rebuilt when the call read last
+// was a first-time caller's.
+void ShowClosing(bool rebuildTable);
+
+// Puts every state of the list program back to program start.
+void ResetDoorState();
+
+}  // namespace tolven::door

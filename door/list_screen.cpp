@@ -1,0 +1,154 @@
+#include "door/list_screen.h"
+
+#include <algorithm>
+
+#include "door/call_log.h"
+#include "door/caller_table.h"
+#include "door/control_file.h"
+#include "door/driver.h"
+#include "door/statistics_screen.h"
+#include "platform/console.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/date_format.h"
+#include "runtime/input/keys.h"
+#include "runtime/output/device.h"
+#include "runtime/output/emulation.h"
+#include "util/text.h"
+
+namespace tolven::door {
+
+ListState List;
+
+namespace {
+
+// Code page 437 frame characters.
+constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kBottomLeft = '\xC0', kBottomRight = '\xD9';
+constexpr char kHorizontal = '\xC4', kVertical = '\xB3';
+
+// The maker's notice in the title box: 26 visible characters, the D in yellow.
+constexpr std::string_view kNotice = " (c) 2026 \x1b[33mD\x1b[37morsan Software ";
+
+constexpr std::string_view kColumnHeader =
+    " Node Name                  City                  Login  Logout Baud   UserID";
+
+std::string Colour(ColourRole role) { return std::string(ControlSettings.colourText[role]); }
+
+std::string Rule() { return std::string(80, kHorizontal); }
+
+std::string Header() {
+  std::string header = TitleBox(kListTitle);
+  header += "\r\n";
+  const std::int32_t calls = CallStats.callsToday;
+  const util::Text systemName = bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::systemName);
+  if (calls > 1) {
+    header += Colour(kNormalColour) + "       Last " + util::NumText(calls).str() + " Callers at " +
+              Colour(kHighlightColour) + systemName.str() + "\r\n";
+  } else if (calls == 1) {
+    header += Colour(kNormalColour) + "       Last Caller at " + Colour(kHighlightColour) + systemName.str() + "\r\n";
+  }
+  header += "\r\n";
+  header += Colour(kNormalColour) + std::string(kColumnHeader) + "\r\n";
+  header += Colour(kLineColour) + Rule() + "\x1b[0m";
+  return header;
+}
+
+void Footer(std::int32_t pageIndex) {
+  output::MoveCursor(1, 21);
+  output::Write(Colour(kLineColour) + Rule() + "\x1b[0m");
+
+  const std::string normal = Colour(kNormalColour);
+  const std::string highlight = Colour(kHighlightColour);
+  output::Write(normal + " [" + highlight + "<" + normal + "] Last Page    [" + highlight + ">" + normal + "] [" +
+                highlight + "Enter" + normal + "] Next Page       [" + highlight + "S" + normal +
+                "]tatistics      [" + highlight + "Q" + normal + "]uit   ");
+
+  output::MoveCursor(5, platform::WhereY() - 1);
+  output::WriteLn(util::Concat(" ", bbsfiles::FormatDate(util::DateText(), 0)));
+
+  output::MoveCursor(60, platform::WhereY() - 1);
+  output::WriteLn(" Page " + highlight + util::NumText(pageIndex + 1).str() + normal + " of " + highlight +
+                  util::NumText(PageCount(CallStats.callsToday)).str() + " ");
+}
+
+}  // namespace
+
+std::string TitleBox(std::string_view title) {
+  std::string box = "\x1b[40m\x1b[2J\x1b[0;1;47m";
+  box += kTopLeft;
+  box += "\x1b[30m";
+  box.append(78, kHorizontal);
+  box += kTopRight;
+  box += "\x1b[37m";
+  box += kVertical;
+  box += "  \x1b[0;34;47m";
+  box += title;
+  box += "\x1b[1;37m";
+  box += kNotice;
+  box += "\x1b[30m";
+  box += kVertical;
+  box += "\x1b[37m";
+  box += kBottomLeft;
+  box.append(78, kHorizontal);
+  box += "\x1b[30m";
+  box += kBottomRight;
+  box += "\x1b[0m";
+  return box;
+}
+
+std::int32_t PageCount(std::int32_t callsToday) {
+  const std::int32_t lines = static_cast<std::int32_t>(kLinesPerPage);
+  return std::max<std::int32_t>(1, (callsToday + lines - 1) / lines);
+}
+
+ListOutcome ApplyListKey(std::uint8_t key, ListState& state) {
+  switch (util::UpCaseChar(util::Char(key))) {
+    case 'Q':
+      return ListOutcome::Ended;
+    case 'S':
+      return ListOutcome::ShowStatistics;
+    case '<':
+      state.endOfLog = false;
+      state.pageIndex = std::max<std::int32_t>(state.pageIndex - 1, 0);
+      return ListOutcome::ShowPage;
+    case '>':
+    case '\r':
+      if (state.endOfLog) return ListOutcome::Ended;
+      ++state.pageIndex;
+      return ListOutcome::ShowPage;
+    default:
+      return ListOutcome::Ignored;
+  }
+}
+
+void ShowListPage(std::int32_t pageIndex) {
+  output::Write(Header());
+  WriteListLines(pageIndex);
+  Footer(pageIndex);
+}
+
+void RunListLoop() {
+  List.pageIndex = 0;
+  ShowListPage(List.pageIndex);
+  for (;;) {
+    const std::uint8_t key = input::DoorReadKey();
+    if (key == 0) {
+      input::DoorReadKey();  // the scan code of an extended key
+      continue;
+    }
+    switch (ApplyListKey(key, List)) {
+      case ListOutcome::Ignored:
+        break;
+      case ListOutcome::ShowPage:
+        ShowListPage(List.pageIndex);
+        break;
+      case ListOutcome::ShowStatistics:
+        ShowStatistics();
+        if (StatisticsArgumentGiven()) return;
+        break;
+      case ListOutcome::Ended:
+        return;
+    }
+  }
+}
+
+}  // namespace tolven::door
