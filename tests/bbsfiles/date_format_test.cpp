@@ -1,0 +1,94 @@
+#include "runtime/bbsfiles/date_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/bbsfiles/default_texts.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/reset.h"
+
+namespace tolven::bbsfiles {
+namespace {
+
+class DateFormat : public ::testing::Test {
+ protected:
+  // No language file is open, so month names are the built-in ones.
+  void SetUp() override { ResetRuntimeState(); }
+  void TearDown() override { ResetRuntimeState(); }
+  static void SetCallerFormat(std::uint8_t format) {
+    doorrun::Drop.exitInfo.User().set(doorrun::UserRecord::dateFormat, format);
+  }
+};
+
+TEST_F(DateFormat, EachFormatOfAValidDate) {
+  struct Case {
+    const char* stored;
+    std::uint8_t format;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"12-25-95", 1, "25-12-95 "},
+      {"12-25-95", 2, "12-25-95 "},
+      {"12-25-95", 3, "95-12-25 "},
+      {"12-25-95", 4, "25-Dec-95"},
+      {"01-01-00", 4, "01-Jan-00"},
+      {"02-30-95", 4, "30-Feb-95"},  // the day is not checked against the month
+      {"05-10-AB", 1, "10-05-AB "},  // letters in the year count as year 0
+      {" 5-10-95", 2, " 5-10-95 "},  // pieces are shown as they are stored
+      {"12-25-95 and more", 1, "25-12-95 "},
+      {"12-25-95", 7, "25-Dec-95"},
+      {"12-25-95", 255, "25-Dec-95"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDate(c.stored, c.format), c.shown) << c.stored << " " << int{c.format};
+}
+
+TEST_F(DateFormat, InvalidDates) {
+  for (const char* stored : {"13-01-95", "00-10-95", "05-32-95", "05-00-95", "AB-10-95", "", "-1-10-95"})
+    EXPECT_EQ(FormatDate(stored, 1), "Invalid  ") << '"' << stored << '"';
+}
+
+TEST_F(DateFormat, FormatZeroIsTheCallersOwn) {
+  SetCallerFormat(2);
+  EXPECT_EQ(FormatDate("12-25-95", 0), "12-25-95 ");
+  SetCallerFormat(3);
+  EXPECT_EQ(FormatDate("12-25-95", 0), "95-12-25 ");
+  SetCallerFormat(0);
+  EXPECT_EQ(FormatDate("12-25-95", 0), "25-Dec-95");
+  SetCallerFormat(9);
+  EXPECT_EQ(FormatDate("12-25-95", 0), "25-Dec-95");
+}
+
+TEST_F(DateFormat, EveryMonthHasItsName) {
+  const char* names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int month = 1; month <= 12; ++month) {
+    const std::string stored = (month < 10 ? "0" : "") + std::to_string(month) + "-15-96";
+    EXPECT_EQ(FormatDate(stored, 4), std::string("15-") + names[month - 1] + "-96");
+  }
+}
+
+TEST(FormatFlags, LowestBitFirstFilledWithDashes) {
+  struct Case {
+    std::uint8_t flags;
+    const char* picture;
+  };
+  const Case cases[] = {{0, "--------"}, {1, "X-------"},   {5, "X-X-----"},
+                        {128, "-------X"}, {255, "XXXXXXXX"}, {0x81, "X------X"}};
+  for (const Case& c : cases) EXPECT_EQ(FormatFlags(c.flags), c.picture) << int{c.flags};
+}
+
+TEST(DefaultTexts, BuiltInTextsAndGaps) {
+  EXPECT_EQ(DefaultText(1), "Y Yes");
+  EXPECT_EQ(DefaultText(68), "YN= Continue? [Yes/no/=]");
+  EXPECT_EQ(DefaultText(117), "ON ");
+  EXPECT_EQ(DefaultText(169), "Name                         Line   BaudRate   Status     Location");
+  EXPECT_EQ(DefaultText(274), "Delete ending   at line #");
+  EXPECT_EQ(DefaultText(283), "Begin your message now. Words are wrapped automaticaly.");
+  EXPECT_EQ(DefaultText(384), "Jan");
+  EXPECT_EQ(DefaultText(395), "Dec");
+  EXPECT_EQ(DefaultText(653), "Female");
+  for (std::uint16_t none : {0, 3, 36, 70, 383, 396, 654, 65535}) EXPECT_EQ(DefaultText(none), "") << none;
+}
+
+}  // namespace
+}  // namespace tolven::bbsfiles

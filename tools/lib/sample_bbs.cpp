@@ -1,0 +1,341 @@
+#include "tools/lib/sample_bbs.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "door/records.h"
+#include "runtime/bbsfiles/bbs_records.h"
+#include "runtime/bbsfiles/config_records.h"
+#include "runtime/bbsfiles/default_texts.h"
+#include "runtime/doorrun/exit_info.h"
+#include "tools/lib/bbs_writer.h"
+
+namespace tolven::tools {
+namespace {
+
+using bbsfiles::BbsConfig;
+using doorrun::ExitInfo;
+using doorrun::UserRecord;
+
+struct SampleUser {
+  const char* name;
+  const char* handle;
+  const char* city;
+  std::uint16_t security;
+  std::int32_t calls;
+};
+
+// The sysop first, then the callers; every caller of the call log is among them except the
+// one who joined today after the door's caller table was made.
+constexpr SampleUser kUsers[] = {
+    {"Erik Tolven", "Sysop", "Tolvsrud", 255, 1843},
+    {"Anna Berg", "Annie", "Oslo", 50, 212},
+    {"Bjorn Dahl", "Bear", "Bergen", 10, 35},
+    {"Carla Mendes", "Tinker", "Lisbon", 100, 488},
+    {"David Okafor", "Dox", "Lagos", 50, 97},
+    {"Eva Lindqvist", "Evie", "Uppsala", 10, 12},
+    {"Frank Miller", "Sparky", "Leeds", 200, 1210},
+    {"Greta Vogel", "Birdie", "Hamburg", 50, 301},
+    {"Hiro Tanaka", "Ronin", "Osaka", 10, 44},
+    {"Ines Navarro", "Nova", "Valencia", 50, 76},
+    {"Jan de Vries", "Dutch", "Utrecht", 10, 8},
+    {"Karin Holm", "Kay", "Aarhus", 100, 655},
+    {"Lars Eriksen", "Viking", "Trondheim", 50, 150},
+    {"Maria Rossi", "Rosa", "Torino", 10, 23},
+    {"Nils Berglund", "Moose", "Umea", 10, 5},
+    {"Olga Petrova", "Cipher", "Tallinn", 100, 420},
+    {"Paul Dubois", "Bouquin", "Lyon", 50, 88},
+    {"Quinn Harper", "Q", "Dublin", 10, 19},
+    {"Rita Kowalski", "Byte", "Gdansk", 50, 133},
+    {"Sven Aasen", "Sven", "Stavanger", 10, 61},
+    {"Tomas Novak", "Tom", "Brno", 50, 240},
+    {"Ulla Hansen", "Ulla", "Odense", 10, 14},
+    {"Victor Hugo Lima", "VHL", "Porto", 100, 512},
+    {"Wendy Clarke", "Wren", "Bristol", 50, 99},
+    {"Xavier Pons", "Xav", "Girona", 10, 31},
+    {"Yara Haddad", "Yara", "Beirut", 50, 72},
+    {"Zoltan Kiss", "Zed", "Szeged", 10, 40},
+    {"Alma Stone", "Pebble", "Cork", 10, 3},
+    {"Bruno Keller", "Knocker", "Basel", 50, 164},
+    {"Cecilia Ek", "Cee", "Lund", 10, 27},
+    {"Dmitri Volkov", "Wolf", "Tver", 100, 377},
+    {"Elin Strand", "Shore", "Bodo", 10, 9},
+};
+
+struct SampleCall {
+  std::uint8_t line;
+  const char* name;
+  std::uint16_t speed;
+  std::int32_t callCount;  // 1: a first-time caller
+  const char* logOn;
+  const char* logOff;
+  std::uint8_t attributes = 0;  // non-zero: minutes not counted
+};
+
+// Today's calls in the order they ended, the first one begun before midnight.
+constexpr SampleCall kCalls[] = {
+    {2, "Frank Miller", 28800, 1210, "23:48", "00:21"},
+    {3, "Hiro Tanaka", 14400, 44, "00:40", "01:02"},
+    {2, "Olga Petrova", 38400, 420, "01:15", "02:05"},
+    {4, "Bjorn Dahl", 2400, 35, "06:10", "06:22"},
+    {1, "Anna Berg", 9600, 212, "07:02", "07:30"},
+    {3, "Carla Mendes", 16800, 488, "07:45", "08:20"},
+    {2, "David Okafor", 19200, 97, "08:05", "08:15"},
+    {4, "Eva Lindqvist", 1200, 12, "08:30", "09:01"},
+    {1, "Erik Tolven", 0, 1843, "09:10", "09:40"},
+    {3, "Greta Vogel", 14400, 301, "09:12", "09:55"},
+    {2, "Ines Navarro", 28800, 76, "10:00", "10:12"},
+    {4, "Jan de Vries", 2400, 8, "10:20", "10:41"},
+    {1, "Karin Holm", 16800, 655, "10:45", "11:30"},
+    {3, "Lars Eriksen", 9600, 150, "11:02", "11:09"},
+    {2, "Maria Rossi", 14400, 23, "11:40", "12:05"},
+    {4, "Nils Berglund", 1200, 5, "12:10", "12:33"},
+    {1, "Paul Dubois", 19200, 88, "12:50", "13:20", 1},
+    {3, "Quinn Harper", 28800, 19, "13:05", "13:14"},
+    {2, "Rita Kowalski", 38400, 133, "13:30", "14:10"},
+    {4, "Sven Aasen", 2400, 61, "14:15", "14:22"},
+    {1, "Tomas Novak", 14400, 240, "14:40", "15:35"},
+    {3, "Hanne Solberg", 9600, 1, "15:00", "15:48"},
+    {2, "Ulla Hansen", 16800, 14, "15:50", "16:05"},
+    {4, "Victor Hugo Lima", 28800, 512, "16:10", "16:58"},
+    {1, "Wendy Clarke", 19200, 99, "17:00", "17:25"},
+    {3, "Xavier Pons", 14400, 31, "17:30", "17:42"},
+    {2, "Yara Haddad", 2400, 72, "18:05", "18:40"},
+    {4, "Zoltan Kiss", 38400, 40, "18:45", "19:00"},
+    {1, "Bruno Keller", 28800, 164, "19:10", "19:55"},
+    {3, "Dmitri Volkov", 9600, 377, "20:02", "20:30"},
+    {2, "Anna Berg", 14400, 213, "20:45", "21:05"},
+};
+
+// Texts of the language file that carry a colour; the others are stored without one. Month
+// and day names stay plain, because dates and days are shown inside other texts.
+const std::map<std::uint16_t, std::uint8_t> kTextColours = {
+    {37, 12},  {40, 11},  {64, 12},  {65, 12},  {66, 12},  {67, 12},  {68, 14},  {69, 11},
+    {71, 11},  {98, 14},  {99, 12},  {104, 12}, {105, 11}, {106, 11}, {168, 11}, {169, 14},
+    {258, 14}, {298, 14}, {299, 14}, {489, 11},
+};
+constexpr std::uint16_t kLanguageTextCount = 653;
+
+const SampleUser& Sysop() { return kUsers[0]; }
+
+const SampleUser* FindUser(std::string_view name) {
+  for (const SampleUser& user : kUsers)
+    if (name == user.name) return &user;
+  return nullptr;
+}
+
+std::string CityOf(std::string_view name) {
+  const SampleUser* user = FindUser(name);
+  return user != nullptr ? user->city : "Hamar";
+}
+
+struct Layout {
+  std::string linuxDir;  // ends in "/"
+  std::string dosDir;    // ends in "\"
+  std::string File(std::string_view name) const { return linuxDir + std::string(name); }
+  std::string DosFile(std::string_view name) const { return dosDir + std::string(name); }
+};
+
+void WriteConfig(const Layout& at) {
+  BbsConfig c;
+  c.set(BbsConfig::version, std::uint16_t{0x200});
+  c.set(BbsConfig::systemName, kSampleSystemName);
+  c.set(BbsConfig::systemPath, at.dosDir);
+  c.set(BbsConfig::textPath, at.DosFile("TXT\\"));
+  c.set(BbsConfig::msgBasePath, at.DosFile("MSGBASE\\"));
+  c.set(BbsConfig::semaphorePath, at.dosDir);
+  c.set(BbsConfig::logFileName, at.DosFile("TOLVEN.LOG"));
+  for (int day = 0; day < 7; ++day) {
+    c.set(bbsfiles::PageStart(day), "08:00");
+    c.set(bbsfiles::PageEnd(day), "22:00");
+  }
+  c.set(BbsConfig::directWrite, true);
+  c.set(BbsConfig::snowCheck, false);
+  c.set(BbsConfig::allowTextCommands, false);
+  c.set(BbsConfig::statusFore, 0);
+  c.set(BbsConfig::statusBack, 7);
+  c.set(BbsConfig::windowFore, 15);
+  c.set(BbsConfig::windowBack, 4);
+  c.set(BbsConfig::multiLine, false);
+  c.set(BbsConfig::logStyle, 0);
+  c.set(BbsConfig::shellHook, false);
+  WriteRecords(at.File("CONFIG.RA"), std::vector{c});
+}
+
+void WriteModem(const Layout& at) {
+  bbsfiles::ModemConfig m;
+  m.set(bbsfiles::ModemConfig::sendBreak, false);
+  m.set(bbsfiles::ModemConfig::errorFreeSuffix, "ARQ");
+  WriteRecords(at.File("MODEM.RA"), std::vector{m});
+}
+
+void WriteLimits(const Layout& at) {
+  struct Limit {
+    std::uint16_t level, dailyMinutes, downloadKB;
+  };
+  constexpr Limit kLimits[] = {{10, 30, 200}, {50, 60, 1000}, {100, 90, 3000}, {200, 120, 8000}, {255, 999, 65000}};
+  std::vector<bbsfiles::LimitsEntry> entries;
+  for (const Limit& limit : kLimits) {
+    bbsfiles::LimitsEntry e;
+    e.set(bbsfiles::LimitsEntry::limitLevel, limit.level);
+    e.set(bbsfiles::LimitsEntry::dailyMinutes, limit.dailyMinutes);
+    // Slower lines get a smaller share; local calls and other speeds the full limit.
+    constexpr std::uint16_t kSpeeds[] = {300, 1200, 2400, 4800, 7200, 9600, 12000, 14400, 16800, 19200, 38400, 0};
+    for (std::uint16_t speed : kSpeeds) {
+      const std::uint32_t share = speed == 0 || speed > 19200 ? 100 : speed >= 9600 ? 75 : 25;
+      e.set(bbsfiles::DownloadLimitFor(speed), static_cast<std::uint16_t>(limit.downloadKB * share / 100));
+    }
+    entries.push_back(e);
+  }
+  WriteRecords(at.File("LIMITS.RA"), entries);
+}
+
+void WriteLanguage(const Layout& at) {
+  bbsfiles::LanguageEntry english;
+  english.set(bbsfiles::LanguageEntry::languageName, "English");
+  english.set(bbsfiles::LanguageEntry::ralFile, at.DosFile("ENGLISH.RAL"));
+  english.set(bbsfiles::LanguageEntry::languageTextPath, at.DosFile("TXT\\"));
+  WriteRecords(at.File("LANGUAGE.RA"), std::vector{english});
+
+  std::vector<LanguageText> texts(kLanguageTextCount);
+  for (std::uint16_t n = 1; n <= kLanguageTextCount; ++n) {
+    const auto colour = kTextColours.find(n);
+    texts[n - 1] = {colour != kTextColours.end() ? colour->second : std::uint8_t{0}, std::string(bbsfiles::DefaultText(n))};
+  }
+  WriteBytes(at.File("ENGLISH.RAL"), RalFileBytes(texts));
+}
+
+void SetUserFields(util::FieldView user, const SampleUser& u) {
+  user.set(UserRecord::name, u.name);
+  user.set(UserRecord::handle, u.handle);
+  user.set(UserRecord::location, u.city);
+  user.set(UserRecord::security, u.security);
+  user.set(UserRecord::calls, u.calls);
+  user.set(UserRecord::attribute1, 0x08 | 0x02);  // ANSI, clear-screen codes
+  user.set(UserRecord::language, 1);
+  user.set(UserRecord::dateFormat, 4);
+  user.set(UserRecord::screenLength, std::uint16_t{24});
+  user.set(UserRecord::firstDate, "03-14-94");
+  user.set(UserRecord::lastDate, "12-20-95");
+  user.set(UserRecord::lastTime, "21:10");
+}
+
+void WriteDropFiles(const Layout& at) {
+  ExitInfo e;
+  e.set(ExitInfo::baud, std::uint16_t{0});
+  e.set(ExitInfo::totalCalls, 48213);
+  e.set(ExitInfo::lastCaller, kCalls[std::size(kCalls) - 1].name);
+  e.set(ExitInfo::timeLeft, std::uint16_t{60});
+  e.set(ExitInfo::userRecordNo, std::int16_t{0});
+  e.set(ExitInfo::downloadLimit, std::uint16_t{65000});
+  e.set(ExitInfo::writtenAt, "21:12");
+  e.set(ExitInfo::statusPage, 1);
+  util::FieldView user = e.User();
+  SetUserFields(user, Sysop());
+  user.set(UserRecord::comment, "The sysop himself");
+  user.set(UserRecord::voicePhone, "+47 555 01 234");
+  user.set(UserRecord::birthDate, "05-17-60");
+  user.set(UserRecord::flagsA, 0xFF);
+  user.set(UserRecord::sex, 1);
+  user.set(UserRecord::minutesToday, std::int16_t{0});
+  user.set(UserRecord::protocol, 'Z');
+  WriteRecords(at.File("EXITINFO.BBS"), std::vector{e});
+
+  // A local call: no serial port, no speed.
+  WriteBytes(at.File("DORINFO1.DEF"),
+             DosTextLines({std::string(kSampleSystemName), "Erik", "Tolven", "COM0", "0 BAUD,N,8,1", " 0", "ERIK",
+                           "TOLVEN", Sysop().city, "1", "255", "60", "-1"}));
+}
+
+void WriteCallLog(const Layout& at) {
+  std::vector<door::CallRecord> records;
+  for (const SampleCall& call : kCalls) {
+    door::CallRecord r;
+    r.set(door::CallRecord::line, call.line);
+    r.set(door::CallRecord::callerName, call.name);
+    r.set(door::CallRecord::city, CityOf(call.name));
+    r.set(door::CallRecord::speed, call.speed);
+    r.set(door::CallRecord::callCount, call.callCount);
+    r.set(door::CallRecord::logOn, call.logOn);
+    r.set(door::CallRecord::logOff, call.logOff);
+    r.set(door::CallRecord::attributes, call.attributes);
+    records.push_back(r);
+  }
+  WriteRecords(at.File("LASTCALL.BBS"), records);
+}
+
+void WriteUsers(const Layout& at) {
+  std::vector<UserRecord> records;
+  for (const SampleUser& u : kUsers) {
+    UserRecord r;
+    SetUserFields(util::FieldView(std::span<std::uint8_t>(r.bytes)), u);
+    records.push_back(r);
+  }
+  WriteRecords(at.File("USERS.BBS"), records);
+}
+
+void WriteUserOn(const Layout& at) {
+  bbsfiles::UserOnRecord node;
+  node.set(bbsfiles::UserOnRecord::onLine, 1);
+  node.set(bbsfiles::UserOnRecord::onName, Sysop().name);
+  node.set(bbsfiles::UserOnRecord::onHandle, Sysop().handle);
+  node.set(bbsfiles::UserOnRecord::onCity, Sysop().city);
+  WriteRecords(at.File("USERON.BBS"), std::vector{node});
+}
+
+void WriteControlFile(const Layout& at) {
+  WriteBytes(at.File("TOLVEN.CTL"),
+             DosTextLines({
+                 "; TOLVEN.CTL - settings of the Tolven last callers door",
+                 "; Lines starting with a semicolon are comments.",
+                 "; The BBS user file:",
+                 at.DosFile("USERS.BBS"),
+                 "; A caller name left out of the list:",
+                 Sysop().name,
+                 "; H shows handles, anything else real names:",
+                 "H",
+                 "; Colours 0-15: text, highlight, lines, labels",
+                 "3",
+                 "11",
+                 "9",
+                 "14",
+                 ";_ Labels for security levels, label_level (at most 19)",
+                 "Visitor_10",
+                 "Member_50",
+                 "Regular_100",
+                 "CoSysop_200",
+                 "Sysop_255",
+             }));
+}
+
+}  // namespace
+
+void WriteSampleBbs(const std::string& linuxDir) {
+  const std::filesystem::path dir = std::filesystem::absolute(linuxDir).lexically_normal();
+  std::string linuxPath = dir.string();
+  if (linuxPath.back() != '/') linuxPath.push_back('/');
+  const Layout at{linuxPath, DosFormPath(linuxPath)};
+  // The longest path stored in a 60-character field is the language file's.
+  if (at.DosFile("ENGLISH.RAL").size() > 60)
+    throw std::runtime_error("the directory " + linuxPath + " is too long for the BBS files' paths (" + at.dosDir +
+                             " may have at most 49 characters)");
+
+  std::filesystem::create_directories(dir / "TXT");
+  std::filesystem::create_directories(dir / "MSGBASE");
+  WriteConfig(at);
+  WriteModem(at);
+  WriteLimits(at);
+  WriteLanguage(at);
+  WriteDropFiles(at);
+  WriteCallLog(at);
+  WriteUsers(at);
+  WriteUserOn(at);
+  WriteControlFile(at);
+}
+
+}  // namespace tolven::tools
