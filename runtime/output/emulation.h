@@ -11,6 +11,8 @@ namespace tolven::output {
 
 struct EmulationState {
   std::uint8_t SentAttr = 7;
+  // The node message file was shown but could not be deleted: it is not shown again.
+  bool NodeMessageKept = false;
 };
 extern EmulationState Emulation;
 

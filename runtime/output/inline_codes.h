@@ -27,5 +27,9 @@ struct CodesState {
 extern CodesState Codes;
 
 util::Text InterpretOutputChar(std::uint8_t ch);
+// The value of Ctrl-F (06h) or Ctrl-K (0Bh) followed by `letter`, without acting and without
+// touching the interpreter's state (the Ctrl-K codes that act give nothing). The device
+// measures lines for centring with it.
+util::Text ControlCodeValue(std::uint8_t control, std::uint8_t letter);
 
 }  // namespace tolven::output

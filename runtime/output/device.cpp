@@ -1,0 +1,257 @@
+// The output device. A write operation collects its text in a 128-byte transfer buffer; each
+// full buffer, and what is left when the operation ends, is one transfer: the piece goes
+// through WriteDeviceBuffer (centring, stop keys, AVATAR recogniser, inline codes, send,
+// local render) and then input is polled once. Every operation has its own buffer, so a
+// write made by a stage below (a nested write) is processed completely before the outer
+// piece goes on.
+//
+// Plain text is the common case: while no stop key is armed and neither the recogniser nor
+// the interpreter is in the middle of something, a run of bytes that both pass unchanged is
+// sent and rendered in one go.
+#include "runtime/output/device.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/keys.h"
+#include "runtime/output/emulation.h"
+#include "runtime/output/inline_codes.h"
+#include "runtime/output/render.h"
+#include "runtime/serial/port.h"
+#include "util/text.h"
+
+namespace tolven::output {
+
+DeviceState Device;
+
+namespace {
+
+constexpr char kStopped = '\0';
+constexpr char kCtrlF = 0x06;
+constexpr char kCtrlK = 0x0B;
+
+// Bytes that the AVATAR recogniser and the inline code interpreter both give back unchanged
+// when neither is gathering anything.
+constexpr std::array<bool, 256> MakePassesUnchanged() {
+  std::array<bool, 256> t{};
+  t.fill(true);
+  for (std::uint8_t b : {0x0C, 0x16, 0x19}) t[b] = false;                    // AVATAR lead-ins
+  t['`'] = false;                                                             // backtick codes
+  for (std::uint8_t b : {0x01, 0x06, 0x07, 0x0B, 0x17, 0x18, 0x1A}) t[b] = false;  // control codes
+  return t;
+}
+constexpr auto kPassesUnchanged = MakePassesUnchanged();
+
+bool Stopped() { return !Device.StopKeys.empty() && Device.StopKeys[0] == kStopped; }
+
+bool StagesIdle() {
+  const CodesState& c = Codes;
+  return Device.StopKeys.empty() && Avatar.AvatarBuffer.empty() && c.CodeBuffer.empty() && !c.PendingCtrlF &&
+         !c.PendingCtrlK && c.ColourCodeBuffer.empty() && c.TextNumberBuffer.empty() && c.FileNameBuffer.empty() &&
+         c.CommandBuffer.empty();
+}
+
+// A key read from the input goes back to the front of the buffer it came from.
+void PutKeyBack(std::uint8_t key) {
+  util::Text& buffer = input::Keys.LastKeyWasLocal ? input::Keys.LocalKeyBuffer : input::Keys.RemoteKeyBuffer;
+  buffer.insert(0, std::string_view(reinterpret_cast<const char*>(&key), 1));
+}
+
+bool IsStopKey(std::uint8_t key) { return Device.StopKeys.find(static_cast<char>(key)) != std::string_view::npos; }
+
+// Reads the waiting key: a stop key is put back and stops the output; any other is lost.
+void CheckForStopKey() {
+  const std::uint8_t key = input::DoorReadKey();
+  if (key == 0) {
+    input::DoorReadKey();
+    return;
+  }
+  if (!IsStopKey(key)) return;
+  Device.StopKeys.insert(0, std::string_view(&kStopped, 1));
+  PutKeyBack(key);
+}
+
+// The width the line will show: backtick codes removed, Ctrl-F / Ctrl-K pairs counted as their
+// values, the rest up to the first line end.
+std::size_t VisibleWidth(std::string_view piece) {
+  auto isCodeChar = [](char c) {
+    const char u = util::UpCaseChar(c);
+    return u == '+' || u == ',' || u == '-' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'H') || u == 'L' ||
+           u == 'S' || u == 'X' || u == 'Y';
+  };
+  std::string s(piece);
+  for (std::size_t pos = s.find('`'); pos != std::string::npos; pos = s.find('`')) {
+    std::size_t end = pos + 1;
+    while (end < s.size() && isCodeChar(s[end])) ++end;
+    if (end < s.size() && s[end] == ':') ++end;
+    s.erase(pos, end - pos);
+  }
+  std::size_t width = 0;
+  for (const char control : {kCtrlF, kCtrlK}) {
+    std::string rest;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == control && i + 1 < s.size()) {
+        width += ControlCodeValue(static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(s[i + 1])).size();
+        ++i;
+      } else {
+        rest += s[i];
+      }
+    }
+    s = std::move(rest);
+  }
+  return width + std::min(s.find_first_of("\r\n"), s.size());
+}
+
+void CentreLine(std::string_view piece) {
+  const std::size_t width = VisibleWidth(piece);
+  const int column = width > 80 ? 1 : 41 - static_cast<int>(width / 2);
+  MoveCursor(column, platform::WhereY());
+}
+
+bool OpensWithCentring(std::string_view piece) {
+  return piece.size() >= 3 && piece[0] == '`' && util::UpCaseChar(piece[1]) == 'C' && piece[2] == ':';
+}
+
+void ProcessChar(std::uint8_t ch) {
+  if (!Device.StopKeys.empty() && input::PollInput()) CheckForStopKey();
+  const util::Text recognised = AvatarPrepass(ch);
+  util::Text shown;
+  for (std::size_t i = 0; i < recognised.size(); ++i) shown += InterpretOutputChar(recognised.byte(i));
+  serial::SendString(shown);
+  RenderLocalText(shown);
+}
+
+void WriteDeviceBuffer(std::string_view piece) {
+  if (OpensWithCentring(piece)) CentreLine(piece);
+  std::size_t i = 0;
+  while (i < piece.size()) {
+    if (Stopped()) return;  // the rest of the piece is dropped
+    if (StagesIdle()) {
+      std::size_t end = i;
+      while (end < piece.size() && kPassesUnchanged[static_cast<std::uint8_t>(piece[end])]) ++end;
+      if (end > i) {
+        const std::string_view run = piece.substr(i, end - i);
+        serial::SendString(run);
+        RenderLocalText(run);
+        i = end;
+        continue;
+      }
+    }
+    ProcessChar(static_cast<std::uint8_t>(piece[i++]));
+  }
+}
+
+void Transfer(std::string_view piece) {
+  WriteDeviceBuffer(piece);
+  input::PollInput();
+}
+
+struct DepthGuard {
+  DepthGuard() { ++Device.WriteDepth; }
+  ~DepthGuard() { --Device.WriteDepth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+// One write operation of `text` followed by `ending`.
+void WriteOperation(std::string_view text, std::string_view ending) {
+  if (!Device.Installed) {
+    platform::WriteText(text);
+    platform::WriteText(ending);
+    return;
+  }
+  DepthGuard depth;
+  char buffer[kTransferBufferSize];
+  std::size_t used = 0;
+  for (std::string_view part : {text, ending}) {
+    while (!part.empty()) {
+      const std::size_t n = std::min(kTransferBufferSize - used, part.size());
+      std::memcpy(buffer + used, part.data(), n);
+      used += n;
+      part.remove_prefix(n);
+      if (used == kTransferBufferSize) {
+        used = 0;
+        Transfer(std::string_view(buffer, kTransferBufferSize));
+      }
+    }
+  }
+  Transfer(std::string_view(buffer, used));
+}
+
+}  // namespace
+
+void Write(std::string_view text) { WriteOperation(text, {}); }
+
+void WriteLn(std::string_view text) { WriteOperation(text, "\r\n"); }
+
+void Flush() {
+  if (Device.Installed) Transfer({});
+}
+
+void InstallOutputDevice() {
+  Device.Installed = true;
+  platform::SetConsoleEcho(false);
+}
+
+void RestoreStandardStreams() {
+  Device.Installed = false;
+  platform::SetConsoleEcho(true);
+}
+
+void SetStopKeys(std::string_view keys) {
+  Device.StopKeys = keys;
+  if (!doorrun::Door.LocalMode) serial::DrainOutput();
+}
+
+bool StopRequested() {
+  if (Device.StopKeys.empty()) return input::PollInput();
+  if (Stopped()) return true;
+  if (!input::PollInput()) return false;
+  const std::uint8_t key = input::DoorReadKey();
+  if (key == 0) {
+    input::DoorReadKey();
+    return false;
+  }
+  if (!IsStopKey(key)) return false;
+  PutKeyBack(key);
+  return true;
+}
+
+char WaitForStopKey() {
+  while (!StopRequested()) util::ReleaseTimeSlice();
+  const char key = static_cast<char>(input::DoorReadKey());
+  if (!doorrun::Door.LocalMode) serial::PurgeOutput();
+  Device.StopKeys.clear();
+  return key;
+}
+
+util::Text ReadDeviceLine() {
+  // The 128-byte input buffer holds the line and its CR LF: further printable keys are ignored.
+  constexpr std::size_t kMaxLine = kTransferBufferSize - 2;
+  util::Text line;
+  for (;;) {
+    const std::uint8_t key = input::DoorReadKey();
+    if (key == 0) {
+      input::DoorReadKey();
+    } else if (key == 0x08) {
+      if (!line.empty()) {
+        line.pop_back();
+        Write("\b \b");
+      }
+    } else if (key == 0x0D) {
+      WriteLn();
+      break;
+    } else if (key >= 0x20 && line.size() < kMaxLine) {
+      const char ch = static_cast<char>(key);
+      Write(ch == '`' ? std::string_view("``") : std::string_view(&ch, 1));
+      line.push_back(ch);
+    }
+  }
+  input::PollInput();
+  return line;
+}
+
+}  // namespace tolven::output

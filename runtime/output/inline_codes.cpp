@@ -1,0 +1,406 @@
+// The inline code interpreter. Each character first meets the backtick layer ("`" letter
+// arguments ":"), then the control-code layer (gathering buffers, Ctrl-F / Ctrl-K values, and
+// the control characters that act on their own). What it returns is shown in the character's
+// place; what a value code returns is sent and shown as it is, never interpreted again.
+#include "runtime/output/inline_codes.h"
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "runtime/bbsfiles/bbs_records.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/date_format.h"
+#include "runtime/bbsfiles/language.h"
+#include "runtime/bbsfiles/text_display.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/run_program.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/keys.h"
+#include "runtime/output/emulation.h"
+#include "runtime/output/windows.h"
+#include "runtime/serial/port.h"
+#include "util/text.h"
+
+namespace tolven::output {
+
+CodesState Codes;
+
+namespace {
+
+using doorrun::ExitInfo;
+using doorrun::UserRecord;
+using util::NumText;
+using util::Text;
+
+constexpr char kBacktick = '`';
+constexpr char kMarker = 'x';
+constexpr std::uint16_t kTextYes = 117;
+constexpr std::uint16_t kTextNo = 118;
+
+// ---- Backtick layer ----
+
+constexpr bool IsCodeLetter(char u) {
+  return (u >= 'A' && u <= 'H') || u == 'L' || u == 'S' || u == 'X' || u == 'Y';
+}
+constexpr bool IsArgumentChar(char c) {
+  return c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9') || c == ':';
+}
+constexpr bool IsCodeChar(char u) { return IsArgumentChar(u) || IsCodeLetter(u) || u == kBacktick; }
+
+struct Number {
+  std::int32_t value = 0;
+  bool relative = false;
+};
+
+Number ParseNumber(std::string_view text) {
+  const Text trimmed = util::Trim(text);
+  return {util::TextToNum(trimmed), !trimmed.empty() && (trimmed[0] == '+' || trimmed[0] == '-')};
+}
+
+// A relative number added to `current`, or an absolute one, as a byte-sized position.
+int Position(const Number& n, int current) {
+  if (!n.relative) return n.value & 0xFF;
+  const std::int64_t sum = std::int64_t{current} + n.value;
+  return sum < 1 ? 1 : static_cast<int>(sum & 0xFF);
+}
+
+void ActOnBacktickCode(char letter, std::string_view args) {
+  const std::size_t comma = args.find(',');
+  const Number first = ParseNumber(args.substr(0, comma));
+  // A two-number code without a comma: the second number is missing (a G keeps its row,
+  // a D repeats nothing).
+  const bool hasSecond = comma != std::string_view::npos;
+  const Number second = hasSecond ? ParseNumber(args.substr(comma + 1)) : Number{0, true};
+  const auto byte = [](std::int32_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
+  switch (letter) {
+    case 'A':
+      if (doorrun::Drop.AnsiMode || doorrun::Drop.AvatarMode) {
+        platform::Screen.TextAttr = byte(first.value);
+        SendAttribute();
+      }
+      break;
+    case 'B': SetBackground(byte(first.value)); break;
+    case 'C': break;  // centring is done by the device when the code opens a write
+    case 'D': WriteRepeated(static_cast<char>(byte(first.value)), byte(second.value)); break;
+    case 'E': ClearToEndOfLine(); break;
+    case 'F': SetForeground(byte(first.value)); break;
+    case 'G': MoveCursor(Position(first, platform::WhereX()), Position(second, platform::WhereY())); break;
+    case 'H': SetHighIntensity(); break;
+    case 'L': SetLowIntensity(); break;
+    case 'S': ClearScreen(); break;
+    case 'X': MoveCursor(Position(first, platform::WhereX()), platform::WhereY()); break;
+    case 'Y': MoveCursor(platform::WhereX(), Position(first, platform::WhereY())); break;
+    default: break;
+  }
+}
+
+Text TakeCodeBuffer() {
+  Text text = Codes.CodeBuffer;
+  Codes.CodeBuffer.clear();
+  return text;
+}
+
+Text BacktickLayer(char ch) {
+  util::PString<10>& buffer = Codes.CodeBuffer;
+  const char u = util::UpCaseChar(ch);
+  if (!IsCodeChar(u)) {
+    Text text = TakeCodeBuffer();
+    text.push_back(ch);
+    return text;
+  }
+  buffer.push_back(ch);
+  if (buffer.size() == 2 && !IsCodeLetter(u)) {
+    if (buffer == "``") {
+      buffer.clear();
+      return Text("`");
+    }
+    return TakeCodeBuffer();
+  }
+  if (buffer.size() > 2 && !IsArgumentChar(buffer.back())) return TakeCodeBuffer();
+  if (ch != ':') return {};
+  // Complete. A code longer than the buffer has lost its excess characters (and maybe its
+  // colon); it acts with what it kept.
+  std::string_view body = buffer.substr(1);
+  if (!body.empty() && body.back() == ':') body.remove_suffix(1);
+  const Text code(body);
+  buffer.clear();
+  if (!code.empty()) ActOnBacktickCode(util::UpCaseChar(code[0]), code.substr(1));
+  return {};
+}
+
+// ---- Files read by value codes ----
+
+Text MessageBaseFile(std::string_view name) {
+  return util::Concat(util::DirWithSlash(bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::msgBasePath)), name);
+}
+
+// Word i of MsgInfo.Bbs (0 lowest, 1 highest message number, 2 number of messages), 0 when the
+// file cannot be read.
+std::uint16_t MessageInfoWord(int i) {
+  platform::dos::File file;
+  if (file.Open(MessageBaseFile("MSGINFO.BBS"), platform::dos::kReadDenyWrite, 1) != platform::dos::kOk) return 0;
+  std::uint8_t words[6] = {};
+  std::size_t read = 0;
+  file.ReadBytes(words, sizeof words, &read);
+  if (read < static_cast<std::size_t>(2 * i + 2)) return 0;
+  return static_cast<std::uint16_t>(words[2 * i] | (words[2 * i + 1] << 8));
+}
+
+std::uint32_t UserFileRecords() {
+  platform::dos::File file;
+  if (file.Open(MessageBaseFile("USERS.BBS"), platform::dos::kReadDenyWrite, UserRecord::kSize) != platform::dos::kOk) {
+    return 0;
+  }
+  std::uint32_t records = 0;
+  if (file.Size(&records) != platform::dos::kOk) return 0;
+  return records;
+}
+
+// The name of group g in FGROUPS.RA or MGROUPS.RA (the start directory first), empty when
+// there is no such record.
+Text GroupName(char kind, std::uint16_t g) {
+  const Text name = util::Concat(std::string_view(&kind, 1), "GROUPS.RA");
+  Text path = util::Concat(doorrun::Door.StartDir, name);
+  if (!platform::dos::FindFirst(path)) path = util::Concat(bbsfiles::Config.BbsSystemDir, name);
+  platform::dos::File file;
+  if (g == 0) return {};
+  if (file.Open(path, platform::dos::kReadDenyWrite, bbsfiles::GroupRecord::kSize) != platform::dos::kOk) return {};
+  if (file.Seek(g - 1u) != platform::dos::kOk) return {};
+  bbsfiles::GroupRecord record;
+  std::size_t read = 0;
+  if (file.Read(record.data(), 1, &read) != platform::dos::kOk || read != 1) return {};
+  return record.get(bbsfiles::GroupRecord::groupName);
+}
+
+// ---- Values ----
+
+util::FieldView User() { return doorrun::Drop.exitInfo.User(); }
+template <typename Field>
+auto Info(Field f) {
+  return doorrun::Drop.exitInfo.get(f);
+}
+
+Text YesNo(bool set) { return bbsfiles::GetText(set ? kTextYes : kTextNo); }
+Text Bit(util::U8Field f, int bit) { return YesNo((User().get(f) >> bit) & 1); }
+Text Date(util::TextField f) { return bbsfiles::FormatDate(User().get(f), 0); }
+Text Ratio(std::int32_t a, std::int32_t b) {
+  const std::int64_t divisor = std::int64_t{b} + 1;
+  if (divisor == 0) return NumText(0);
+  return NumText(static_cast<std::int32_t>(std::int64_t{a} / divisor));
+}
+
+Text WeekdayName() {
+  return bbsfiles::GetText(static_cast<std::uint16_t>(251 + platform::Now().dayOfWeek));
+}
+
+Text FirstName() {
+  const Text name = User().get(UserRecord::name);
+  return Text(name.substr(0, name.find(' ')));
+}
+
+Text CtrlKValue(char code) {
+  switch (code) {
+    case '1': return NumText(User().get(UserRecord::msgArea));
+    case '2': return NumText(User().get(UserRecord::fileArea));
+    case 'A': return NumText(Info(ExitInfo::totalCalls));
+    case 'B': return Info(ExitInfo::lastCaller);
+    case 'C': return NumText(MessageInfoWord(2));
+    case 'D': return NumText(MessageInfoWord(0));
+    case 'E': return NumText(MessageInfoWord(1));
+    case 'F': return NumText(Info(ExitInfo::pageCount));
+    case 'G': return WeekdayName();
+    case 'H': return NumText(static_cast<std::int32_t>(UserFileRecords()));
+    case 'I': return util::TimeText(false, false);
+    case 'J': return bbsfiles::FormatDate(util::DateText(), 0);
+    case 'M': return NumText(User().get(UserRecord::minutesToday));
+    case 'N': return "00";
+    case 'O': return NumText(Info(ExitInfo::timeLeft));
+    case 'P': return "00";
+    case 'R': return NumText(Info(ExitInfo::baud));
+    case 'S': return Text(WeekdayName().substr(0, 3));
+    case 'V': return Info(ExitInfo::eventTime);
+    case 'W': return util::PadLeftWith(NumText(doorrun::Door.NodeNumber), 2, '0');
+    default: return {};
+  }
+}
+
+Text CtrlFValue(char code) {
+  using U = UserRecord;
+  switch (code) {
+    case 'A': return User().get(U::name);
+    case 'B': return User().get(U::location);
+    case 'C': return "Unknown";
+    case 'D': return User().get(U::dataPhone);
+    case 'E': return User().get(U::voicePhone);
+    case 'F': return Date(U::lastDate);
+    case 'G': return User().get(U::lastTime);
+    case 'H': return bbsfiles::FormatFlags(User().get(U::flagsA));
+    case 'I': return bbsfiles::FormatFlags(User().get(U::flagsB));
+    case 'J': return bbsfiles::FormatFlags(User().get(U::flagsC));
+    case 'K': return bbsfiles::FormatFlags(User().get(U::flagsD));
+    case 'L': return NumText(User().get(U::credit));
+    case 'M': return NumText(User().get(U::msgsPosted));
+    case 'N': return NumText(User().get(U::lastRead));
+    case 'O': return NumText(User().get(U::security));
+    case 'P': return NumText(User().get(U::calls));
+    case 'Q': return NumText(User().get(U::uploads));
+    case 'R': return NumText(User().get(U::uploadsKB));
+    case 'S': return NumText(User().get(U::downloads));
+    case 'T': return NumText(User().get(U::downloadsKB));
+    case 'U': return NumText(User().get(U::minutesToday));
+    case 'V': return NumText(User().get(U::screenLength));
+    case 'W': return FirstName();
+    case 'X': return Bit(U::attribute1, 3);
+    case 'Y': return Bit(U::attribute1, 2);
+    case 'Z': return Bit(U::attribute1, 1);
+    case '0': return Bit(U::attribute1, 6);
+    case '1': return Bit(U::attribute1, 7);
+    case '2': return Bit(U::attribute2, 0);
+    case '3': return User().get(U::handle);
+    case '4': return Date(U::firstDate);
+    case '5': return Date(U::birthDate);
+    case '6': return Date(U::subDate);
+    case '8': return Bit(U::attribute2, 1);
+    case ';': return Bit(U::attribute2, 2);
+    case '<': return bbsfiles::GetText(static_cast<std::uint16_t>(476 + User().get(U::dateFormat)));
+    case '=': return YesNo(!User().get(U::forwardTo).empty());
+    case '>': {
+      const Text forward = User().get(U::forwardTo);
+      return forward.empty() ? bbsfiles::GetText(489) : forward;
+    }
+    case '?': return Ratio(User().get(U::downloads), User().get(U::uploads));
+    case '@': return Ratio(User().get(U::downloadsKB), User().get(U::uploadsKB));
+    case '[': return NumText(Info(ExitInfo::downloadLimit));
+    case '\\': return bbsfiles::Language.LanguageName;
+    case ']': return User().get(U::comment);
+    case '$': return User().get(U::address1);
+    case '%': return User().get(U::address2);
+    case '&': return User().get(U::address3);
+    case '\'': return bbsfiles::GetText(static_cast<std::uint16_t>(651 + User().get(U::sex)));
+    case '!': return Text(std::string(1, static_cast<char>(User().get(U::protocol))));
+    case '(': return Bit(U::attribute2, 7);
+    case '#': return GroupName('F', User().get(U::fileGroup));
+    case ')': return GroupName('M', User().get(U::msgGroup));
+    case '*': return NumText(User().get(U::fileGroup));
+    case '+': return NumText(User().get(U::msgGroup));
+    default: return {};
+  }
+}
+
+// ---- Control-code layer ----
+
+void ShowFile(std::string_view name) {
+  if (Codes.UntrustedText) return;
+  if (bbsfiles::Display.DisplayActive) {
+    bbsfiles::DisplayFile(name, "", bbsfiles::Display.DisplayPaging);
+  } else {
+    bbsfiles::DisplayFile(name, "sS", 1);
+  }
+}
+
+void RunCommandLine(std::string_view commandLine) {
+  if (Codes.UntrustedText) return;
+  auto saved = SaveScreenRect(1, 1, 80, 25);
+  platform::ClrScr();
+  doorrun::RunProgram(commandLine);
+  RestoreScreenRect(std::move(saved));
+}
+
+// Ctrl-K codes that act rather than give a value; false for a value letter.
+bool ActOnCtrlK(char code) {
+  switch (code) {
+    case 'X':
+      if (!doorrun::Door.LocalMode) serial::SetDtr(false);
+      return true;
+    case '[': Codes.ColourCodeBuffer = util::PString<3>(std::string_view(&kMarker, 1)); return true;
+    case '\\': ClearToEndOfLine(); return true;
+    case ']': Codes.TextNumberBuffer = util::PString<4>(std::string_view(&kMarker, 1)); return true;
+    case '!': Codes.FileNameBuffer = util::PString<81>(std::string_view(&kMarker, 1)); return true;
+    default: return false;
+  }
+}
+
+Text ControlLayer(char ch) {
+  const char u = util::UpCaseChar(ch);
+  if (!Codes.FileNameBuffer.empty()) {
+    if (ch == '|') {
+      const Text name(Codes.FileNameBuffer.substr(1));
+      Codes.FileNameBuffer.clear();
+      ShowFile(name);
+    } else {
+      Codes.FileNameBuffer.push_back(ch);
+    }
+    return {};
+  }
+  if (!Codes.CommandBuffer.empty()) {
+    if (ch == '|') {
+      const Text commandLine(Codes.CommandBuffer.substr(1));
+      Codes.CommandBuffer.clear();
+      RunCommandLine(commandLine);
+    } else {
+      Codes.CommandBuffer.push_back(ch);
+    }
+    return {};
+  }
+  if (!Codes.ColourCodeBuffer.empty()) {
+    Codes.ColourCodeBuffer.push_back(u);
+    if (Codes.ColourCodeBuffer.size() == 3) {
+      platform::Screen.TextAttr = util::HexToByte(Codes.ColourCodeBuffer.substr(1));
+      Codes.ColourCodeBuffer.clear();
+      SendAttribute();
+    }
+    return {};
+  }
+  if (!Codes.TextNumberBuffer.empty()) {
+    Codes.TextNumberBuffer.push_back(u);
+    if (Codes.TextNumberBuffer.size() < 4) return {};
+    const std::int32_t n = util::TextToNum(Codes.TextNumberBuffer.substr(1));
+    Codes.TextNumberBuffer.clear();
+    return bbsfiles::GetText(static_cast<std::uint16_t>(n));
+  }
+  if (Codes.PendingCtrlK) {
+    Codes.PendingCtrlK = false;
+    if (ActOnCtrlK(u)) return {};
+    return CtrlKValue(u);
+  }
+  if (Codes.PendingCtrlF) {
+    Codes.PendingCtrlF = false;
+    return CtrlFValue(u);
+  }
+  switch (static_cast<std::uint8_t>(ch)) {
+    case 0x01: input::WaitForKeyIn("\r"); return {};  // Ctrl-A: wait for Enter
+    case 0x06: Codes.PendingCtrlF = true; return {};
+    case 0x07: serial::SendChar(0x07); return {};  // Ctrl-G: the caller's bell only
+    case 0x0B: Codes.PendingCtrlK = true; return {};
+    case 0x17: input::DoorDelay(1000); return {};  // Ctrl-W: a second's pause
+    case 0x18:                                      // Ctrl-X: a command line follows
+      if (bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::allowTextCommands)) {
+        Codes.CommandBuffer = util::PString<81>(std::string_view(&kMarker, 1));
+      }
+      return {};
+    case 0x1A: return {};  // Ctrl-Z
+    default: return Text(std::string_view(&ch, 1));
+  }
+}
+
+}  // namespace
+
+Text ControlCodeValue(std::uint8_t control, std::uint8_t letter) {
+  const char u = util::UpCaseChar(static_cast<char>(letter));
+  if (control == 0x06) return CtrlFValue(u);
+  if (control == 0x0B) {
+    if (u == 'X' || u == '[' || u == '\\' || u == ']' || u == '!') return {};
+    return CtrlKValue(u);
+  }
+  return {};
+}
+
+Text InterpretOutputChar(std::uint8_t byte) {
+  const char ch = static_cast<char>(byte);
+  if (ch == kBacktick || !Codes.CodeBuffer.empty()) return BacktickLayer(ch);
+  return ControlLayer(ch);
+}
+
+}  // namespace tolven::output

@@ -1,0 +1,57 @@
+// Messages that other nodes leave for this node ("NODE<n>.RA" in the semaphore directory),
+// shown after a clear screen and deleted. The text comes from other callers, so it may colour
+// and place itself but never run a program or open a file (see Codes.UntrustedText).
+#include "platform/dos.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/keys.h"
+#include "runtime/output/device.h"
+#include "runtime/output/emulation.h"
+#include "runtime/output/inline_codes.h"
+#include "util/text.h"
+
+namespace tolven::output {
+
+namespace {
+
+util::Text NodeMessageFile() {
+  using bbsfiles::BbsConfig;
+  util::Text dir = util::DirWithSlash(bbsfiles::Config.bbsConfig.get(BbsConfig::semaphorePath));
+  if (dir.empty()) dir = bbsfiles::Config.BbsSystemDir;
+  return util::Concat(dir, "NODE", util::NumText(doorrun::Door.NodeNumber), ".RA");
+}
+
+// Ctrl-A (01h) waits for Enter; everything else goes to the standard output.
+void ShowLine(std::string_view line) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] != '\x01') continue;
+    if (i > start) Write(line.substr(start, i - start));
+    if (i < line.size()) input::WaitForKeyIn("\r");
+    start = i + 1;
+  }
+  WriteLn();
+}
+
+}  // namespace
+
+void ShowNodeMessages() {
+  if (!bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::multiLine)) return;
+  // A clear screen inside the message itself comes back here: the file is being shown.
+  if (Codes.UntrustedText || Emulation.NodeMessageKept) return;
+  const util::Text name = NodeMessageFile();
+  platform::dos::TextFile file;
+  if (file.OpenRead(name, platform::dos::kReadShared) != platform::dos::kOk) return;
+  Codes.UntrustedText = true;
+  util::Text line;
+  while (!file.Eof()) {
+    if (file.ReadLine(line) != platform::dos::kOk) break;
+    ShowLine(line);
+  }
+  Codes.UntrustedText = false;
+  file.Close();
+  if (platform::dos::DeleteFile(name) != platform::dos::kOk) Emulation.NodeMessageKept = true;
+  ClearScreen();
+}
+
+}  // namespace tolven::output

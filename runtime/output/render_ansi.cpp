@@ -1,0 +1,269 @@
+// The local ANSI renderer: the last stage of the output device. It sees exactly the bytes that
+// were just sent to the caller, writes ordinary bytes with the console writer (LocalOut) and
+// carries out ANSI escape sequences on the local screen.
+//
+// Model: ESC enters a sequence (from any state). Inside it, "[" clears the parameters, digits
+// build parameter[count], ";" moves to the next parameter, and any other byte ends the
+// sequence (acting first when it is one of the finals below). A parameter that would pass 255
+// ends the sequence with the digit dropped, so the rest shows as text. Cursor positions are
+// 1-based and counted in the console's current window; a move that would leave the window
+// does nothing.
+#include <algorithm>
+#include <array>
+
+#include "platform/console.h"
+#include "runtime/output/emulation.h"
+#include "runtime/output/render.h"
+
+namespace tolven::output {
+
+AnsiRendererState AnsiRenderer;
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kMaxParams = 100;
+
+// What a byte does inside an escape sequence.
+enum class SequenceAction : std::uint8_t {
+  Drop,  // ends the sequence, nothing happens
+  Open,  // "["
+  Digit,
+  Separator,  // ";"
+  CursorPosition,  // CUP: ESC [ row ; col H  (also f)
+  CursorUp,        // CUU: ESC [ n A
+  CursorDown,      // CUD: ESC [ n B
+  CursorForward,   // CUF: ESC [ n C
+  CursorBack,      // CUB: ESC [ n D
+  EraseDisplay,    // ED:  ESC [ 2 J
+  EraseLine,       // EL:  ESC [ K
+  InsertLines,     // IL:  ESC [ n L
+  DeleteLines,     // DL:  ESC [ n M
+  SetAttributes,   // SGR: ESC [ p ; ... m
+  SaveCursor,      // ESC [ s
+  RestoreCursor,   // ESC [ u
+};
+
+constexpr std::array<SequenceAction, 256> MakeSequenceActions() {
+  std::array<SequenceAction, 256> t{};
+  t['['] = SequenceAction::Open;
+  for (int d = '0'; d <= '9'; ++d) t[d] = SequenceAction::Digit;
+  t[';'] = SequenceAction::Separator;
+  t['H'] = SequenceAction::CursorPosition;
+  t['f'] = SequenceAction::CursorPosition;
+  t['A'] = SequenceAction::CursorUp;
+  t['B'] = SequenceAction::CursorDown;
+  t['C'] = SequenceAction::CursorForward;
+  t['D'] = SequenceAction::CursorBack;
+  t['J'] = SequenceAction::EraseDisplay;
+  t['K'] = SequenceAction::EraseLine;
+  t['L'] = SequenceAction::InsertLines;
+  t['M'] = SequenceAction::DeleteLines;
+  t['m'] = SequenceAction::SetAttributes;
+  t['s'] = SequenceAction::SaveCursor;
+  t['u'] = SequenceAction::RestoreCursor;
+  return t;
+}
+constexpr auto kSequenceActions = MakeSequenceActions();
+
+// One SGR parameter: CurrentAttr := (CurrentAttr AND keep) OR set; with fromSent, the
+// foreground and intensity of SentAttr (the attribute before the sequence) come back.
+struct AttributeOp {
+  std::uint8_t keep = 0xFF;
+  std::uint8_t set = 0;
+  bool fromSent = false;
+};
+
+constexpr std::array<AttributeOp, 256> MakeAttributeOps() {
+  std::array<AttributeOp, 256> t{};
+  t[0] = {0x00, 0x07};         // reset
+  t[1] = {0xFF, 0x08};         // bold: intensity on
+  t[2] = {0xF7, 0x00};         // faint: intensity off
+  t[22] = {0xF7, 0x00};        // normal intensity
+  t[4] = {0x70, 0x01};         // underline: blue; intensity and blink off
+  t[5] = {0xFF, 0x80};         // blink on
+  t[7] = {0x00, 0x70};         // reverse: black on white
+  t[8] = {0x00, 0x00};         // concealed: black on black
+  t[24] = {0x70, 0x07};        // underline off: foreground 7
+  t[25] = {0x70, 0x00, true};  // blink off, foreground and intensity as before
+  t[27] = {0x00, 0x07};        // reverse off
+  for (int i = 0; i < 8; ++i) {
+    t[30 + i] = {0xF8, AnsiColourOrder[i]};
+    t[40 + i] = {0x8F, static_cast<std::uint8_t>(AnsiColourOrder[i] << 4)};
+  }
+  return t;
+}
+constexpr auto kAttributeOps = MakeAttributeOps();
+
+// The bytes the console writer acts on rather than shows, and ESC.
+constexpr std::array<bool, 256> MakeSpecialBytes() {
+  std::array<bool, 256> t{};
+  for (std::uint8_t b : {0x07, 0x08, 0x0A, 0x0D, 0x1B}) t[b] = true;
+  return t;
+}
+constexpr auto kSpecialBytes = MakeSpecialBytes();
+
+// Bytes that do not push the line right in insert mode.
+constexpr bool KeepsLineInInsertMode(std::uint8_t ch) {
+  return ch == 0x07 || ch == 0x08 || ch == 0x09 || ch == 0x0A || ch == 0x0D || ch == kEsc;
+}
+
+AnsiRendererState& R = AnsiRenderer;
+
+int Param(int i) { return i <= R.ParamCount && i <= kMaxParams ? R.AnsiParams[i] : 0; }
+// Parameter 1, or 1 when no parameter was given at all.
+int CountParam() { return R.ParamCount == 0 ? 1 : R.AnsiParams[1]; }
+
+void MoveWithinWindow(int x, int y) {
+  platform::GotoXY(x, y);  // a position outside the window is ignored
+}
+
+void SetAttributes() {
+  const std::uint8_t before = Emulation.SentAttr;
+  std::uint8_t attr = platform::Screen.TextAttr;
+  const int count = std::min<int>(R.ParamCount, kMaxParams);
+  if (count == 0) {
+    attr = 0x07;
+  } else {
+    for (int i = 1; i <= count; ++i) {
+      const AttributeOp& op = kAttributeOps[R.AnsiParams[i]];
+      attr = static_cast<std::uint8_t>((attr & op.keep) | op.set);
+      if (op.fromSent) attr = static_cast<std::uint8_t>(attr | (before & 0x0F));
+    }
+  }
+  platform::Screen.TextAttr = attr;
+  Emulation.SentAttr = attr;
+}
+
+void Finish(SequenceAction action) {
+  R.Phase = AnsiPhase::Ground;
+  const int x = platform::WhereX();
+  const int y = platform::WhereY();
+  switch (action) {
+    case SequenceAction::CursorPosition:
+      MoveWithinWindow(std::max(Param(2), 1), std::max(Param(1), 1));
+      break;
+    case SequenceAction::CursorUp:
+      if (CountParam() < y) MoveWithinWindow(x, y - CountParam());
+      break;
+    case SequenceAction::CursorDown: MoveWithinWindow(x, y + CountParam()); break;
+    case SequenceAction::CursorForward: MoveWithinWindow(x + CountParam(), y); break;
+    case SequenceAction::CursorBack:
+      if (CountParam() < x) MoveWithinWindow(x - CountParam(), y);
+      break;
+    case SequenceAction::EraseDisplay:
+      if (Param(1) == 2) platform::ClrScr();
+      break;
+    case SequenceAction::EraseLine: platform::ClrEol(); break;
+    case SequenceAction::InsertLines:
+      for (int i = 0; i < CountParam(); ++i) platform::InsLine();
+      break;
+    case SequenceAction::DeleteLines:
+      for (int i = 0; i < CountParam(); ++i) platform::DelLine();
+      break;
+    case SequenceAction::SetAttributes: SetAttributes(); break;
+    case SequenceAction::SaveCursor:
+      R.SavedColumn = static_cast<std::uint8_t>(x);
+      R.SavedRow = static_cast<std::uint8_t>(y);
+      break;
+    case SequenceAction::RestoreCursor: MoveWithinWindow(R.SavedColumn, R.SavedRow); break;
+    default: break;
+  }
+}
+
+void SequenceByte(std::uint8_t ch) {
+  const SequenceAction action = kSequenceActions[ch];
+  switch (action) {
+    case SequenceAction::Open:
+      R.ParamCount = 0;
+      R.AnsiParams.fill(0);
+      return;
+    case SequenceAction::Digit: {
+      if (R.ParamCount == 0) R.ParamCount = 1;
+      // Parameters past the hundredth are read but not kept.
+      if (R.ParamCount > kMaxParams) return;
+      std::uint8_t& p = R.AnsiParams[R.ParamCount];
+      const int d = ch - '0';
+      if (p < 25 || (p == 25 && d < 6)) {
+        p = static_cast<std::uint8_t>(p * 10 + d);
+      } else {
+        R.Phase = AnsiPhase::Ground;
+      }
+      return;
+    }
+    case SequenceAction::Separator:
+      if (R.ParamCount == 0) R.ParamCount = 1;
+      if (R.ParamCount <= kMaxParams) ++R.ParamCount;
+      return;
+    default: Finish(action); return;
+  }
+}
+
+// Insert mode: the cells from the cursor to column 79 move one right; column 80 is lost.
+void OpenCellAtCursor() {
+  const int row = platform::Screen.cursorRow;
+  const int column = platform::Screen.cursorColumn;
+  platform::Cell* line = &platform::CellAt(1, row);
+  std::copy_backward(line + column - 1, line + platform::kScreenColumns - 1,
+                     line + platform::kScreenColumns);
+  platform::Screen.dirty = true;
+}
+
+void GroundByte(std::uint8_t ch) {
+  if (Avatar.InsertMode && !KeepsLineInInsertMode(ch)) OpenCellAtCursor();
+  platform::WriteChar(ch);
+}
+
+// Writes a run of shown bytes (no control the writer acts on) straight into the cells while it
+// stays left of the window's right edge; the byte at the edge goes through the writer, which
+// wraps and scrolls.
+std::size_t WriteShownRun(std::string_view text) {
+  platform::ConsoleState& s = platform::Screen;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const int room = s.windowRight - s.cursorColumn;  // cells before the right edge
+    if (room <= 0 || s.cursorRow < s.windowTop || s.cursorRow > s.windowBottom) {
+      platform::WriteChar(static_cast<std::uint8_t>(text[i++]));
+      continue;
+    }
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(room), text.size() - i);
+    platform::Cell* cell = &platform::CellAt(s.cursorColumn, s.cursorRow);
+    const std::uint8_t attr = s.TextAttr;
+    for (std::size_t k = 0; k < n; ++k) cell[k] = {static_cast<std::uint8_t>(text[i + k]), attr};
+    s.cursorColumn += static_cast<int>(n);
+    s.dirty = true;
+    i += n;
+  }
+  return i;
+}
+
+}  // namespace
+
+void RenderLocalChar(std::uint8_t ch) {
+  if (ch == kEsc) {
+    R.Phase = AnsiPhase::Sequence;
+    return;
+  }
+  if (R.Phase == AnsiPhase::Sequence) {
+    SequenceByte(ch);
+  } else {
+    GroundByte(ch);
+  }
+}
+
+void RenderLocalText(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (R.Phase == AnsiPhase::Ground && !Avatar.InsertMode) {
+      std::size_t end = i;
+      while (end < text.size() && !kSpecialBytes[static_cast<std::uint8_t>(text[end])]) ++end;
+      if (end > i) {
+        i += WriteShownRun(text.substr(i, end - i));
+        continue;
+      }
+    }
+    RenderLocalChar(static_cast<std::uint8_t>(text[i++]));
+  }
+}
+
+}  // namespace tolven::output
