@@ -1,0 +1,94 @@
+// What the port drivers share: descriptors as owned values, the one place where errno is
+// interpreted, the byte queues that stand for a FOSSIL driver's transmit and receive
+// buffers, and the set-up failure text that LastPortSetupError reports.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tolven::platform::port {
+
+// An owned descriptor, closed when the value goes; -1 holds none.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Reset(); }
+
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  int Release();
+  void Reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+// What a failed system call means for the link.
+enum class IoFailure {
+  Interrupted,  // EINTR: try again at once
+  WouldBlock,   // no room or no data now
+  LinkLost,     // the peer is gone: carrier loss
+  Fatal,        // the descriptor cannot serve as a link at all
+};
+IoFailure ClassifyErrno(int error);
+// "Bad file descriptor" and the like, for set-up failure texts.
+std::string ErrnoText(int error);
+
+// Records why setting up a link failed: "<DOOR_COMn=value>: <why>".
+void SetPortSetupError(std::string_view link, std::string_view why);
+void ClearPortSetupError();
+
+// A fixed byte queue. Bytes are appended at the tail and taken from the head; when it runs
+// empty both go back to the start, so a writer that keeps up never moves bytes.
+template <std::size_t Capacity>
+class ByteQueue {
+ public:
+  bool Empty() const { return head_ == tail_; }
+  bool Full() const { return tail_ == Capacity; }
+  std::size_t Size() const { return tail_ - head_; }
+  std::size_t Room() const { return Capacity - tail_; }
+  void Push(std::uint8_t byte) { bytes_[tail_++] = byte; }
+  std::uint8_t Pop() {
+    std::uint8_t byte = bytes_[head_++];
+    if (head_ == tail_) Clear();
+    return byte;
+  }
+  const std::uint8_t* Data() const { return bytes_.data() + head_; }
+  std::uint8_t* Tail() { return bytes_.data() + tail_; }
+  void Grow(std::size_t n) { tail_ += n; }  // after writing n bytes at Tail()
+  void Consume(std::size_t n) {
+    head_ += n;
+    if (head_ == tail_) Clear();
+  }
+  // Moves waiting bytes to the front so that Room() is all that is free.
+  void Compact();
+  void Clear() { head_ = tail_ = 0; }
+
+ private:
+  std::array<std::uint8_t, Capacity> bytes_{};
+  std::size_t head_ = 0, tail_ = 0;
+};
+
+template <std::size_t Capacity>
+void ByteQueue<Capacity>::Compact() {
+  if (head_ == 0) return;
+  std::size_t size = Size();
+  for (std::size_t i = 0; i < size; ++i) bytes_[i] = bytes_[head_ + i];
+  head_ = 0;
+  tail_ = size;
+}
+
+inline constexpr std::size_t kTransmitBufferSize = 16384;
+inline constexpr std::size_t kReceiveBufferSize = 4096;
+using TransmitBuffer = ByteQueue<kTransmitBufferSize>;
+using ReceiveBuffer = ByteQueue<kReceiveBufferSize>;
+
+}  // namespace tolven::platform::port
