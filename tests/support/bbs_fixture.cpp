@@ -17,6 +17,13 @@ RecordType Edited(RecordType record, const std::function<void(RecordType&)>& edi
 
 std::uint16_t Word(int value) { return static_cast<std::uint16_t>(value); }
 
+std::uint16_t WordAt(std::string_view bytes, std::size_t at) {
+  if (at + 2 > bytes.size()) throw std::out_of_range("language file too short");
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+}
+
+std::size_t RalPosition(std::uint16_t stored) { return stored - stored / 256u; }
+
 }  // namespace
 
 BbsFixture::BbsFixture() {
@@ -181,6 +188,17 @@ void BbsFixture::WriteText(std::string_view name, std::string_view bytes) const 
 }
 
 std::string BbsFixture::ReadFile(std::string_view name) const { return tools::ReadBytes(Path(name)); }
+
+std::size_t BbsFixture::RalTextCount(std::string_view ral) { return WordAt(ral, 0); }
+
+LanguageText BbsFixture::RalText(std::string_view ral, std::uint16_t n) {
+  const std::size_t count = RalTextCount(ral);
+  if (n < 1 || n > count) throw std::out_of_range("no such language text");
+  const std::size_t start = RalPosition(WordAt(ral, 2u * n));
+  const std::size_t end = n == count ? ral.size() : RalPosition(WordAt(ral, 2u * n + 2));
+  if (start >= ral.size() || end < start + 1 || end > ral.size()) throw std::out_of_range("bad language text start");
+  return {static_cast<std::uint8_t>(ral[start]), std::string(ral.substr(start + 1, end - start - 1))};
+}
 
 bool BbsFixture::Exists(std::string_view name) const { return std::filesystem::exists(Path(name)); }
 

@@ -40,7 +40,7 @@ using tools::LanguageText;
 // One call of LASTCALL.BBS.
 struct CallSpec {
   int line = 1;
-  std::string name, city;
+  std::string name{}, city{};
   int speed = 2400;
   int callCount = 10;
   std::string logOn = "10:00", logOff = "10:15";
@@ -49,9 +49,9 @@ struct CallSpec {
 
 // One user of USERS.BBS.
 struct UserSpec {
-  std::string name, handle;
+  std::string name{}, handle{};
   int security = 10;
-  std::string location;
+  std::string location{};
 };
 
 // One entry of LIMITS.RA; downloadKB in the order of the file (300 ... 19200 bps, other, local).
@@ -63,15 +63,15 @@ struct LimitSpec {
 
 // One entry of LANGUAGE.RA; ralFile and textPath are stored as given (DOS form).
 struct LanguageSpec {
-  std::string name, ralFile, textPath;
+  std::string name{}, ralFile{}, textPath{};
 };
 
 // One node of USERON.BBS.
 struct UserOnSpec {
   int line = 1;
-  std::string name, handle, city;
+  std::string name{}, handle{}, city{};
   int status = 0;
-  std::string statusText;
+  std::string statusText{};
 };
 
 class BbsFixture {
@@ -130,6 +130,11 @@ class BbsFixture {
   }
   std::string ReadFile(std::string_view name) const;  // throws when the file cannot be read
   bool Exists(std::string_view name) const;
+
+  // A language text file's bytes read back: its number of texts, and text n (from 1) with its
+  // attribute and every stored character. Throws std::out_of_range for a bad file or number.
+  static std::size_t RalTextCount(std::string_view ral);
+  static LanguageText RalText(std::string_view ral, std::uint16_t n);
 
  private:
   std::string dir_, dosDir_;

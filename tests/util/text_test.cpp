@@ -171,8 +171,8 @@ TEST_F(ScreenWrite, WritesCellsInTheCurrentAttributeWithoutMovingTheCursor) {
   WriteScreenAt(3, 23, "Node 1");
   EXPECT_EQ(Row(23).substr(0, 10), "   Node 1 ");
   EXPECT_EQ(platform::CellAt(4, 24), (platform::Cell{'N', 0x1E}));
-  EXPECT_EQ(platform::CellAt(10, 24), (platform::Cell{'1', 0x1E}));
-  EXPECT_EQ(platform::CellAt(11, 24), platform::Cell{});
+  EXPECT_EQ(platform::CellAt(9, 24), (platform::Cell{'1', 0x1E}));
+  EXPECT_EQ(platform::CellAt(10, 24), platform::Cell{});
   EXPECT_EQ(platform::Screen.cursorColumn, 1);
   EXPECT_EQ(platform::Screen.cursorRow, 1);
   EXPECT_TRUE(platform::Screen.dirty);
