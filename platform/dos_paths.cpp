@@ -250,11 +250,16 @@ std::string ToDosPath(std::string_view linuxPath, const EnvLookup& env) {
   return result;
 }
 
+// The directory is resolved through symbolic links to compare with the resolved drive roots;
+// the last component stays as given (a link keeps its own name: /bin/sh stays sh).
 std::string ToDosPath(std::string_view linuxPath) {
   std::string absolute(linuxPath);
   if (!absolute.starts_with('/')) absolute = LinuxCurrentDir() + "/" + absolute;
-  if (std::optional<std::string> real = RealPath(absolute)) {
-    return ToDosPath(*real, ResolvedDriveEnvironment());
+  absolute = NormalizeLinux(absolute);
+  const std::size_t slash = absolute.rfind('/');
+  const std::string dir = slash == 0 ? "/" : absolute.substr(0, slash);
+  if (std::optional<std::string> real = RealPath(dir)) {
+    return ToDosPath(*real + "/" + absolute.substr(slash + 1), ResolvedDriveEnvironment());
   }
   return ToDosPath(absolute, ProcessEnvironment());
 }

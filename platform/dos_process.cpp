@@ -59,7 +59,7 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
 // COMSPEC names the command interpreter; without it the interpreter is the Linux shell.
 std::string GetEnv(std::string_view name) {
   if (const char* value = std::getenv(std::string(name).c_str())) return value;
-  if (name == "COMSPEC") return ToDosPath(kCommandInterpreter);
+  if (name == "COMSPEC") return ToDosPath(kCommandInterpreter, ProcessEnvironment());
   return {};
 }
 

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/dos.h"
+#include "tests/platform/dos_test_dir.h"
+
+namespace tolven::platform::dos {
+namespace {
+
+using test_support::DosTestDir;
+using test_support::ScopedEnv;
+
+class ExecuteTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Writes each argument on a line of its own, then the variable the door adds.
+    dir.Put("args.sh",
+            "#!/bin/sh\n"
+            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$OUT\"\n"
+            "printf '%s\\n' \"$DOOR_COM1\" >> \"$OUT\"\n");
+    chmod(dir.Linux("args.sh").c_str(), 0755);
+  }
+
+  DosTestDir dir;
+};
+
+TEST_F(ExecuteTest, ArgumentsReachTheProgramAsPlainTextWithoutAShell) {
+  ScopedEnv out("OUT", dir.Linux("out.txt"));
+  ASSERT_EQ(Execute(dir.Dos("ARGS.SH"), "  a;b $(touch PWNED) `id` *  \"q r\" |x ",
+                    {"DOOR_COM1=fd:3"}),
+            kOk);
+  EXPECT_EQ(dir.Get("out.txt"), "a;b\n$(touch\nPWNED)\n`id`\n*\n\"q\nr\"\n|x\nfd:3\n");
+  EXPECT_FALSE(dir.Exists("PWNED"));
+}
+
+TEST_F(ExecuteTest, AProgramThatCannotStartReportsTheError) {
+  EXPECT_EQ(Execute(dir.Dos("NOPROG.EXE"), ""), kFileNotFound);
+  EXPECT_EQ(Execute(dir.Dos("NODIR\\PROG.EXE"), ""), kPathNotFound);
+  EXPECT_EQ(Execute("Q:\\PROG.EXE", ""), kPathNotFound);
+}
+
+TEST(DosEnvironment, VariablesAndTheProgramFile) {
+  ScopedEnv ra("RA", "C:\\RA");
+  EXPECT_EQ(GetEnv("RA"), "C:\\RA");
+  EXPECT_EQ(GetEnv("TOLVEN_SURELY_UNSET"), "");
+  {
+    ScopedEnv comspec("COMSPEC", "D:\\COMMAND.COM");
+    EXPECT_EQ(GetEnv("COMSPEC"), "D:\\COMMAND.COM");
+    unsetenv("COMSPEC");
+    EXPECT_EQ(GetEnv("COMSPEC"), "Z:\\bin\\sh");  // the Linux shell stands in
+  }
+
+  const std::string program = ProgramFile();
+  EXPECT_TRUE(program.starts_with("Z:\\")) << program;
+  EXPECT_TRUE(program.ends_with("\\platform_tests")) << program;
+  EXPECT_TRUE(FindFirst(program));
+}
+
+}  // namespace
+}  // namespace tolven::platform::dos
