@@ -1,0 +1,133 @@
+#include "door/call_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tolven::door {
+namespace {
+
+CallRecord Call(std::string_view name, std::uint16_t speed, std::string_view on, std::string_view off,
+                std::int32_t callCount = 5, std::uint8_t attributes = 0) {
+  CallRecord record;
+  record.set(CallRecord::callerName, name);
+  record.set(CallRecord::speed, speed);
+  record.set(CallRecord::logOn, on);
+  record.set(CallRecord::logOff, off);
+  record.set(CallRecord::callCount, callCount);
+  record.set(CallRecord::attributes, attributes);
+  return record;
+}
+
+CallStatsState Count(std::initializer_list<CallRecord> records, std::string_view excluded = "Sysop") {
+  CallStatsState stats;
+  for (const CallRecord& record : records) CountCall(record, excluded, stats);
+  FinishCallStats(stats);
+  return stats;
+}
+
+TEST(CallMinutes, OnlyTheHoursChooseTheRule) {
+  struct Case {
+    const char *on, *off;
+    std::int32_t minutes;
+  };
+  const Case cases[] = {
+      {"10:05", "10:35", 30},   {"23:50", "00:20", 30},  // past midnight
+      {"10:50", "10:05", -45},                           // same hour, earlier minute
+      {"10:50", "11:05", 15},   {"09:00", "09:00", 0},
+      {" 9:05", "10:05", 60},                            // leading space read as a number
+      {"xx:05", "01:05", 60},   {"10:5", "10:15", 10},   // unreadable parts count as 0
+      {"", "", 0},              {"10", "11", 60},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CallMinutes(c.on, c.off), c.minutes) << c.on << "-" << c.off;
+}
+
+TEST(SpeedClassOf, ExactSpeedsOnlyElseOther) {
+  EXPECT_EQ(SpeedClassOf(1200), 0u);
+  EXPECT_EQ(SpeedClassOf(14400), 3u);
+  EXPECT_EQ(SpeedClassOf(28800), 6u);
+  for (const std::uint16_t other : {0, 300, 2401, 38400}) EXPECT_EQ(SpeedClassOf(other), 7u) << other;
+}
+
+TEST(SpeedPercent, DividesFirstAndRoundsHalvesAwayFromZero) {
+  struct Case {
+    std::int32_t count, total, percent;
+  };
+  const Case cases[] = {{3, 4, 75}, {1, 4, 25}, {1, 3, 33}, {2, 3, 67}, {1, 8, 13}, {3, 8, 38},
+                        {0, 5, 0},  {5, 5, 100}, {1, 0, 0}, {1, 200, 1}, {1, 201, 0}};
+  for (const Case& c : cases) EXPECT_EQ(SpeedPercent(c.count, c.total), c.percent) << c.count << "/" << c.total;
+}
+
+TEST(CallStats, ExcludedCallerCountsOnlyAsANewCaller) {
+  const CallStatsState stats = Count({Call("Sysop", 2400, "10:00", "11:00", 1), Call("Ann", 2400, "10:00", "10:30")});
+  EXPECT_EQ(stats.callsToday, 1);
+  EXPECT_EQ(stats.newCallers, 1);
+  EXPECT_EQ(stats.speedCount[1], 1);
+  EXPECT_EQ(stats.totalMinutes, 30);
+  EXPECT_EQ(stats.speedPercent[1], 100);
+}
+
+TEST(CallStats, ExclusionComparesLetterCase) {
+  EXPECT_EQ(Count({Call("sysop", 2400, "10:00", "10:01")}).callsToday, 1);
+}
+
+TEST(CallStats, AttributesKeepTheCallButNotItsMinutes) {
+  const CallStatsState stats = Count({Call("Ann", 9600, "10:00", "11:00", 3, 1), Call("Bob", 9600, "10:00", "10:10")});
+  EXPECT_EQ(stats.callsToday, 2);
+  EXPECT_EQ(stats.speedCount[2], 2);
+  EXPECT_EQ(stats.totalMinutes, 10);
+}
+
+TEST(CallStats, SpeedsZeroAndUnlistedAreOtherSpeeds) {
+  const CallStatsState stats = Count({Call("A", 0, "", ""), Call("B", 38400, "", ""), Call("C", 2400, "", ""),
+                                      Call("D", 2400, "", "")});
+  EXPECT_EQ(stats.speedCount[7], 2);
+  EXPECT_EQ(stats.speedPercent[7], 50);
+  EXPECT_EQ(stats.speedPercent[1], 50);
+}
+
+TEST(CallStats, PercentagesOfThreeClasses) {
+  const CallStatsState stats = Count({Call("A", 1200, "", ""), Call("B", 2400, "", ""), Call("C", 9600, "", "")});
+  EXPECT_EQ(stats.speedPercent[0], 33);
+  EXPECT_EQ(stats.speedPercent[1], 33);
+  EXPECT_EQ(stats.speedPercent[2], 33);
+  EXPECT_EQ(stats.speedPercent[3], 0);
+}
+
+TEST(CallStats, OnlineTimeSplitsIntoHoursAndMinutes) {
+  struct Case {
+    std::int32_t total, hours, minutes;
+  };
+  const Case cases[] = {{59, 0, 59}, {60, 1, 0}, {61, 1, 1}, {90, 1, 30}, {120, 2, 0}, {-45, 0, -45}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    CallStatsState stats;
+    stats.totalMinutes = c.total;
+    FinishCallStats(stats);
+    EXPECT_EQ(stats.onlineHours, c.hours) << c.total;
+    EXPECT_EQ(stats.onlineMinutes, c.minutes) << c.total;
+    EXPECT_EQ(stats.totalMinutes, c.total);
+  }
+}
+
+TEST(CallStats, OnlyExcludedCallsGiveZeroEverywhere) {
+  const CallStatsState stats = Count({Call("Sysop", 2400, "10:00", "12:00"), Call("Sysop", 1200, "10:00", "12:00")});
+  EXPECT_EQ(stats.callsToday, 0);
+  EXPECT_EQ(stats.totalMinutes, 0);
+  for (const std::int32_t percent : stats.speedPercent) EXPECT_EQ(percent, 0);
+  for (const std::int32_t count : stats.speedCount) EXPECT_EQ(count, 0);
+}
+
+TEST(CallStats, CountersDoNotWrapAtSixteenBits) {
+  CallStatsState stats;
+  const CallRecord call = Call("Ann", 2400, "10:00", "10:30", 1);
+  for (int i = 0; i < 70000; ++i) CountCall(call, "Sysop", stats);
+  FinishCallStats(stats);
+  EXPECT_EQ(stats.callsToday, 70000);
+  EXPECT_EQ(stats.newCallers, 70000);
+  EXPECT_EQ(stats.totalMinutes, 2100000);
+  EXPECT_EQ(stats.onlineHours, 35000);
+  EXPECT_EQ(stats.speedPercent[1], 100);
+}
+
+}  // namespace
+}  // namespace tolven::door
