@@ -1,0 +1,162 @@
+// The fd:N link on one end of a socket pair, driven through the serial-line operations; the
+// test holds the other end as the caller.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/port_link.h"
+#include "platform/wait_sources.h"
+#include "runtime/reset.h"
+#include "runtime/serial/port.h"
+
+namespace tolven::serial {
+namespace {
+
+using platform::port::Descriptor;
+
+// Reads what is there within `timeoutMs`, without waiting for more once something came.
+std::string ReadAvailable(int fd, int timeoutMs = 1000) {
+  std::string got;
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, got.empty() ? timeoutMs : 0) > 0) {
+    char buffer[65536];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+class DescriptorLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRuntimeState();
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    doorFd = pair[0];
+    caller.Reset(pair[1]);
+    ::setenv("DOOR_COM2", ("fd:" + std::to_string(doorFd)).c_str(), 1);
+    SetPortNumber(1);
+    OpenPort();
+  }
+  void TearDown() override {
+    ResetRuntimeState();
+    ::unsetenv("DOOR_COM2");
+  }
+
+  // What an idle wait of the program does first.
+  static void Poll() { platform::FlushWaitSources(); }
+
+  int doorFd = -1;
+  Descriptor caller;
+};
+
+TEST_F(DescriptorLinkTest, TextReachesTheCallerInOrderWhenTheProgramPolls) {
+  SendString("Hello, ");
+  SendString("caller");
+  EXPECT_EQ(ReadAvailable(caller.Get(), 50), "") << "nothing is written per byte";
+  Poll();
+  EXPECT_EQ(ReadAvailable(caller.Get()), "Hello, caller");
+
+  // A status poll (no byte sent since the last status) also writes the buffer out.
+  SendString("more");
+  EXPECT_TRUE(CarrierPresent());
+  EXPECT_TRUE(CarrierPresent());
+  EXPECT_EQ(ReadAvailable(caller.Get()), "more");
+}
+
+TEST_F(DescriptorLinkTest, MuchMoreThanTheBufferArrivesInOrder) {
+  std::string sent;
+  for (int i = 0; i < 300000; ++i) sent.push_back(static_cast<char>('A' + i % 53));
+  std::string received;
+  std::thread reader([&] {
+    while (received.size() < sent.size()) {
+      std::string got = ReadAvailable(caller.Get(), 5000);
+      if (got.empty()) break;
+      received += got;
+    }
+  });
+  for (std::size_t at = 0; at < sent.size(); at += 255) SendString(std::string_view(sent).substr(at, 255));
+  DrainOutput();
+  EXPECT_NE(PortStatus() & platform::kStatusOutputEmpty, 0);
+  reader.join();
+  EXPECT_EQ(received.size(), sent.size());
+  EXPECT_TRUE(received == sent);
+}
+
+TEST_F(DescriptorLinkTest, OutputEmptyOnlyOnceTheBufferIsOut) {
+  SendString("x");
+  EXPECT_EQ(PortStatus() & platform::kStatusOutputEmpty, 0);
+  DrainOutput();
+  EXPECT_NE(PortStatus() & platform::kStatusOutputEmpty, 0);
+  EXPECT_EQ(ReadAvailable(caller.Get()), "x");
+}
+
+TEST_F(DescriptorLinkTest, CallerKeysArriveOneByOne) {
+  EXPECT_FALSE(CharReady());
+  ASSERT_EQ(::write(caller.Get(), "ab\r", 3), 3);
+  std::string keys;
+  while (keys.size() < 3) {
+    if (CharReady()) {
+      keys.push_back(static_cast<char>(ReadChar()));
+    } else {
+      platform::WaitOnSources(platform::kTickMicroseconds);
+    }
+  }
+  EXPECT_EQ(keys, "ab\r");
+  EXPECT_FALSE(CharReady());
+}
+
+TEST_F(DescriptorLinkTest, TheCallerHangingUpEndsCarrierAtTheNextPoll) {
+  SendString("bye");
+  EXPECT_TRUE(CarrierPresent());
+  caller.Reset();
+  EXPECT_FALSE(CarrierPresent());
+  EXPECT_FALSE(CharReady());
+  // Bytes sent now go nowhere, and nothing waits for them.
+  SendString("lost");
+  DrainOutput();
+  EXPECT_EQ(ReadChar(), 0);
+}
+
+TEST_F(DescriptorLinkTest, LoweringDtrEndsTheCallForTheCaller) {
+  SendString("goodbye");
+  SetDtr(false);
+  EXPECT_FALSE(CarrierPresent());
+  std::string seen = ReadAvailable(caller.Get());
+  EXPECT_EQ(seen, "goodbye");
+  char byte;
+  EXPECT_EQ(::read(caller.Get(), &byte, 1), 0) << "the caller sees the end of the connection";
+}
+
+TEST_F(DescriptorLinkTest, ClosingKeepsTheCallForAnExternalProgram) {
+  SendString("before");
+  ClosePort();
+  EXPECT_EQ(InheritedLinkEnv(), "DOOR_COM2=fd:" + std::to_string(doorFd));
+  EXPECT_EQ(ReadAvailable(caller.Get()), "before") << "closing writes out what was sent";
+  // The external program uses the descriptor as it finds it: blocking, still connected.
+  ASSERT_EQ(::write(doorFd, "child", 5), 5);
+  EXPECT_EQ(ReadAvailable(caller.Get()), "child");
+  OpenPort();
+  EXPECT_TRUE(CarrierPresent());
+  SendString("again");
+  DrainOutput();
+  EXPECT_EQ(ReadAvailable(caller.Get()), "again");
+}
+
+TEST_F(DescriptorLinkTest, PurgeDropsWhatIsStillBuffered) {
+  SendString("never seen");
+  PurgeOutput();
+  SendString("seen");
+  DrainOutput();
+  EXPECT_EQ(ReadAvailable(caller.Get()), "seen");
+}
+
+}  // namespace
+}  // namespace tolven::serial
