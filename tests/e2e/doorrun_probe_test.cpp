@@ -1,0 +1,112 @@
+// The door run as a BBS sees it: a small door program started as a process in a BBS node, with
+// the caller on a socket pair.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <string>
+
+#include "tests/support/bbs_fixture.h"
+#include "tests/support/door_process.h"
+
+namespace tolven {
+namespace {
+
+using test_support::BbsFixture;
+using test_support::DoorProcess;
+using test_support::DoorProcessOptions;
+using test_support::DoorResult;
+using test_support::ExitInfo;
+using test_support::LanguageText;
+using test_support::UserRecord;
+
+constexpr std::string_view kClearedAnsiScreen = ":\b \b\x1B[0;36m\x1B[2J\x1B[H";
+
+// A multi-line BBS whose node 1 has a remote ANSI caller.
+class DoorRunEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bbs_.WriteConfig([](test_support::BbsConfig& c) { c.set(test_support::BbsConfig::multiLine, true); });
+    bbs_.WriteModem();
+    bbs_.WriteRal("ENGLISH.RAL", std::vector<LanguageText>{{0, "Ja"}});
+    bbs_.WriteLanguage({{.name = "English", .ralFile = bbs_.DosPath("ENGLISH.RAL")}});
+    bbs_.WriteUserOn({{.line = 1, .name = std::string(BbsFixture::kCallerName)}});
+    bbs_.WriteExitInfo([](ExitInfo& e) { e.set(ExitInfo::baud, std::uint16_t{2400}); });
+    bbs_.WriteDorInfo(1);
+  }
+  DoorProcessOptions Probe(std::vector<std::string> args = {}) {
+    return {.program = TOLVEN_BINARY_DIR "/tests/door_run_probe",
+            .args = std::move(args),
+            .workingDir = bbs_.Dir(),
+            .env = {{"RA", bbs_.Dos()}}};
+  }
+  std::string Log() const { return bbs_.Exists("RA.LOG") ? bbs_.ReadFile("RA.LOG") : std::string(); }
+  ExitInfo WrittenBack() const {
+    const auto records = bbs_.ReadRecords<ExitInfo>("EXITINFO.BBS");
+    return records.empty() ? ExitInfo{} : records.front();
+  }
+  static std::string ScreenRow(const DoorResult& result, int row) {
+    std::size_t at = 0;
+    for (int i = 1; i < row && at != std::string::npos; ++i) at = result.screen.find('\n', at) + 1;
+    return result.screen.substr(at, result.screen.find('\n', at) - at);
+  }
+
+  BbsFixture bbs_;
+};
+
+TEST_F(DoorRunEndToEnd, StartsAsADoorAndHandsTheCallBack) {
+  DoorProcess door(Probe());
+  ASSERT_TRUE(door.WaitForCallerText("Probe says hello")) << door.CallerReceived();
+  EXPECT_EQ(door.CallerReceived().substr(0, kClearedAnsiScreen.size()), kClearedAnsiScreen);
+  EXPECT_EQ(bbs_.ReadFile("UserDoes.1"), "Using a door created with BOLK v3.00\r\n");
+  EXPECT_EQ(WrittenBack().get(ExitInfo::writtenAt), "");
+
+  door.Send("x");
+  const DoorResult result = door.Wait();
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_NE(ScreenRow(result, 1).find("Probe says hello"), std::string::npos) << result.screen;
+  EXPECT_NE(ScreenRow(result, 24).find(BbsFixture::kCallerName), std::string::npos) << result.screen;
+  EXPECT_TRUE(std::regex_match(WrittenBack().get(ExitInfo::writtenAt).str(), std::regex(R"(\d\d:\d\d)")));
+  EXPECT_EQ(WrittenBack().get(ExitInfo::timeLeft), 60);
+  EXPECT_FALSE(bbs_.Exists("UserDoes.1"));
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(DoorRunEndToEnd, RunTimeErrorIsLoggedAndTheCallHandedBack) {
+  DoorProcess door(Probe({"runerror"}));
+  ASSERT_TRUE(door.WaitForCallerText("Probe says hello")) << door.CallerReceived();
+  door.Send("x");
+  const DoorResult result = door.Wait();
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_TRUE(std::regex_match(
+      Log(), std::regex(R"(> \d\d-[A-Z][a-z]{2} \d\d:\d\d:\d\d RA01 Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4})"
+                        R"( within door, back to the BBS\.\r\n)")))
+      << Log();
+  EXPECT_NE(WrittenBack().get(ExitInfo::writtenAt), "");
+  EXPECT_FALSE(bbs_.Exists("UserDoes.1"));
+}
+
+TEST_F(DoorRunEndToEnd, LostCallerEndsTheDoorWithExitCodeZero) {
+  enum class Loss { HangupSignal, LinkClosed, TerminateSignal };
+  for (const Loss loss : {Loss::HangupSignal, Loss::LinkClosed, Loss::TerminateSignal}) {
+    SetUp();
+    std::remove(bbs_.Path("RA.LOG").c_str());
+    DoorProcess door(Probe());
+    ASSERT_TRUE(door.WaitForCallerText("Probe says hello")) << door.CallerReceived();
+    if (loss == Loss::HangupSignal) door.Signal(SIGHUP);
+    if (loss == Loss::TerminateSignal) door.Signal(SIGTERM);
+    if (loss == Loss::LinkClosed) door.HangUp();
+    const DoorResult result = door.Wait();
+    ASSERT_FALSE(result.timedOut) << static_cast<int>(loss);
+    EXPECT_EQ(result.exitCode, 0) << static_cast<int>(loss);
+    const bool carrierLost = loss != Loss::TerminateSignal;
+    EXPECT_EQ(Log().find(" RA01 Carrier lost.\r\n") != std::string::npos, carrierLost) << Log();
+    EXPECT_NE(WrittenBack().get(ExitInfo::writtenAt), "") << static_cast<int>(loss);
+    EXPECT_FALSE(bbs_.Exists("UserDoes.1"));
+  }
+}
+
+}  // namespace
+}  // namespace tolven

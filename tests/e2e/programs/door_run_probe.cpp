@@ -1,0 +1,32 @@
+// A small door for the end-to-end tests of the door run: it starts as a door, greets the
+// caller, waits for one key and ends. With the argument "runerror" it then fails to open a
+// file that does not exist, which ends the door with a run-time error.
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/halt.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/keys.h"
+#include "runtime/output/device.h"
+#include "util/text.h"
+
+int main(int argc, char** argv) {
+  using namespace tolven;
+  const bool forceRunError = argc > 1 && std::string_view(argv[1]) == "runerror";
+  platform::StartConsole();
+  const int exitCode = platform::RunMain([&] {
+    util::DetectMultitasker();
+    doorrun::InitRuntime();
+    doorrun::StartDoor();
+    output::WriteLn("Probe says hello");
+    input::DoorReadKey();
+    if (forceRunError) {
+      platform::dos::File missing;
+      if (const int error = missing.Open("NOSUCH.DAT", platform::dos::kReadDenyWrite, 1); error != 0)
+        platform::RunError(error);
+    }
+  });
+  platform::StopConsole();
+  return exitCode;
+}

@@ -1,0 +1,81 @@
+// Runs a built program as a door process, the way a BBS on Linux starts one: the caller on one
+// end of a socket pair that the program finds as DOOR_COM1=fd:N, no local console
+// (DOOR_CONSOLE=none), the local screen dumped at the end (DOOR_SCREEN_DUMP), a chosen working
+// directory and environment. The test plays the caller on the other end:
+//
+//   DoorProcess door({.program = ProbePath(), .workingDir = bbs.Dir()});
+//   ASSERT_TRUE(door.WaitForCallerText("hello"));
+//   door.Send("x");
+//   DoorResult result = door.Wait();
+//   EXPECT_EQ(result.exitCode, 0);
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolven::test_support {
+
+struct DoorProcessOptions {
+  std::string program;                     // Linux path of the executable
+  std::vector<std::string> args;           // arguments after the program name
+  std::string workingDir;                  // empty: the test's own
+  std::map<std::string, std::string> env;  // added to (and overriding) the test's environment
+  bool withCaller = true;                  // a caller on a socket pair
+  std::string callerVariable = "DOOR_COM1";
+  int callerFd = 3;                        // the descriptor number the program gets
+};
+
+struct DoorResult {
+  int exitCode = -1;     // -1 when the process did not exit by itself
+  int termSignal = 0;    // the signal that ended it, if one did
+  bool timedOut = false;
+  std::string callerReceived;  // every byte the program sent to the caller
+  std::string standardOutput, standardError;
+  std::string screen;            // the dump: 25 lines of 80 characters (UTF-8), each with "\n"
+  std::string screenAttributes;  // 25 lines of 80 two-digit hexadecimal attributes
+};
+
+class DoorProcess {
+ public:
+  explicit DoorProcess(DoorProcessOptions options);
+  ~DoorProcess();  // kills a program still running
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  // Sends bytes as the caller.
+  void Send(std::string_view bytes);
+  // Collects the caller's bytes until `text` has arrived (true) or the time is up (false).
+  bool WaitForCallerText(std::string_view text,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The caller hangs up: our end of the link is closed.
+  void HangUp();
+  void Signal(int signalNumber);
+  // Waits for the program to end (killing it after the timeout) and collects everything.
+  DoorResult Wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+  const std::string& CallerReceived() const { return result_.callerReceived; }
+  pid_t Pid() const { return pid_; }
+  const std::string& DumpPath() const { return dumpPath_; }
+
+ private:
+  // Moves whatever is available into the result, waiting at most `wait`.
+  void Collect(std::chrono::milliseconds wait);
+  bool Reap(bool block);
+
+  pid_t pid_ = -1;
+  int callerFd_ = -1, outFd_ = -1, errFd_ = -1;
+  bool exited_ = false;
+  std::string tempDir_, dumpPath_;
+  DoorResult result_;
+};
+
+// Starts the program, sends `callerInput` as the caller, and waits for it to end.
+DoorResult RunDoorProcess(DoorProcessOptions options, std::string_view callerInput = {},
+                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+}  // namespace tolven::test_support
