@@ -159,8 +159,11 @@ struct DepthGuard {
 // One write operation of `text` followed by `ending`.
 void WriteOperation(std::string_view text, std::string_view ending) {
   if (!Device.Installed) {
+    // The local console only; without a presenter the sysop also sees it on standard error.
+    platform::SetConsoleEcho(true);
     platform::WriteText(text);
     platform::WriteText(ending);
+    platform::SetConsoleEcho(false);
     return;
   }
   DepthGuard depth;
@@ -191,15 +194,9 @@ void Flush() {
   if (Device.Installed) Transfer({});
 }
 
-void InstallOutputDevice() {
-  Device.Installed = true;
-  platform::SetConsoleEcho(false);
-}
+void InstallOutputDevice() { Device.Installed = true; }
 
-void RestoreStandardStreams() {
-  Device.Installed = false;
-  platform::SetConsoleEcho(true);
-}
+void RestoreStandardStreams() { Device.Installed = false; }
 
 void SetStopKeys(std::string_view keys) {
   Device.StopKeys = keys;

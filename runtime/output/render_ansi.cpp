@@ -222,7 +222,7 @@ std::size_t WriteShownRun(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const int room = s.windowRight - s.cursorColumn;  // cells before the right edge
-    if (room <= 0 || s.cursorRow < s.windowTop || s.cursorRow > s.windowBottom) {
+    if (room <= 0 || s.cursorColumn < s.windowLeft || s.cursorRow < s.windowTop || s.cursorRow > s.windowBottom) {
       platform::WriteChar(static_cast<std::uint8_t>(text[i++]));
       continue;
     }
