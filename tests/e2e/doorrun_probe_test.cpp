@@ -45,10 +45,11 @@ class DoorRunEndToEnd : public ::testing::Test {
     const auto records = bbs_.ReadRecords<ExitInfo>("EXITINFO.BBS");
     return records.empty() ? ExitInfo{} : records.front();
   }
-  static std::string ScreenRow(const DoorResult& result, int row) {
+  // Row `row` (from 1) of a screen dump.
+  static std::string ScreenRow(const std::string& screen, int row) {
     std::size_t at = 0;
-    for (int i = 1; i < row && at != std::string::npos; ++i) at = result.screen.find('\n', at) + 1;
-    return result.screen.substr(at, result.screen.find('\n', at) - at);
+    for (int i = 1; i < row && at != std::string::npos; ++i) at = screen.find('\n', at) + 1;
+    return at == std::string::npos ? std::string() : screen.substr(at, screen.find('\n', at) - at);
   }
 
   BbsFixture bbs_;
@@ -60,13 +61,17 @@ TEST_F(DoorRunEndToEnd, StartsAsADoorAndHandsTheCallBack) {
   EXPECT_EQ(door.CallerReceived().substr(0, kClearedAnsiScreen.size()), kClearedAnsiScreen);
   EXPECT_EQ(bbs_.ReadFile("UserDoes.1"), "Using a door created with BOLK v3.00\r\n");
   EXPECT_EQ(WrittenBack().get(ExitInfo::writtenAt), "");
+  const std::string running = door.RequestScreenDump();
+  EXPECT_NE(ScreenRow(running, 1).find("Probe says hello"), std::string::npos) << running;
+  EXPECT_NE(ScreenRow(running, 24).find(BbsFixture::kCallerName), std::string::npos) << running;
 
   door.Send("x");
   const DoorResult result = door.Wait();
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.standardError;
-  EXPECT_NE(ScreenRow(result, 1).find("Probe says hello"), std::string::npos) << result.screen;
-  EXPECT_NE(ScreenRow(result, 24).find(BbsFixture::kCallerName), std::string::npos) << result.screen;
+  // The end switched the status line off; the last screen stays.
+  EXPECT_NE(ScreenRow(result.screen, 1).find("Probe says hello"), std::string::npos) << result.screen;
+  EXPECT_EQ(ScreenRow(result.screen, 24), std::string(80, ' '));
   EXPECT_TRUE(std::regex_match(WrittenBack().get(ExitInfo::writtenAt).str(), std::regex(R"(\d\d:\d\d)")));
   EXPECT_EQ(WrittenBack().get(ExitInfo::timeLeft), 60);
   EXPECT_FALSE(bbs_.Exists("UserDoes.1"));

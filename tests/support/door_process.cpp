@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -181,6 +182,19 @@ void DoorProcess::HangUp() {
 
 void DoorProcess::Signal(int signalNumber) {
   if (!exited_) ::kill(pid_, signalNumber);
+}
+
+std::string DoorProcess::RequestScreenDump(std::chrono::milliseconds timeout) {
+  std::error_code ignored;
+  std::filesystem::remove(dumpPath_, ignored);
+  Signal(SIGUSR1);
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline && !Reap(false)) {
+    const std::string screen = ReadWholeFile(dumpPath_);
+    if (std::count(screen.begin(), screen.end(), '\n') == 25) return screen;
+    Collect(std::chrono::milliseconds(10));
+  }
+  return {};
 }
 
 bool DoorProcess::Reap(bool block) {

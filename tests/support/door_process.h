@@ -55,6 +55,8 @@ class DoorProcess {
   // The caller hangs up: our end of the link is closed.
   void HangUp();
   void Signal(int signalNumber);
+  // Asks the running program for a screen dump (SIGUSR1) and returns it (empty when none came).
+  std::string RequestScreenDump(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Waits for the program to end (killing it after the timeout) and collects everything.
   DoorResult Wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
