@@ -29,7 +29,12 @@ class PString {
 
   constexpr const char* data() const { return chars_.data(); }
   constexpr char* data() { return chars_.data(); }
-  constexpr std::string_view view() const { return {chars_.data(), length_}; }
+  constexpr std::string_view view() const {
+    // Tells the optimiser what the length can be, so copies from a small text into a larger
+    // one are not taken for reads past its end.
+    if (length_ > Capacity) __builtin_unreachable();
+    return {chars_.data(), length_};
+  }
   constexpr operator std::string_view() const { return view(); }  // NOLINT
   std::string str() const { return std::string(view()); }
 
