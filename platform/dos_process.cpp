@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 
@@ -81,9 +82,20 @@ int Execute(std::string_view dosProgram, std::string_view params,
   std::vector<char*> argv = PointersTo(arguments);
   std::vector<char*> envp = PointersTo(environment);
 
+  // The child starts with every signal at its default and none blocked: the door ignores
+  // SIGPIPE, and an ignored signal would otherwise stay ignored across the exec.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigfillset(&signals);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t child = 0;
-  const int error = posix_spawn(&child, program.path.c_str(), nullptr, nullptr, argv.data(),
+  const int error = posix_spawn(&child, program.path.c_str(), nullptr, &attributes, argv.data(),
                                 envp.data());
+  posix_spawnattr_destroy(&attributes);
   if (error != 0) return internal::ErrorFromErrno(error, kFileNotFound);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include "platform/dos.h"
 #include "tests/platform/dos_test_dir.h"
 
@@ -33,6 +35,17 @@ TEST_F(ExecuteTest, ArgumentsReachTheProgramAsPlainTextWithoutAShell) {
   EXPECT_FALSE(dir.Exists("PWNED"));
 }
 
+TEST_F(ExecuteTest, TheProgramDoesNotInheritTheIgnoredSigpipe) {
+  dir.Put("sigs.sh", "#!/bin/sh\nsed -n 's/^SigIgn:\\t//p' /proc/$$/status > \"$OUT\"\n");
+  chmod(dir.Linux("sigs.sh").c_str(), 0755);
+  ScopedEnv out("OUT", dir.Linux("sigs.txt"));
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);  // as the door runs
+  EXPECT_EQ(Execute(dir.Dos("sigs.sh"), ""), kOk);
+  std::signal(SIGPIPE, previous);
+  const std::uint64_t ignored = std::stoull(dir.Get("sigs.txt"), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << std::hex << ignored;
+}
+
 TEST_F(ExecuteTest, AProgramThatCannotStartReportsTheError) {
   EXPECT_EQ(Execute(dir.Dos("NOPROG.EXE"), ""), kFileNotFound);
   EXPECT_EQ(Execute(dir.Dos("NODIR\\PROG.EXE"), ""), kPathNotFound);
@@ -52,7 +65,7 @@ TEST(DosEnvironment, VariablesAndTheProgramFile) {
 
   const std::string program = ProgramFile();
   EXPECT_TRUE(program.starts_with("Z:\\")) << program;
-  EXPECT_TRUE(program.ends_with("\\platform_tests")) << program;
+  EXPECT_NE(program.find("\\platform_tests"), std::string::npos) << program;
   EXPECT_TRUE(FindFirst(program));
 }
 

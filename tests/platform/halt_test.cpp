@@ -116,6 +116,8 @@ TEST(Signals, OnlyRaiseFlagsThatAreTakenOnce) {
   std::raise(SIGUSR1);
   EXPECT_TRUE(TakeDumpRequest());
   EXPECT_FALSE(TakeDumpRequest());
+
+  for (int signalNumber : {SIGHUP, SIGTERM, SIGINT, SIGPIPE, SIGUSR1}) std::signal(signalNumber, SIG_DFL);
 }
 
 }  // namespace
