@@ -57,9 +57,15 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
 
 }  // namespace
 
-// COMSPEC names the command interpreter; without it the interpreter is the Linux shell.
+// RA (the BBS directory) and COMSPEC (the command interpreter) name paths: given as Linux
+// paths they are shown in DOS form like every path from outside, so that they are read the
+// same whichever drive is current. Without COMSPEC the interpreter is the Linux shell.
 std::string GetEnv(std::string_view name) {
-  if (const char* value = std::getenv(std::string(name).c_str())) return value;
+  const bool namesPath = name == "RA" || name == "COMSPEC";
+  if (const char* value = std::getenv(std::string(name).c_str())) {
+    if (namesPath && value[0] == '/') return ToDosPath(value);
+    return value;
+  }
   if (name == "COMSPEC") return ToDosPath(kCommandInterpreter, ProcessEnvironment());
   return {};
 }

@@ -53,8 +53,19 @@ TEST_F(ExecuteTest, AProgramThatCannotStartReportsTheError) {
 }
 
 TEST(DosEnvironment, VariablesAndTheProgramFile) {
-  ScopedEnv ra("RA", "C:\\RA");
-  EXPECT_EQ(GetEnv("RA"), "C:\\RA");
+  {
+    ScopedEnv ra("RA", "C:\\RA");
+    EXPECT_EQ(GetEnv("RA"), "C:\\RA");
+  }
+  {
+    DosTestDir dir;
+    dir.MakeDir("ra");
+    ScopedEnv driveC("DOOR_DRIVE_C", dir.Linux());
+    ScopedEnv ra("RA", dir.Linux("ra"));
+    ScopedEnv other("TOLVEN_PATH", dir.Linux("ra"));
+    EXPECT_EQ(GetEnv("RA"), "C:\\ra");
+    EXPECT_EQ(GetEnv("TOLVEN_PATH"), dir.Linux("ra"));
+  }
   EXPECT_EQ(GetEnv("TOLVEN_SURELY_UNSET"), "");
   {
     ScopedEnv comspec("COMSPEC", "D:\\COMMAND.COM");
