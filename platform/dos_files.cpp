@@ -33,6 +33,7 @@ constexpr std::uint8_t kSharingCompat = 0x00;
 constexpr std::uint8_t kSharingExclusive = 0x10;
 constexpr std::uint8_t kSharingDenyWrite = 0x20;
 constexpr std::uint8_t kSharingDenyRead = 0x30;
+constexpr std::uint8_t kSharingDenyNone = 0x40;
 
 flock WholeFile(short type) {
   flock lock{};
@@ -73,8 +74,10 @@ int ApplySharing(int fd, int access, std::uint8_t sharing) {
       return TakeLock(fd, writes ? F_WRLCK : F_RDLCK);
     case kSharingDenyWrite:
       return TakeLock(fd, reads ? F_RDLCK : F_WRLCK);
-    default:
+    case kSharingDenyNone:
       return CheckNoConflict(fd, writes ? F_WRLCK : F_RDLCK);
+    default:
+      return kInvalidAccessCode;
   }
 }
 

@@ -33,6 +33,7 @@ TEST_F(DosFilesTest, OpenFindsTheFileWhateverTheCaseAndReportsErrors) {
   EXPECT_EQ(file.Open(dir.Dos("NODIR\\CONFIG.RA"), kReadDenyWrite, 1), kPathNotFound);
   EXPECT_EQ(file.Open(dir.Dos("SUB"), kReadDenyWrite, 1), kAccessDenied);
   EXPECT_EQ(file.Open(dir.Dos("CONFIG.RA"), 0x23, 1), kInvalidAccessCode);
+  EXPECT_EQ(file.Open(dir.Dos("CONFIG.RA"), 0x70, 1), kInvalidAccessCode);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(file.Read(bytes, 1, &got), kFileNotOpen);
   EXPECT_EQ(file.Write(bytes, 1), kFileNotOpen);
