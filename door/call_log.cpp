@@ -1,5 +1,6 @@
 #include "door/call_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -15,8 +16,6 @@ namespace {
 
 namespace dos = platform::dos;
 
-constexpr std::size_t kRecordsPerRead = 2048;
-
 // A text field of a record as a view of its bytes, without copying.
 std::string_view FieldText(const CallRecord& record, util::TextField field) {
   const std::size_t length = std::min<std::size_t>(record.bytes[field.at], field.capacity);
@@ -31,9 +30,32 @@ std::string_view Part(std::string_view s, std::size_t from, std::size_t count) {
 struct ClockTime {
   std::int32_t hour, minute;
 };
-ClockTime ReadClockTime(std::string_view hhmm) {
+
+// Any form but "HH:MM": each part through the general number rule.
+[[gnu::noinline]] ClockTime ReadOddClockTime(std::string_view hhmm) {
   return {ControlNumber(Part(hhmm, 0, 2)), ControlNumber(Part(hhmm, 3, 2))};
 }
+
+[[gnu::always_inline]] inline ClockTime ReadClockTime(std::string_view hhmm) {
+  if (hhmm.size() == 5) {
+    const unsigned h1 = util::Byte(hhmm[0]) - '0', h2 = util::Byte(hhmm[1]) - '0';
+    const unsigned m1 = util::Byte(hhmm[3]) - '0', m2 = util::Byte(hhmm[4]) - '0';
+    if ((h1 | h2 | m1 | m2) < 10) {
+      return {static_cast<std::int32_t>(h1 * 10 + h2), static_cast<std::int32_t>(m1 * 10 + m2)};
+    }
+  }
+  return ReadOddClockTime(hhmm);
+}
+
+// The speed class of each multiple of 1200 up to 24 (28800 bps), and "other" beyond.
+constexpr std::array<std::uint8_t, 26> kClassOfMultiple = [] {
+  std::array<std::uint8_t, 26> classes{};
+  classes.fill(kSpeedClasses - 1);
+  for (std::size_t i = 0; i < kClassSpeeds.size(); ++i) classes[kClassSpeeds[i] / 1200] = static_cast<std::uint8_t>(i);
+  return classes;
+}();
+static_assert(std::all_of(kClassSpeeds.begin(), kClassSpeeds.end(),
+                          [](std::uint16_t speed) { return speed % 1200 == 0 && speed / 1200 < 25; }));
 
 }  // namespace
 
@@ -42,15 +64,14 @@ std::int32_t CallMinutes(std::string_view logOn, std::string_view logOff) {
   const ClockTime off = ReadClockTime(logOff);
   const std::int32_t onMinutes = 60 * on.hour + on.minute;
   const std::int32_t offMinutes = 60 * off.hour + off.minute;
-  if (off.hour < on.hour) return 1440 - onMinutes + offMinutes;
-  return offMinutes - onMinutes;
+  return offMinutes - onMinutes + (off.hour < on.hour ? 1440 : 0);
 }
 
 std::size_t SpeedClassOf(std::uint16_t speed) {
-  for (std::size_t i = 0; i < kClassSpeeds.size(); ++i) {
-    if (kClassSpeeds[i] == speed) return i;
-  }
-  return kSpeedClasses - 1;
+  // Every class speed is a multiple of 1200, so the class comes from a table by speed / 1200,
+  // without branches: call logs mix speeds in no order a branch could learn.
+  const unsigned multiple = std::min(speed / 1200u, static_cast<unsigned>(kClassOfMultiple.size() - 1));
+  return speed % 1200u == 0 ? kClassOfMultiple[multiple] : kSpeedClasses - 1;
 }
 
 std::int32_t SpeedPercent(std::int32_t count, std::int32_t total) {
@@ -58,15 +79,25 @@ std::int32_t SpeedPercent(std::int32_t count, std::int32_t total) {
   return static_cast<std::int32_t>(std::lround(static_cast<double>(count) / total * 100.0));
 }
 
-void CountCall(const CallRecord& record, std::string_view excludedName, CallStatsState& stats) {
-  if (record.get(CallRecord::callCount) == 1) ++stats.newCallers;
-  const bool counted = FieldText(record, CallRecord::callerName) != excludedName;
-  if (!counted) return;
-  ++stats.callsToday;
-  if (record.get(CallRecord::attributes) == 0) {
-    stats.totalMinutes += CallMinutes(FieldText(record, CallRecord::logOn), FieldText(record, CallRecord::logOff));
+void CountCalls(std::span<const CallRecord> records, std::string_view excludedName, CallStatsState& stats) {
+  // Sums of flags rather than branches, for the same reason as the speed classes, kept in
+  // locals so that the loop runs in registers.
+  std::int32_t newCallers = 0, calls = 0, minutes = 0;
+  std::array<std::int32_t, kSpeedClasses> speedCount{};
+  for (const CallRecord& record : records) {
+    const bool counted = FieldText(record, CallRecord::callerName) != excludedName;
+    const bool online = counted && record.get(CallRecord::attributes) == 0;
+    const std::int32_t callMinutes =
+        CallMinutes(FieldText(record, CallRecord::logOn), FieldText(record, CallRecord::logOff));
+    newCallers += record.get(CallRecord::callCount) == 1;
+    calls += counted;
+    minutes += online ? callMinutes : 0;
+    speedCount[SpeedClassOf(record.get(CallRecord::speed))] += counted;
   }
-  ++stats.speedCount[SpeedClassOf(record.get(CallRecord::speed))];
+  stats.newCallers += newCallers;
+  stats.callsToday += calls;
+  stats.totalMinutes += minutes;
+  for (std::size_t i = 0; i < kSpeedClasses; ++i) stats.speedCount[i] += speedCount[i];
 }
 
 void FinishCallStats(CallStatsState& stats) {
@@ -98,7 +129,7 @@ void ScanCallLog() {
       platform::RunError(error);
     }
     if (read == 0) break;
-    for (std::size_t i = 0; i < read; ++i) CountCall(records[i], excludedName, CallStats);
+    CountCalls(std::span<const CallRecord>(records.data(), read), excludedName, CallStats);
     CallLog.Record = records[read - 1];
   }
   FinishCallStats(CallStats);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "door/records.h"
@@ -21,6 +22,9 @@ struct CallLogState {
   CallRecord Record;
 };
 extern CallLogState CallLog;
+
+// How many records the scan reads at once.
+inline constexpr std::size_t kRecordsPerRead = 512;
 
 // Speed classes in the order of the statistics screen; the last takes every other speed.
 inline constexpr std::size_t kSpeedClasses = 8;
@@ -49,8 +53,8 @@ std::size_t SpeedClassOf(std::uint16_t speed);
 // count / total * 100 in floating point, divided first, rounded with halves away from zero.
 std::int32_t SpeedPercent(std::int32_t count, std::int32_t total);
 
-// Counts one record into `stats`; `excludedName` is the caller left out of the counts.
-void CountCall(const CallRecord& record, std::string_view excludedName, CallStatsState& stats);
+// Counts records into `stats`; `excludedName` is the caller left out of the counts.
+void CountCalls(std::span<const CallRecord> records, std::string_view excludedName, CallStatsState& stats);
 // Splits the online time and computes the percentages once every record is counted.
 void FinishCallStats(CallStatsState& stats);
 

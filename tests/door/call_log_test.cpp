@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tolven::door {
 namespace {
@@ -21,7 +22,7 @@ CallRecord Call(std::string_view name, std::uint16_t speed, std::string_view on,
 
 CallStatsState Count(std::initializer_list<CallRecord> records, std::string_view excluded = "Sysop") {
   CallStatsState stats;
-  for (const CallRecord& record : records) CountCall(record, excluded, stats);
+  CountCalls(std::vector<CallRecord>(records), excluded, stats);
   FinishCallStats(stats);
   return stats;
 }
@@ -120,7 +121,7 @@ TEST(CallStats, OnlyExcludedCallsGiveZeroEverywhere) {
 TEST(CallStats, CountersDoNotWrapAtSixteenBits) {
   CallStatsState stats;
   const CallRecord call = Call("Ann", 2400, "10:00", "10:30", 1);
-  for (int i = 0; i < 70000; ++i) CountCall(call, "Sysop", stats);
+  CountCalls(std::vector<CallRecord>(70000, call), "Sysop", stats);
   FinishCallStats(stats);
   EXPECT_EQ(stats.callsToday, 70000);
   EXPECT_EQ(stats.newCallers, 70000);
