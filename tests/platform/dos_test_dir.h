@@ -55,7 +55,10 @@ class DosTestDir {
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+      hadOld_ = true;
+    }
     setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
