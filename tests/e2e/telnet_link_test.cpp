@@ -1,0 +1,150 @@
+// The tcp: link with a real telnet client: the client runs under a private tmux server,
+// the door's side is driven in this process through the serial-line operations.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/port_link.h"
+#include "platform/wait_sources.h"
+#include "runtime/reset.h"
+#include "runtime/serial/port.h"
+
+namespace tolven {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool Installed(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+int FreePort() {
+  platform::port::Descriptor s(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(s.Get(), reinterpret_cast<sockaddr*>(&address), &length);
+  return ntohs(address.sin_port);
+}
+
+// True once something listens on 127.0.0.1:port (read from /proc, so no connection is made).
+bool Listening(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  while (std::getline(table, line)) {
+    if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos) return true;
+  }
+  return false;
+}
+
+class TelnetClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Installed("tmux") || !Installed("telnet")) GTEST_SKIP() << "needs tmux and telnet";
+    ResetRuntimeState();
+    tmux_ = "tmux -L tolven-telnet-" + std::to_string(::getpid()) + " ";
+    port_ = FreePort();
+    ::setenv("DOOR_COM1", ("tcp:127.0.0.1:" + std::to_string(port_)).c_str(), 1);
+    serial::SetPortNumber(0);
+    std::thread door([] { serial::OpenPort(); });
+    for (int i = 0; i < 500 && !Listening(port_); ++i) std::this_thread::sleep_for(10ms);
+    const std::string started = Output(tmux_ + "new-session -d -x 100 -y 30 'telnet 127.0.0.1 " +
+                                       std::to_string(port_) + "' 2>&1");
+    door.join();
+    ASSERT_EQ(started, "");
+    ASSERT_NE(serial::ActiveDriver(), nullptr);
+  }
+  void TearDown() override {
+    if (!tmux_.empty()) Output(tmux_ + "kill-server 2>&1");
+    ResetRuntimeState();
+    ::unsetenv("DOOR_COM1");
+  }
+
+  std::string Pane() { return Output(tmux_ + "capture-pane -p"); }
+  void Keys(const std::string& args) { Output(tmux_ + "send-keys " + args); }
+
+  // Polls the link as a waiting door does until `done` or about three seconds have passed.
+  template <typename Done>
+  bool PollUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      platform::WaitOnSources(platform::kTickMicroseconds);
+    }
+    return true;
+  }
+
+  // The caller's keys that arrive within a short while.
+  std::string KeysArriving() {
+    std::string keys;
+    PollUntil([&] {
+      while (serial::CharReady()) keys.push_back(static_cast<char>(serial::ReadChar()));
+      return !keys.empty();
+    });
+    for (int i = 0; i < 5; ++i) {
+      platform::WaitOnSources(20000);
+      while (serial::CharReady()) keys.push_back(static_cast<char>(serial::ReadChar()));
+    }
+    return keys;
+  }
+
+  std::string tmux_;
+  int port_ = 0;
+};
+
+TEST_F(TelnetClientTest, KeysArriveOneByOneWithoutEchoAndTextShows) {
+  serial::SendString("Welcome to the door\r\n\xFF\r\n");
+  ASSERT_TRUE(PollUntil([&] { return Pane().find("Welcome to the door") != std::string::npos; })) << Pane();
+
+  Keys("-l '@'");
+  EXPECT_EQ(KeysArriving(), "@");
+  Keys("-l '#'");
+  EXPECT_EQ(KeysArriving(), "#");
+  Keys("Enter");
+  EXPECT_EQ(KeysArriving(), "\r");
+  const std::string pane = Pane();
+  EXPECT_EQ(pane.find('@'), std::string::npos) << "the client echoed locally:\n" << pane;
+  EXPECT_EQ(pane.find('#'), std::string::npos) << pane;
+
+  serial::SendString("You typed @#\r\n");
+  EXPECT_TRUE(PollUntil([&] { return Pane().find("You typed @#") != std::string::npos; })) << Pane();
+  EXPECT_TRUE(serial::CarrierPresent());
+}
+
+TEST_F(TelnetClientTest, QuittingTheClientIsCarrierLoss) {
+  serial::SendString("Hello\r\n");
+  ASSERT_TRUE(PollUntil([&] { return Pane().find("Hello") != std::string::npos; })) << Pane();
+  Keys("C-]");
+  ASSERT_TRUE(PollUntil([&] { return Pane().find("telnet>") != std::string::npos; })) << Pane();
+  Keys("quit Enter");
+  EXPECT_TRUE(PollUntil([] { return !serial::CarrierPresent(); }));
+  EXPECT_EQ(serial::ReadChar(), 0);
+}
+
+}  // namespace
+}  // namespace tolven
