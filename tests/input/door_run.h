@@ -10,6 +10,7 @@
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
+#include "runtime/output/device.h"
 #include "runtime/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/bbs_fixture.h"
@@ -21,7 +22,8 @@ enum class Call { Local, Remote };
 
 class DoorRun {
  public:
-  explicit DoorRun(Call call = Call::Remote) {
+  // A remote call talks to `caller` when given, else to the fixture's own port.
+  explicit DoorRun(Call call = Call::Remote, FakePort* caller = nullptr) : caller_(caller ? *caller : port) {
     ResetRuntimeState();
     platform::SetClock(&clock);
     bbsfiles::Config.bbsConfig = bbs.Config();
@@ -35,8 +37,9 @@ class DoorRun {
     doorrun::Door.ProgramDir = std::string_view(bbs.Dos());
     doorrun::Door.DoorStarted = true;
     doorrun::Door.LocalMode = call == Call::Local;
+    output::InstallOutputDevice();
     if (call == Call::Remote) {
-      InstallFakePort(port);
+      InstallFakePort(caller_);
       serial::SetPortNumber(0);
       serial::OpenPort();
     }
@@ -50,6 +53,9 @@ class DoorRun {
   BbsFixture bbs;
   platform::FakeClock clock;
   FakePort port;
+
+ private:
+  FakePort& caller_;
 };
 
 // The exit code of the program end that `body` makes, or -1 when it returns normally.

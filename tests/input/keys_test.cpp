@@ -56,6 +56,7 @@ TEST_F(KeysTest, WaitInsideEscBracketEndsOnlyWithTheCarrier) {
     explicit CarrierDroppingClock(test_support::FakePort& port) : port_(port) {}
     void IdleWait() override {
       FakeClock::IdleWait();
+      if (IdleWaits() == 10) platform::PushKeys("k");
       if (IdleWaits() == 40) port_.carrier = false;
     }
 
@@ -64,13 +65,13 @@ TEST_F(KeysTest, WaitInsideEscBracketEndsOnlyWithTheCarrier) {
   } clock(door.port);
   platform::SetClock(&clock);
   door.port.Script("\x1B[");
-  platform::PushKeys("k");
 
   EXPECT_EQ(ExitCodeOf([] { PollInput(); }), 0);
   EXPECT_EQ(clock.IdleWaits(), 40u);
   EXPECT_NE(door.Log().find("Carrier lost."), std::string::npos);
-  // The local key typed meanwhile was not read by the waiting sequence.
-  EXPECT_TRUE(Keys.LocalKeyBuffer.empty() || Keys.LocalKeyBuffer == "k");
+  // The local key typed meanwhile was not read while the sequence waited.
+  EXPECT_TRUE(Keys.LocalKeyBuffer.empty());
+  EXPECT_TRUE(platform::KeyPressed());
 }
 
 TEST_F(KeysTest, LocalKeysWinExceptForTheScanCodeOfACallersPendingKey) {
