@@ -61,9 +61,11 @@ void WriteStatusRow(int row, std::string_view text) {
   platform::Screen.TextAttr = saved;
 }
 
-// A draw of SendRandomCharacters: mostly control and low characters.
+// A draw of SendRandomCharacters, biased toward control and low characters; never one that
+// the output path would act on (a wait, a value or file code, a clear, an AVATAR sequence, a
+// backtick code, or Ctrl-X, which would start gathering a command line to run).
 std::uint8_t RandomCharacter(std::minstd_rand& random) {
-  constexpr std::string_view kNever{"\x01\x06\x0B\x0C\x11\x13\x16\x17\x19\x1A\x60", 11};
+  constexpr std::string_view kNever{"\x01\x06\x0B\x0C\x11\x13\x16\x17\x18\x19\x1A\x60", 12};
   std::uniform_int_distribution<int> draw(0, 254);
   for (;;) {
     int r = draw(random);

@@ -159,6 +159,44 @@ TEST_F(HotKeysTest, TakeMinuteDropsThePartialMinuteAndEndsAtTheLast) {
   EXPECT_EQ(ExitCodeOf(TakeMinute), 0);
 }
 
+TEST_F(HotKeysTest, LockOutUsesUpTheTimeAndDisconnects) {
+  Drop.exitInfo.set(ExitInfo::timeLeft, std::uint16_t{12});
+  Drop.exitInfo.User().set(UserRecord::minutesToday, std::int16_t{20});
+  door.port.ClearCalls();
+  EXPECT_EQ(ExitCodeOf([] { Press(0x26); }), 0);
+  EXPECT_EQ(Security(), 0);
+  EXPECT_EQ(TimeLeft(), 0);
+  EXPECT_EQ(Drop.exitInfo.User().get(UserRecord::minutesToday), 32);
+  EXPECT_EQ(door.port.Count(test_support::FakePort::Call::PurgeOutput), 1);
+  EXPECT_FALSE(door.port.dtr);
+  EXPECT_NE(door.Log().find("User disconnected after lockout message."), std::string::npos);
+  // Without a LockOut screen the caller reads the language text.
+  EXPECT_NE(door.port.output.find("Sorry, but your access to this system has been suspended by the sysop.\r\n"),
+            std::string::npos)
+      << door.port.output;
+}
+
+TEST_F(HotKeysTest, LockOutShowsTheLockOutScreenWhenThereIsOne) {
+  door.bbs.WriteText("LOCKOUT.ANS", "Go away.\r\n");
+  EXPECT_EQ(ExitCodeOf(LockOutCaller), 0);
+  EXPECT_NE(door.port.output.find("Go away.\r\n"), std::string::npos);
+  EXPECT_EQ(door.port.output.find("Sorry, but"), std::string::npos);
+}
+
+TEST_F(HotKeysTest, RandomCharactersAreNeverCodesOfTheOutputPath) {
+  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
+  for (int round = 0; round < 20; ++round) {
+    door.port.output.clear();
+    door.clock.AdvanceTicks(1);
+    SendRandomCharacters();
+    const std::string& sent = door.port.output;
+    EXPECT_EQ(sent.size(), 51u);
+    EXPECT_EQ(sent.find_first_of(std::string("\x01\x06\x0B\x0C\x11\x13\x16\x17\x18\x19\x1A`", 12)),
+              std::string::npos);
+    EXPECT_EQ(sent.find('\xFF'), std::string::npos);
+  }
+}
+
 TEST_F(HotKeysTest, ToggleSysopNextRedrawsPageOne) {
   ToggleSysopNext();
   EXPECT_TRUE(Drop.exitInfo.get(ExitInfo::sysopNext));

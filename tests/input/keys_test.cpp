@@ -163,6 +163,20 @@ TEST_F(InactivityTest, HookIsCalledEveryIdleMinuteAndEndsTheCallWhenItSaysSo) {
   EXPECT_FALSE(door.port.dtr);
 }
 
+TEST_F(InactivityTest, DefaultHookWarnsAtThreeMinutesAndDisconnectsAtFour) {
+  HotKeys.InactivityHook = DefaultInactivityHook;
+  PollInput();
+  IdleFor(2);
+  EXPECT_EQ(door.port.output, "");
+  IdleFor(1);
+  EXPECT_EQ(door.port.output, "You are about to be disconnected for inactivity!\x07\r\n");
+  door.port.output.clear();
+  EXPECT_EQ(ExitCodeOf([&] { IdleFor(1); }), 0);
+  EXPECT_EQ(door.port.output, "* User Inactivity Timeout, Disconnecting *\x07\r\n");
+  EXPECT_NE(door.Log().find("Keyboard inactivity timeout. User disconnected."), std::string::npos);
+  EXPECT_FALSE(door.port.dtr);
+}
+
 TEST_F(InactivityTest, KeyWaitingUnreadKeepsTheIdleCountAtZero) {
   HotKeys.InactivityHook = [&](std::uint16_t minutes) {
     calls.push_back(minutes);

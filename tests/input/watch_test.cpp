@@ -71,6 +71,23 @@ TEST_F(WatchTest, WarnsEachOfTheLastMinutesAndEndsTheCallAtZero) {
   EXPECT_EQ(TimeLeft(), 0);
 }
 
+TEST_F(WatchTest, DefaultHookWritesTheWarningsAndTheLimitText) {
+  HotKeys.TimeWarningHook = DefaultTimeWarningHook;
+  SetTimeLeft(4);
+  for (int minute = 0; minute < 3; ++minute) {
+    door.clock.AdvanceTicks(kMinute);
+    DoorRunWatch();
+  }
+  EXPECT_EQ(door.port.output,
+            "WARNING -- Time remaining: 3 minutes!\x07\r\n"
+            "WARNING -- Time remaining: 2 minutes!\x07\r\n"
+            "WARNING -- Time remaining: 1 minutes!\x07\r\n");
+  door.port.output.clear();
+  door.clock.AdvanceTicks(kMinute);
+  EXPECT_EQ(ExitCodeOf(DoorRunWatch), 0);
+  EXPECT_EQ(door.port.output, "Sorry, daily time limit exceeded -- call back tomorrow.\r\n");
+}
+
 TEST_F(WatchTest, ADropFileWithNoTimeLeftEndsAtTheFirstMinute) {
   SetTimeLeft(0);
   door.clock.AdvanceTicks(kMinute);
