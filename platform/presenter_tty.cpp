@@ -203,9 +203,7 @@ class TtyPresenter final : public Presenter, public WaitSource {
     set_term(screen_);
     Refresh(false);
     endwin();
-    // endwin leaves the cursor on the terminal's last line; when that line is part of the
-    // picture, a new line keeps the shell's prompt off it.
-    if (LINES <= kScreenRows) (void)!write(outputFd_, "\n", 1);
+    LeaveCursorBelowPicture();
     delscreen(screen_);
     std::fclose(output_);
     std::fclose(input_);
@@ -272,6 +270,7 @@ class TtyPresenter final : public Presenter, public WaitSource {
   void Suspend() override {
     if (suspended_) return;
     endwin();
+    LeaveCursorBelowPicture();
     suspended_ = true;
   }
 
@@ -289,6 +288,18 @@ class TtyPresenter final : public Presenter, public WaitSource {
   void FlushOutput() override { RefreshConsole(false); }
 
  private:
+  // endwin leaves the cursor on the terminal's last line: what follows (a shell, the prompt
+  // after the door) starts on the line below the picture instead, or on a new line when
+  // the terminal is no taller than the picture.
+  void LeaveCursorBelowPicture() const {
+    const char* cursorAddress = tigetstr("cup");
+    if (LINES > kScreenRows && cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1)) {
+      WriteTerminalString(outputFd_, tiparm(cursorAddress, kScreenRows, 0));
+    } else {
+      WriteTerminalString(outputFd_, "\n");
+    }
+  }
+
   void SetUpColours() {
     if (!has_colors() || start_color() == ERR) return;
     colours_ = true;

@@ -182,6 +182,25 @@ TEST_F(ConsoleTest, BellSoundsOnThePresenter) {
   SetPresenter(nullptr);
 }
 
+TEST_F(ConsoleTest, EchoToStandardErrorOnlyWithoutAPresenter) {
+  SetConsoleEcho(true);
+  ::testing::internal::CaptureStderr();
+  WriteText("\xFE No BBS\a\r\n\x01.");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\xE2\x96\xA0 No BBS\n.");
+  EXPECT_EQ(ScreenPicture(2), "\xFE No BBS\n\x01.\n");
+
+  SetPresenter(std::make_unique<RecordingPresenter>());
+  ::testing::internal::CaptureStderr();
+  WriteText("quiet\r\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  SetPresenter(nullptr);
+
+  SetConsoleEcho(false);
+  ::testing::internal::CaptureStderr();
+  WriteText("off\r\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(ConsoleTest, KeysComeFromThePresenterAndTheQueueInOrder) {
   auto owned = std::make_unique<RecordingPresenter>();
   RecordingPresenter* presenter = owned.get();

@@ -34,6 +34,10 @@ constexpr std::size_t kKeyBytes = 16;
   const char hello[3] = {refused, started, 'R'};
   WriteText("Hello \xC4\xC4");
   RefreshConsole(true);
+  // A DOS shell: the terminal is handed over and taken back, the picture comes back.
+  SuspendConsole();
+  (void)!write(STDOUT_FILENO, "SHELL", 5);
+  ResumeConsole();
   (void)!write(reportFd, hello, sizeof hello);
   if (started == 'P') {
     for (std::size_t i = 0; i < kKeyBytes; ++i) {
@@ -136,6 +140,11 @@ TEST_F(PtyConsole, XtermKeysArriveAsPcKeysAndThePictureStaysOnTheMainScreen) {
   ASSERT_NE(helloAt, std::string::npos) << ::testing::PrintToString(drawn_);
   EXPECT_NE(drawn_.find("\xE2\x94\x80\xE2\x94\x80", helloAt), std::string::npos);
   EXPECT_NE(drawn_.find("\x1b[?1h"), std::string::npos);
+  // After the shell the whole picture is drawn again, in keypad transmit mode.
+  const std::size_t shellAt = drawn_.find("SHELL");
+  ASSERT_NE(shellAt, std::string::npos);
+  EXPECT_NE(drawn_.find("Hello", shellAt), std::string::npos);
+  EXPECT_NE(drawn_.find("\x1b[?1h", shellAt), std::string::npos);
   const std::size_t lastEnter = drawn_.rfind("\x1b[?1049h");
   const std::size_t lastLeave = drawn_.rfind("\x1b[?1049l");
   if (lastEnter != std::string::npos) {
