@@ -95,12 +95,13 @@ void DescriptorLink::RestoreDescriptors() {
 }
 
 std::uint16_t DescriptorLink::Status() {
-  if (!initialized_) return 0;
   if (sentSinceStatus_) {
+    // Right after a transmit: carrier is up and the byte is still in the buffer.
     sentSinceStatus_ = false;
-  } else {
-    Poll();
+    return received_.Empty() ? kStatusCarrier : kStatusCarrier | kStatusInputReady;
   }
+  if (!initialized_) return 0;
+  Poll();
   std::uint16_t status = 0;
   if (carrier_) status |= kStatusCarrier;
   if (!received_.Empty()) status |= kStatusInputReady;
@@ -118,17 +119,23 @@ void DescriptorLink::Poll() {
 
 void DescriptorLink::Transmit(std::uint8_t ch) {
   if (!initialized_ || !carrier_) return;
-  Queue(ch);
+  if (transmit_.Full()) [[unlikely]] {
+    MakeRoom();
+    if (!carrier_) return;
+  }
+  transmit_.Push(ch);
   sentSinceStatus_ = true;
 }
 
+// Protocol bytes (telnet) go out with the text, also before Initialize has brought carrier.
 void DescriptorLink::Queue(std::uint8_t byte) {
-  if (transmit_.Full()) {
-    while (carrier_ && !WriteSome()) WaitFor(POLLOUT, -1);
-    transmit_.Compact();
-    if (!carrier_) return;
-  }
-  transmit_.Push(byte);
+  if (transmit_.Full()) MakeRoom();
+  if (!transmit_.Full() && (carrier_ || !initialized_)) transmit_.Push(byte);
+}
+
+void DescriptorLink::MakeRoom() {
+  while (carrier_ && !WriteSome()) WaitFor(POLLOUT, -1);
+  transmit_.Compact();
 }
 
 std::uint8_t DescriptorLink::Receive() {
@@ -144,6 +151,7 @@ std::uint8_t DescriptorLink::Receive() {
 
 void DescriptorLink::PurgeOutput() {
   transmit_.Clear();
+  sentSinceStatus_ = false;
   if (isTerminal_ && carrier_) ::tcflush(outFd_, TCOFLUSH);
 }
 
@@ -197,10 +205,13 @@ void DescriptorLink::FlushOutput() {
 
 void DescriptorLink::LoseCarrier() {
   carrier_ = false;
+  sentSinceStatus_ = false;
   transmit_.Clear();
 }
 
 bool DescriptorLink::WriteSome() {
+  // What the last transmit left behind is about to change: the next status looks again.
+  sentSinceStatus_ = false;
   bool wrote = false;
   while (carrier_ && !transmit_.Empty()) {
     const ssize_t n = isSocket_ ? ::send(outFd_, transmit_.Data(), transmit_.Size(), MSG_NOSIGNAL)

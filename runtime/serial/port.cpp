@@ -67,14 +67,23 @@ std::uint16_t PortStatus() {
   return driver != nullptr ? driver->Status() : 0;
 }
 
+// Without a driver the status is 0, so the byte is dropped before any call.
 void SendChar(std::uint8_t ch) {
-  if ((PortStatus() & platform::kStatusCarrier) == 0) return;
+  platform::PortDriver* driver = Driver();
+  if (driver == nullptr || (driver->Status() & platform::kStatusCarrier) == 0) return;
   if (doorrun::Door.LocalMode) return;
-  if (platform::PortDriver* driver = Driver()) driver->Transmit(ch);
+  driver->Transmit(ch);
 }
 
+// SendChar for each byte; the driver and the local-mode flag cannot change on the way.
 void SendString(std::string_view s) {
-  for (char ch : s) SendChar(static_cast<std::uint8_t>(ch));
+  platform::PortDriver* driver = Driver();
+  if (driver == nullptr) return;
+  const bool local = doorrun::Door.LocalMode;
+  for (char ch : s) {
+    if ((driver->Status() & platform::kStatusCarrier) == 0 || local) continue;
+    driver->Transmit(static_cast<std::uint8_t>(ch));
+  }
 }
 
 std::uint8_t ReadChar() {
