@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <term.h>
 #include <termios.h>
@@ -211,6 +212,13 @@ class TtyPresenter final : public Presenter, public WaitSource {
 
   void Refresh(bool force) override {
     if (suspended_) return;
+    // A resized terminal is noticed here rather than through ncurses's SIGWINCH handling,
+    // which only acts on the next update.
+    winsize size{};
+    if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+        (size.ws_row != LINES || size.ws_col != COLS)) {
+      resizeterm(size.ws_row, size.ws_col);
+    }
     if (force || LINES != drawnLines_ || COLS != drawnColumns_) {
       drawnValid_ = false;
       drawnLines_ = LINES;
@@ -279,7 +287,6 @@ class TtyPresenter final : public Presenter, public WaitSource {
     suspended_ = false;
     reset_prog_mode();
     keypad(stdscr, TRUE);
-    Refresh(true);
   }
 
   int InputFd() const override { return suspended_ ? -1 : inputFd_; }
