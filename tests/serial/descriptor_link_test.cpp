@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -156,6 +157,47 @@ TEST_F(DescriptorLinkTest, PurgeDropsWhatIsStillBuffered) {
   SendString("seen");
   DrainOutput();
   EXPECT_EQ(ReadAvailable(caller.Get()), "seen");
+}
+
+}  // namespace
+}  // namespace tolven::serial
+
+namespace tolven::serial {
+namespace {
+
+// Without a DOOR_COMn setting the caller is on standard input and output: a child process
+// with a socket on both shows it.
+TEST(StdioLinkTest, TheDefaultLinkIsStandardInputAndOutput) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Descriptor caller(pair[1]);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(pair[0], STDIN_FILENO);
+    ::dup2(pair[0], STDOUT_FILENO);
+    ::close(pair[0]);
+    ::close(pair[1]);
+    ::unsetenv("DOOR_COM1");
+    ResetRuntimeState();
+    SetPortNumber(0);
+    OpenPort();
+    SendString("ready");
+    DrainOutput();
+    while (!CharReady()) platform::WaitOnSources(platform::kTickMicroseconds);
+    const std::uint8_t key = ReadChar();
+    const bool inherited = InheritedLinkEnv() == "DOOR_COM1=stdio";
+    SetDtr(false);
+    ::_exit(key == 'k' && inherited && !CarrierPresent() ? 0 : 1);
+  }
+  ::close(pair[0]);
+  EXPECT_EQ(ReadAvailable(caller.Get()), "ready");
+  ASSERT_EQ(::write(caller.Get(), "k", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  char byte;
+  EXPECT_EQ(::read(caller.Get(), &byte, 1), 0) << "hanging up shuts the socket down";
 }
 
 }  // namespace
