@@ -260,12 +260,11 @@ void DescriptorLink::Received(const std::uint8_t* bytes, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) received_.Push(bytes[i]);
 }
 
+// Returns when the descriptor is ready, gone or the time is up; the read or write that
+// follows finds out which.
 void DescriptorLink::WaitFor(short events, int timeoutMilliseconds) {
   pollfd fd{events == POLLOUT ? outFd_ : inFd_, events, 0};
-  if (::poll(&fd, 1, timeoutMilliseconds) < 0) return;  // a signal: the caller looks again
-  // The other side gone shows as an error on the next read or write.
-  if ((fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && events == POLLIN) ReadSome();
-  if ((fd.revents & POLLNVAL) != 0) LoseCarrier();
+  ::poll(&fd, 1, timeoutMilliseconds);
 }
 
 namespace {
