@@ -205,7 +205,12 @@ void StartConsole(int callerFd) {
   const std::string_view wanted = choice ? choice : "tty";
   if (wanted == "none") return;
   Link.presenter = MakeTtyPresenter(callerFd);
-  if (Link.presenter) RefreshConsole(true);
+  if (!Link.presenter) return;
+  // However the program ends, the terminal gets its modes back, before the module states
+  // the presenter still uses are destroyed.
+  static const bool stopAtExit = std::atexit([] { StopConsole(); }) == 0;
+  (void)stopAtExit;
+  RefreshConsole(true);
 }
 
 void StopConsole() {
