@@ -56,17 +56,19 @@ void ReadLocalKey() {
   }
   const std::uint8_t scanCode = platform::ReadKey();
   const bool functionKey = scanCode >= kF1 && scanCode <= kF10;
-  const bool pageKey = functionKey && scanCode != kF8 && scanCode != kF9;
-  if (!pageKey) {
+  const bool f8OrF9 = scanCode == kF8 || scanCode == kF9;
+  // F1 to F7 and F10 only select a page; every other key may have a hot-key handler.
+  if (!functionKey || f8OrF9) {
     const std::function<void()>* handler =
         scanCode < HotKeys.HotKeyTable.size() ? &HotKeys.HotKeyTable[scanCode] : nullptr;
     if (handler && *handler && HotKeys.HotKeysEnabled) {
       RunHotKey(*handler);
-    } else if (scanCode != kF8 && scanCode != kF9) {
+    } else if (!f8OrF9) {
       Keys.LocalKeyBuffer.push_back(0);
       Keys.LocalKeyBuffer.push_back(Char(scanCode));
     }
   }
+  // The page number plus 10: a forced redraw.
   if (functionKey) ShowStatusPage(static_cast<std::uint8_t>(scanCode - 0x30));
 }
 

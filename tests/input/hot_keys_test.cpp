@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "runtime/bbsfiles/text_display.h"
 #include "runtime/input/keys.h"
 #include "runtime/input/watch.h"
 #include "tests/input/door_run.h"
@@ -124,7 +125,8 @@ TEST_F(HotKeysTest, PagingOptionsStoreThePagingState) {
   struct Case {
     std::string keys, stored;
   };
-  const Case cases[] = {{"n", "3"}, {"H", "1"}, {"xo", "2"}, {"\0\x23"s "N", "3"}};
+  // The Up arrow's scan code is the letter H: it is no answer.
+  const Case cases[] = {{"n", "3"}, {"H", "1"}, {"xo", "2"}, {"\0\x48"s "N", "3"}};
   for (const Case& c : cases) {
     door.bbs.WriteText("PAGESTAT.RA", "9\r\n");
     platform::PushKeys(c.keys);
@@ -218,6 +220,14 @@ TEST(HotKeysLocalTest, HangUpAndQuitEndALocalCallAtOnce) {
   DoorRun door(Call::Local);
   EXPECT_EQ(ExitCodeOf(HangUp), 0);
   EXPECT_EQ(ExitCodeOf(QuitToBbs), 0);
+}
+
+TEST_F(HotKeysTest, FunctionKeyWithHashShowsThatTextFile) {
+  door.bbs.WriteText("HELLO.ANS", "Hello from the sysop\r\n");
+  bbsfiles::Config.bbsConfig.set(bbsfiles::FunctionKey(3), " #HELLO ");
+  Press(0x6A);  // Alt-F3
+  EXPECT_NE(door.port.output.find("Hello from the sysop\r\n"), std::string::npos) << door.port.output;
+  EXPECT_FALSE(bbsfiles::Display.DisplayActive);
 }
 
 TEST_F(HotKeysTest, FunctionKeyWithoutCommandDoesNothing) {
