@@ -155,8 +155,12 @@ TEST_F(StatusLineTest, PageOneVariants) {
     Config.modemConfig.set(ModemConfig::errorFreeSuffix, "ARQ/V42");
     c.setUp();
     const auto [a, b] = Page(1);
-    if (!c.lineA.empty()) EXPECT_EQ(a, c.lineA) << c.what;
-    if (!c.lineB.empty()) EXPECT_EQ(b, c.lineB) << c.what;
+    if (!c.lineA.empty()) {
+      EXPECT_EQ(a, c.lineA) << c.what;
+    }
+    if (!c.lineB.empty()) {
+      EXPECT_EQ(b, c.lineB) << c.what;
+    }
   }
 }
 
