@@ -1,0 +1,145 @@
+// Output throughput on an ANSI corpus (about 4 MiB of generated code page 437 art: colour
+// changes every 8 to 15 characters, cursor positions, line ends; no bytes 80h-9Fh, which
+// libvterm would take as C1 controls):
+//   - the whole output device (AVATAR recogniser, inline codes, send, local render) for an
+//     ANSI caller, to a port driver that discards,
+//   - the local ANSI renderer alone,
+//   - libvterm with its screen layer, 80 x 25, for comparison.
+// Goals: the local renderer at least 3 times libvterm's throughput, the whole device at least
+// as fast as libvterm.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/port_driver.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/watch.h"
+#include "runtime/output/device.h"
+#include "runtime/output/render.h"
+#include "runtime/reset.h"
+#include "runtime/serial/port.h"
+
+#ifdef TOLVEN_HAVE_VTERM
+#include <vterm.h>
+#endif
+
+namespace {
+
+using namespace tolven;
+
+constexpr std::size_t kCorpusBytes = 4 << 20;
+constexpr std::size_t kWriteSize = 255;  // a door writes texts of up to 255 characters
+
+const std::string& Corpus() {
+  static const std::string corpus = [] {
+    std::mt19937 rng(1995);
+    auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    // Art-like bytes: blocks and shades, line drawing, and some letters.
+    const std::string glyphs =
+        "\xB0\xB1\xB2\xDB\xDC\xDD\xDE\xDF\xC4\xCD\xB3\xBA\xDA\xBF\xC0\xD9\xC9\xBB\xC8\xBC\xFE\xF9\xFA"
+        "  ...::oO#@abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string s;
+    s.reserve(kCorpusBytes + 256);
+    int column = 1;
+    while (s.size() < kCorpusBytes) {
+      s += "\x1b[" + std::to_string(uniform(0, 1)) + ";" + std::to_string(30 + uniform(0, 7)) + ";" +
+           std::to_string(40 + uniform(0, 7)) + "m";
+      for (int n = uniform(8, 15); n > 0; --n) {
+        s += glyphs[static_cast<std::size_t>(uniform(0, static_cast<int>(glyphs.size()) - 1))];
+        if (++column > 79) {
+          s += "\r\n";
+          column = 1;
+        }
+      }
+      if (uniform(0, 9) == 0) {
+        const int row = uniform(1, 25);
+        column = uniform(1, 70);
+        s += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+      }
+    }
+    return s;
+  }();
+  return corpus;
+}
+
+// The caller's link that takes everything and shows a carrier.
+class DiscardingPort : public platform::PortDriver {
+ public:
+  std::uint16_t Initialize() override { return platform::kFossilSignature; }
+  void Deinitialize() override {}
+  std::uint16_t Status() override { return platform::kStatusCarrier | platform::kStatusOutputEmpty; }
+  void Transmit(std::uint8_t ch) override { benchmark::DoNotOptimize(ch); }
+  std::uint8_t Receive() override { return 0; }
+  void PurgeOutput() override {}
+  void SetDtr(bool) override {}
+  void SetBreak(bool) override {}
+};
+
+void StartAnsiDoor(platform::FakeClock& clock) {
+  ResetRuntimeState();
+  platform::SetClock(&clock);  // time stands still: no minutes charged, no idle time-out
+  doorrun::Drop.exitInfo.set(doorrun::ExitInfo::statusPage, std::uint8_t{10});
+  doorrun::Drop.exitInfo.set(doorrun::ExitInfo::timeLeft, std::uint16_t{1000});
+  doorrun::Drop.exitInfo.set(doorrun::ExitInfo::baud, std::uint16_t{38400});
+  doorrun::Drop.AnsiMode = true;
+  doorrun::Door.DoorStarted = true;
+  serial::SetDriverFactory([](std::uint16_t) { return std::make_unique<DiscardingPort>(); });
+  serial::SetPortNumber(0);
+  serial::OpenPort();
+  output::InstallOutputDevice();
+}
+
+void WholeDevice(benchmark::State& state) {
+  platform::FakeClock clock;
+  StartAnsiDoor(clock);
+  const std::string_view corpus = Corpus();
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < corpus.size(); at += kWriteSize) output::Write(corpus.substr(at, kWriteSize));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.size()));
+  ResetRuntimeState();
+}
+BENCHMARK(WholeDevice)->Unit(benchmark::kMillisecond);
+
+void LocalRenderer(benchmark::State& state) {
+  platform::FakeClock clock;
+  StartAnsiDoor(clock);
+  const std::string_view corpus = Corpus();
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < corpus.size(); at += kWriteSize) {
+      output::RenderLocalText(corpus.substr(at, kWriteSize));
+    }
+    benchmark::DoNotOptimize(platform::Screen.cells.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.size()));
+  ResetRuntimeState();
+}
+BENCHMARK(LocalRenderer)->Unit(benchmark::kMillisecond);
+
+#ifdef TOLVEN_HAVE_VTERM
+void Libvterm(benchmark::State& state) {
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 0);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  const std::string_view corpus = Corpus();
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < corpus.size(); at += kWriteSize) {
+      const std::string_view piece = corpus.substr(at, kWriteSize);
+      vterm_input_write(vt, piece.data(), piece.size());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.size()));
+  vterm_free(vt);
+}
+BENCHMARK(Libvterm)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
