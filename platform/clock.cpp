@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/console.h"
 #include "platform/wait_sources.h"
 
 namespace tolven::platform {
@@ -75,6 +76,7 @@ class RealClock : public Clock {
   }
 
   void Sleep(std::uint32_t milliseconds) override {
+    RefreshConsole(true);  // what was written just before the wait shows during it
     FlushWaitSources();
     timespec remaining{static_cast<time_t>(milliseconds / 1000),
                        static_cast<long>(milliseconds % 1000) * 1'000'000};
