@@ -62,6 +62,7 @@ TEST(BacktickCodeTest, ActsOnBothScreensAndShowsNothing) {
       {"repeat without a comma", 1, 1, "`D196:", "", 1, 1, 0x07, ""},
       {"clear to end of line ignores digits", 1, 1, "`E5:", "\x1b[K", 1, 1, 0x07, ""},
       {"centring later in the text centres nothing", 1, 1, "ab`C:", "ab", 3, 1, 0x07, "ab"},
+      {"a code longer than its buffer acts with what it kept", 1, 1, "`X000000078:", "\x1b[6C", 7, 1, 0x07, ""},
   };
   for (const BacktickCase& c : cases) {
     OutputDoor door(Kind::Ansi);
