@@ -18,7 +18,8 @@ extern StatusLineState StatusLine;
 
 void ShowStatusPage(std::uint8_t p);  // p > 10: forced redraw of page p - 10
 int CallerAge();
-// titleLine/creditLine handed over by the list program (shown on pages 6/7):
+// The list program's titleLine and creditLine, shown on page 6. Page 7 shows the caller's
+// session: the EMSI software and requests, and the EMSI, RIP and error-free marks.
 void SetDoorTitle(std::string_view titleLine, std::string_view creditLine);
 
 }  // namespace tolven::input
