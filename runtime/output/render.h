@@ -15,7 +15,13 @@ namespace tolven::output {
 struct AvatarState {
   util::Text AvatarBuffer;  // the AVATAR command gathered so far
   bool InsertMode = false;
+  // Pattern repeats being written out, one inside the other.
+  std::uint8_t PatternDepth = 0;
 };
+
+// Each level of pattern repeats inside pattern repeats multiplies the output by up to 255; a
+// pattern repeat nested deeper than this writes its pattern once.
+inline constexpr std::uint8_t kMaxPatternDepth = 2;
 extern AvatarState Avatar;
 
 enum class AnsiPhase : std::uint8_t { Ground, Sequence };

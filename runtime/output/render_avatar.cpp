@@ -141,8 +141,15 @@ void DeleteCharAtCursor() {
 
 void RepeatPattern() {
   const util::Text pattern(Avatar.AvatarBuffer.substr(3, At(2)));
-  const std::uint8_t count = At(3 + At(2));
+  std::uint8_t count = At(3 + At(2));
+  if (Avatar.PatternDepth >= kMaxPatternDepth) count = std::min<std::uint8_t>(count, 1);
   Avatar.AvatarBuffer.clear();
+  struct Nesting {
+    Nesting() { ++Avatar.PatternDepth; }
+    ~Nesting() { --Avatar.PatternDepth; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+  } nesting;
   for (int i = 0; i < count; ++i) Write(pattern);
 }
 

@@ -111,6 +111,18 @@ TEST(AvatarPrepassTest, FillAreaStopsShortOfTheEdges) {
   EXPECT_EQ(test_support::RowTrimmed(23), "");
 }
 
+TEST(AvatarPrepassTest, PatternsRepeatTwoDeepAndOnceBeyond) {
+  OutputDoor door(Kind::Avatar);
+  const std::string inner = "\x16\x19\x01x\x02";  // "x" twice
+  const std::string middle = "\x16\x19\x05" + inner + "\x02";
+  Write(middle);
+  EXPECT_EQ(door.Sent(), "xxxx");
+  // One level more would multiply the output again: the innermost pattern is written once.
+  Write("\x16\x19\x09" + middle + "\x01");
+  EXPECT_EQ(door.Sent(), "xx");
+  EXPECT_EQ(Avatar.PatternDepth, 0);
+}
+
 TEST(AvatarPrepassTest, APatternTooLongForTheBufferGoesOnAsText) {
   OutputDoor door(Kind::Avatar);
   Write("\x16\x19\xFC" "abc");
