@@ -49,6 +49,10 @@ void ShowNodeMessages() {
     ShowLine(line);
   }
   Codes.UntrustedText = false;
+  // A command line or file name the message left open must not be completed by the door's
+  // own text later.
+  Codes.CommandBuffer.clear();
+  Codes.FileNameBuffer.clear();
   file.Close();
   if (platform::dos::DeleteFile(name) != platform::dos::kOk) Emulation.NodeMessageKept = true;
   ClearScreen();

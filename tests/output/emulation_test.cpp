@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/console.h"
@@ -199,6 +200,21 @@ class NodeMessageTest : public ::testing::Test {
     doorrun::Door.NodeNumber = 2;
   }
   void WriteMessage(const std::string& text) { door.bbs.WriteText("NODE2.RA", text); }
+  // What running a program needs: the drop file to hand over and the node directory.
+  void AllowPrograms() {
+    door.bbs.WriteExitInfo();
+    doorrun::Drop.ExitInfoPath = std::string_view(door.bbs.DosPath("EXITINFO.BBS"));
+    doorrun::Drop.ExitInfoRead = true;
+    const std::string dir = door.bbs.Dos();
+    doorrun::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
+  }
+  // A file whose name begins with `prefix` (a line end may have become part of a name).
+  bool AnyFileNamed(const std::string& prefix) const {
+    for (const auto& entry : std::filesystem::directory_iterator(door.bbs.Dir())) {
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
   bool MessageExists() const { return door.bbs.Exists("NODE2.RA"); }
 
   OutputDoor door{Kind::Ansi};
@@ -222,12 +238,7 @@ TEST_F(NodeMessageTest, SingleLineSystemsHaveNone) {
 }
 
 TEST_F(NodeMessageTest, NeverRunsACommandLineOrOpensAFile) {
-  // What running a program needs: the drop file to hand over and the node directory.
-  door.bbs.WriteExitInfo();
-  doorrun::Drop.ExitInfoPath = std::string_view(door.bbs.DosPath("EXITINFO.BBS"));
-  doorrun::Drop.ExitInfoRead = true;
-  const std::string dir = door.bbs.Dos();
-  doorrun::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
+  AllowPrograms();
   door.bbs.WriteText("SHOWN.ASC", "file text\r\n");
   const std::string commandLine = "\x18Z:\\usr\\bin\\touch " + door.bbs.Path("RAN") + "|";
   const std::string fileCode = "\x0B!" + door.bbs.DosPath("SHOWN.ASC") + "|";
@@ -244,6 +255,15 @@ TEST_F(NodeMessageTest, NeverRunsACommandLineOrOpensAFile) {
   EXPECT_NE(door.Sent().find("file text"), std::string::npos);
   Write(commandLine);
   EXPECT_TRUE(door.bbs.Exists("RAN"));
+}
+
+TEST_F(NodeMessageTest, ACommandLineLeftOpenByTheMessageIsNotCompletedLater) {
+  AllowPrograms();
+  WriteMessage("\x18Z:\\usr\\bin\\touch " + door.bbs.Path("RAN"));
+  ClearScreen();
+  Write("|done");
+  EXPECT_FALSE(AnyFileNamed("RAN"));
+  EXPECT_NE(door.Sent().find("|done"), std::string::npos);
 }
 
 TEST_F(NodeMessageTest, AClearScreenInsideTheMessageDoesNotShowItAgain) {
