@@ -96,12 +96,12 @@ constexpr std::array<AttributeOp, 256> MakeAttributeOps() {
 constexpr auto kAttributeOps = MakeAttributeOps();
 
 // The bytes the console writer acts on rather than shows, and ESC.
-constexpr std::array<bool, 256> MakeSpecialBytes() {
+constexpr std::array<bool, 256> MakeWriterControls() {
   std::array<bool, 256> t{};
   for (std::uint8_t b : {0x07, 0x08, 0x0A, 0x0D, 0x1B}) t[b] = true;
   return t;
 }
-constexpr auto kSpecialBytes = MakeSpecialBytes();
+constexpr auto kWriterControls = MakeWriterControls();
 
 // Bytes that do not push the line right in insert mode.
 constexpr bool KeepsLineInInsertMode(std::uint8_t ch) {
@@ -256,7 +256,7 @@ void RenderLocalText(std::string_view text) {
   while (i < text.size()) {
     if (R.Phase == AnsiPhase::Ground && !Avatar.InsertMode) {
       std::size_t end = i;
-      while (end < text.size() && !kSpecialBytes[static_cast<std::uint8_t>(text[end])]) ++end;
+      while (end < text.size() && !kWriterControls[static_cast<std::uint8_t>(text[end])]) ++end;
       if (end > i) {
         i += WriteShownRun(text.substr(i, end - i));
         continue;

@@ -46,13 +46,13 @@ enum class AvatarCommand : std::uint8_t {
   RepeatPattern,    // 16 19 n p1 .. pn count
 };
 
-struct CommandSpec {
+struct CommandShape {
   AvatarCommand command = AvatarCommand::None;
   std::uint8_t length = 0;  // complete at this many bytes, lead-in included
 };
 
-constexpr std::array<CommandSpec, 256> MakeCommands() {
-  std::array<CommandSpec, 256> t{};
+constexpr std::array<CommandShape, 256> MakeCommands() {
+  std::array<CommandShape, 256> t{};
   t[0x01] = {AvatarCommand::SetAttribute, 3};
   t[0x02] = {AvatarCommand::Blink, 2};
   t[0x03] = {AvatarCommand::Up, 2};
@@ -215,13 +215,13 @@ util::Text AvatarPrepass(std::uint8_t ch) {
     return Complete();
   }
   if (buffer.size() < 2) return {};
-  const CommandSpec spec = kCommands[At(1)];
-  if (spec.command == AvatarCommand::None) {
+  const CommandShape shape = kCommands[At(1)];
+  if (shape.command == AvatarCommand::None) {
     util::Text text = buffer;
     buffer.clear();
     return text;
   }
-  if (spec.command == AvatarCommand::RepeatPattern) {
+  if (shape.command == AvatarCommand::RepeatPattern) {
     if (buffer.size() < 3) return {};
     const std::size_t length = At(2) + kPatternOverhead;
     if (length > util::Text::capacity()) {
@@ -231,10 +231,10 @@ util::Text AvatarPrepass(std::uint8_t ch) {
       return text;
     }
     if (buffer.size() < length) return {};
-  } else if (buffer.size() < spec.length) {
+  } else if (buffer.size() < shape.length) {
     return {};
   }
-  Carry(spec.command);
+  Carry(shape.command);
   return Complete();
 }
 
