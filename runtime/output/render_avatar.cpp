@@ -14,7 +14,6 @@
 #include "runtime/output/emulation.h"
 #include "runtime/output/render.h"
 #include "runtime/serial/port.h"
-#include "util/text.h"
 
 namespace tolven::output {
 
