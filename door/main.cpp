@@ -1,11 +1,18 @@
-// The tolven door: the last-callers list for a Remote Access BBS.
+// The tolven door: the last-callers list for a Remote Access BBS. The sysop's console is up
+// before the door starts, so that start-up messages show, and stays on the terminal after it.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/driver.h"
+#include "platform/console.h"
 #include "platform/halt.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  return tolven::platform::RunMain([&arguments] { tolven::door::RunListProgram(std::move(arguments)); });
+  tolven::platform::StartConsole();
+  const int exitCode =
+      tolven::platform::RunMain([&arguments] { tolven::door::RunListProgram(std::move(arguments)); });
+  tolven::platform::StopConsole();
+  return exitCode;
 }
