@@ -115,8 +115,27 @@ class ControlCodeTest : public ::testing::Test {
     user.set(UserRecord::downloads, 10);
     user.set(UserRecord::uploadsKB, -1);  // a damaged record: no division by zero
     user.set(UserRecord::downloadsKB, 77);
-    user.set(UserRecord::attribute1, std::uint8_t{0x08});
-    user.set(UserRecord::attribute2, std::uint8_t{0x00});
+    user.set(UserRecord::attribute1, std::uint8_t{0x48});
+    user.set(UserRecord::attribute2, std::uint8_t{0x02});
+    user.set(UserRecord::voicePhone, "555-9876");
+    user.set(UserRecord::lastTime, "09:15");
+    user.set(UserRecord::flagsB, std::uint8_t{0x80});
+    user.set(UserRecord::flagsD, std::uint8_t{0xFF});
+    user.set(UserRecord::msgsPosted, std::uint16_t{7});
+    user.set(UserRecord::lastRead, 1234);
+    user.set(UserRecord::calls, 99);
+    user.set(UserRecord::minutesToday, std::int16_t{33});
+    user.set(UserRecord::screenLength, std::uint16_t{24});
+    user.set(UserRecord::firstDate, "01-02-90");
+    user.set(UserRecord::birthDate, "03-04-70");
+    user.set(UserRecord::subDate, "05-06-99");
+    user.set(UserRecord::comment, "A comment");
+    user.set(UserRecord::address1, "1 Main St");
+    user.set(UserRecord::address2, "Flat 2");
+    user.set(UserRecord::address3, "Anytown");
+    user.set(UserRecord::fileArea, std::uint16_t{5});
+    Drop.exitInfo.set(ExitInfo::totalCalls, 12345);
+    Drop.exitInfo.set(ExitInfo::pageCount, std::uint16_t{2});
     user.set(UserRecord::msgArea, std::uint16_t{12});
     user.set(UserRecord::fileGroup, std::uint16_t{2});
     user.set(UserRecord::msgGroup, std::uint16_t{0});
@@ -147,7 +166,36 @@ TEST_F(ControlCodeTest, ValuesAboutTheCallerAndTheSystem) {
       {"\x06" "C", "Unknown"},
       {"\x06" "D", "555-1234"},
       {"\x06" "F", std::string(bbsfiles::FormatDate("12-01-95", 0))},
+      {"\x06" "E", "555-9876"},
+      {"\x06" "G", "09:15"},
       {"\x06" "H", "X-X-----"},
+      {"\x06" "I", "-------X"},
+      {"\x06" "J", "--------"},
+      {"\x06" "K", "XXXXXXXX"},
+      {"\x06" "M", "7"},
+      {"\x06" "N", "1234"},
+      {"\x06" "P", "99"},
+      {"\x06" "Q", "4"},
+      {"\x06" "R", "0"},
+      {"\x06" "S", "10"},
+      {"\x06" "T", "77"},
+      {"\x06" "U", "33"},
+      {"\x06" "V", "24"},
+      {"\x06" "Z", "OFF"},
+      {"\x06" "0", "ON "},
+      {"\x06" "1", "OFF"},
+      {"\x06" "2", "OFF"},
+      {"\x06" "8", "ON "},
+      {"\x06" ";", "OFF"},
+      {"\x06" "(", "OFF"},
+      {"\x06" "4", std::string(bbsfiles::FormatDate("01-02-90", 0))},
+      {"\x06" "5", std::string(bbsfiles::FormatDate("03-04-70", 0))},
+      {"\x06" "6", std::string(bbsfiles::FormatDate("05-06-99", 0))},
+      {"\x06" "]", "A comment"},
+      {"\x06" "$", "1 Main St"},
+      {"\x06" "%", "Flat 2"},
+      {"\x06" "&", "Anytown"},
+      {"\x06" "<", std::string(bbsfiles::GetText(477))},  // date format 1
       {"\x06" "L", "250"},
       {"\x06" "O", "100"},
       {"\x06" "W", "John"},
@@ -168,7 +216,11 @@ TEST_F(ControlCodeTest, ValuesAboutTheCallerAndTheSystem) {
       {"\x06" "#", ""},  // no group file
       {"\x06" "9", ""},  // not in the table: swallowed
       {"\x0B" "1", "12"},
+      {"\x0B" "2", "5"},
+      {"\x0B" "A", "12345"},
       {"\x0B" "B", "Ann Lee"},
+      {"\x0B" "F", "2"},
+      {"\x0B" "M", "33"},
       {"\x0B" "C", "0"},  // no MsgInfo.Bbs
       {"\x0B" "H", "0"},  // no Users.Bbs
       {"\x0B" "G", "Thursday"},
