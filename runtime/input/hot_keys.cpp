@@ -4,6 +4,7 @@
 #include "runtime/input/hot_keys.h"
 
 #include <random>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -73,6 +74,15 @@ std::uint8_t RandomCharacter(std::minstd_rand& random) {
     if (r > 32) r = draw(random);
     if (kNever.find(static_cast<char>(r)) == std::string_view::npos) return static_cast<std::uint8_t>(r);
   }
+}
+
+// A program inherits the door's standard input and output. When the caller's link is on them
+// (a stdio link), a shell run from the door would read the caller's keys and answer the
+// caller: the sysop's shell is refused then.
+bool CallerOnStandardStreams() {
+  const std::string link = serial::InheritedLinkEnv();
+  const std::size_t value = link.find('=');
+  return value != std::string::npos && link.compare(value + 1, 5, "stdio") == 0;
 }
 
 }  // namespace
@@ -152,6 +162,11 @@ void HangUp() {
 }
 
 void DosShell() {
+  if (CallerOnStandardStreams()) {
+    WriteStatusRow(24, "No DOS shell: the caller is on the door's standard input and output.");
+    WriteStatusRow(25, "");
+    return;
+  }
   output::Write(Door.ShellLeaveText);
   output::Flush();
   auto screen = output::SaveScreenRect(1, 1, 80, 25);

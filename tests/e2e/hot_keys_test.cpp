@@ -76,8 +76,11 @@ class HotKeysEndToEnd : public ::testing::Test {
     if (!tmux_.empty()) Output(tmux_ + "kill-server 2>/dev/null");
   }
 
-  // Starts the probe door in the pane with the caller on a TCP connection to this test.
-  void StartDoor(const std::string& extraEnv = {}) {
+  enum class Link { Descriptor, StandardStreams };
+
+  // Starts the probe door in the pane with the caller on a TCP connection to this test, as
+  // descriptor 3 or as the door's standard input and output.
+  void StartDoor(const std::string& extraEnv = {}, Link link = Link::Descriptor) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -89,9 +92,10 @@ class HotKeysEndToEnd : public ::testing::Test {
 
     bbs_.WriteText("run.sh", "cd '" + bbs_.Dir() + "' || exit 1\n"
                              "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(ntohs(address.sin_port)) + "\n"
-                             "export DOOR_CONSOLE=tty DOOR_COM1=fd:3 LANG=C.UTF-8 RA='" + bbs_.Dos() + "' " +
-                             extraEnv + "\n"
-                             "'" TOLVEN_BINARY_DIR "/tests/hot_key_probe'\n"
+                             "export DOOR_CONSOLE=tty LANG=C.UTF-8 RA='" + bbs_.Dos() + "' " + extraEnv + "\n" +
+                             (link == Link::Descriptor
+                                  ? "DOOR_COM1=fd:3 '" TOLVEN_BINARY_DIR "/tests/hot_key_probe'\n"
+                                  : "DOOR_COM1=stdio '" TOLVEN_BINARY_DIR "/tests/hot_key_probe' <&3 >&3 3>&-\n") +
                              "echo $? > exitcode.txt\n");
     const std::string started =
         Output(tmux_ + "new-session -d -x 80 -y 25 'bash " + bbs_.Path("run.sh") + "' 2>&1");
@@ -233,6 +237,19 @@ TEST_F(HotKeysEndToEnd, DosShellGetsTheTerminalAndTheScreenComesBack) {
   EXPECT_TRUE(WaitForCaller("key 78")) << received_;
   Keys("q");
   EXPECT_EQ(ExitCode(), 0);
+}
+
+TEST_F(HotKeysEndToEnd, NoDosShellWhenTheCallerIsOnTheStandardStreams) {
+  bbs_.WriteText("SHELL.SH", "#!/bin/sh\necho ran > shell_ran.txt\n");
+  std::filesystem::permissions(bbs_.Path("SHELL.SH"), std::filesystem::perms::owner_all);
+  StartDoor("COMSPEC='" + bbs_.DosPath("SHELL.SH") + "'", Link::StandardStreams);
+  Keys("M-j");
+  ASSERT_TRUE(WaitForRow(24, "No DOS shell")) << Screen();
+  Keys("x");
+  ASSERT_TRUE(WaitForCaller("key 78")) << received_;
+  Keys("q");
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_FALSE(bbs_.Exists("shell_ran.txt"));
 }
 
 }  // namespace
