@@ -87,6 +87,8 @@ void ReadCallerKey() {
     if (result.complete) break;
     if (patience.waitMs > 0) platform::Sleep(patience.waitMs);
     if (patience.runWatch) {
+      // A hang-up signal is a lost carrier, which ends this wait as the watch would.
+      doorrun::ServicePendingSignal();
       DoorRunWatch();
       util::ReleaseTimeSlice();
     }
