@@ -181,6 +181,16 @@ TEST_F(WatchTest, PageFourClockIsRewrittenAfterMoreThanAMinute) {
   door.clock.AdvanceTicks(1);
   DoorRunWatch();
   EXPECT_EQ(test_support::RowText(24).substr(67, 12), "[Time:10:01]");
+
+  // After midnight the counter is below the last writing: the clock is written at once.
+  platform::LocalDateTime late;
+  late.year = 1995, late.month = 12, late.day = 21, late.hour = 23, late.minute = 59, late.second = 50;
+  door.clock.Set(late);
+  DoorRunWatch();
+  EXPECT_EQ(test_support::RowText(24).substr(67, 12), "[Time:23:59]");
+  door.clock.AdvanceMilliseconds(15'000);
+  DoorRunWatch();
+  EXPECT_EQ(test_support::RowText(24).substr(67, 12), "[Time:00:00]");
 }
 
 }  // namespace
