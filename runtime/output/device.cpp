@@ -149,13 +149,6 @@ void Transfer(std::string_view piece) {
   input::PollInput();
 }
 
-struct DepthGuard {
-  DepthGuard() { ++Device.WriteDepth; }
-  ~DepthGuard() { --Device.WriteDepth; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-};
-
 // One write operation of `text` followed by `ending`.
 void WriteOperation(std::string_view text, std::string_view ending) {
   if (!Device.Installed) {
@@ -166,7 +159,6 @@ void WriteOperation(std::string_view text, std::string_view ending) {
     platform::SetConsoleEcho(false);
     return;
   }
-  DepthGuard depth;
   char buffer[kTransferBufferSize];
   std::size_t used = 0;
   for (std::string_view part : {text, ending}) {

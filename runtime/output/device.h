@@ -22,8 +22,6 @@ struct DeviceState {
   // Empty: no stop armed. A leading NUL: a stop key was pressed and output is stopped.
   util::Text StopKeys;
   bool Installed = false;
-  // How many write operations are being processed (a nested write runs at depth > 1).
-  int WriteDepth = 0;
 };
 extern DeviceState Device;
 

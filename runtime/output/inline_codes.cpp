@@ -164,8 +164,8 @@ Text GroupName(char kind, std::uint16_t g) {
   const Text name = util::Concat(std::string_view(&kind, 1), "GROUPS.RA");
   Text path = util::Concat(doorrun::Door.StartDir, name);
   if (!platform::dos::FindFirst(path)) path = util::Concat(bbsfiles::Config.BbsSystemDir, name);
-  platform::dos::File file;
   if (g == 0) return {};
+  platform::dos::File file;
   if (file.Open(path, platform::dos::kReadDenyWrite, bbsfiles::GroupRecord::kSize) != platform::dos::kOk) return {};
   if (file.Seek(g - 1u) != platform::dos::kOk) return {};
   bbsfiles::GroupRecord record;
