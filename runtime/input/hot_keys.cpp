@@ -39,7 +39,6 @@ using doorrun::ExitInfo;
 using doorrun::UserRecord;
 
 constexpr std::uint8_t kBackspace = 0x08, kEnter = 0x0D, kEsc = 0x1B;
-constexpr std::uint16_t kTicksPerMinute = 1092;
 
 std::uint8_t CurrentPage() { return Drop.exitInfo.get(ExitInfo::statusPage); }
 void RedrawStatusPage() { ShowStatusPage(static_cast<std::uint8_t>(CurrentPage() + 10)); }

@@ -28,7 +28,6 @@ using doorrun::Door;
 using util::Char;
 
 constexpr std::size_t kBufferLimit = 250;
-constexpr std::uint16_t kTicksPerMinute = 1092;
 constexpr std::uint8_t kF1 = 0x3B, kF8 = 0x42, kF9 = 0x43, kF10 = 0x44;
 
 // Runs a hot-key handler with the guard cleared and no stop keys armed; both come back

@@ -29,8 +29,6 @@ using doorrun::Drop;
 using doorrun::ExitInfo;
 using doorrun::UserRecord;
 
-constexpr std::uint16_t kTicksPerMinute = 1092;
-
 std::uint8_t StatusAttr() {
   return static_cast<std::uint8_t>(Config.bbsConfig.get(BbsConfig::statusFore) +
                                    16 * Config.bbsConfig.get(BbsConfig::statusBack));

@@ -6,6 +6,9 @@
 
 namespace tolven::input {
 
+// Timer ticks counted as one minute: for the caller's time, for inactivity and for the clock.
+inline constexpr std::uint16_t kTicksPerMinute = 1092;
+
 struct WatchState {
   std::uint32_t LastTickSample = 0;
   std::uint16_t MinuteTicks = 0;
