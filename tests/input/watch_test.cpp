@@ -20,7 +20,7 @@ using test_support::Call;
 using test_support::DoorRun;
 using test_support::ExitCodeOf;
 
-constexpr std::uint32_t kMinute = 1092;
+constexpr std::uint32_t kMinute = kTicksPerMinute;
 
 class WatchTest : public ::testing::Test {
  protected:
