@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "door/control_file.h"
+#include "door/driver.h"
+#include "platform/halt.h"
+#include "runtime/reset.h"
+#include "tests/support/bbs_fixture.h"
+
 namespace tolven::door {
 namespace {
 
@@ -128,6 +134,52 @@ TEST(CallStats, CountersDoNotWrapAtSixteenBits) {
   EXPECT_EQ(stats.totalMinutes, 2100000);
   EXPECT_EQ(stats.onlineHours, 35000);
   EXPECT_EQ(stats.speedPercent[1], 100);
+}
+
+class ScanCallLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRuntimeState();
+    ResetDoorState();
+    ControlSettings.excludedName = "Sysop";
+  }
+  void TearDown() override {
+    ResetDoorState();
+    ResetRuntimeState();
+  }
+  test_support::BbsFixture bbs_;
+};
+
+TEST_F(ScanCallLogTest, CountsWholeRecordsAndRewinds) {
+  std::string bytes;
+  for (const CallRecord& call : {Call("Ann", 2400, "10:00", "10:20"), Call("Sysop", 2400, "10:00", "11:00", 1),
+                                 Call("Bob", 9600, "10:00", "10:40", 3)}) {
+    bytes.append(reinterpret_cast<const char*>(call.data()), CallRecord::kSize);
+  }
+  bytes.append(50, 'x');  // an incomplete last record is not read
+  bbs_.WriteText("LASTCALL.BBS", bytes);
+  ASSERT_EQ(CallLog.LogFile.Open(bbs_.DosPath("LASTCALL.BBS"), platform::dos::kReadShared, CallRecord::kSize), 0);
+
+  ScanCallLog();
+  EXPECT_EQ(CallStats.callsToday, 2);
+  EXPECT_EQ(CallStats.newCallers, 1);
+  EXPECT_EQ(CallStats.totalMinutes, 60);
+  EXPECT_EQ(CallStats.onlineHours, 1);
+  EXPECT_EQ(CallStats.speedPercent[1], 50);
+  EXPECT_EQ(CallLog.Record.get(CallRecord::callerName), "Bob") << "the record read last";
+  std::uint32_t position = 99;
+  ASSERT_EQ(CallLog.LogFile.Position(&position), 0);
+  EXPECT_EQ(position, 0u);
+}
+
+TEST_F(ScanCallLogTest, ALogThatCouldNotBeOpenedFailsAtItsFirstRead) {
+  try {
+    ScanCallLog();
+    FAIL() << "the scan went on without its file";
+  } catch (const platform::ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, platform::dos::kFileNotOpen);
+    EXPECT_TRUE(end.errorAddress.has_value());
+  }
 }
 
 }  // namespace

@@ -5,6 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "door/call_log.h"
+#include "door/driver.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/reset.h"
+#include "tests/support/bbs_fixture.h"
+
 namespace tolven::door {
 namespace {
 
@@ -158,6 +165,52 @@ TEST(ParseControlLines, ColourLinesThatAreNoNumberGiveNoColour) {
 TEST(ParseControlLines, AnEmptyModeLineMeansNames) {
   EXPECT_NE(Parse({"u", "x", "", "1", "2", "3", "4"}).nameMode, 'H');
   EXPECT_EQ(Parse({"u", "x", ";", "; handles", "H", "1", "2", "3", "4"}).nameMode, 'H');
+}
+
+class ReadControlFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRuntimeState();
+    ResetDoorState();
+    doorrun::Door.ProgramDir = std::string_view(bbs_.Dos());
+    bbsfiles::Config.BbsSystemDir = std::string_view(bbs_.Dos());
+  }
+  void TearDown() override {
+    ResetDoorState();
+    ResetRuntimeState();
+  }
+  test_support::BbsFixture bbs_;
+};
+
+TEST_F(ReadControlFileTest, ReadsTheFileBesideTheProgramAndOpensTheCallLog) {
+  // The last line has no line end, and the label table stops at the end of the file.
+  bbs_.WriteText("TOLVEN.CTL", "; users\r\nZ:\\BBS\\USERS.BBS\r\n Sysop \r\nh\r\n14\r\n16\r\nx\r\n 9\r\nA_10\nB_20");
+  bbs_.WriteCallLog({{.line = 1, .name = "Ann", .city = "", .speed = 2400, .callCount = 1,
+                      .logOn = "10:00", .logOff = "10:15", .attributes = 0}});
+  ReadControlFile();
+  EXPECT_EQ(ControlSettings.usersFile, "Z:\\BBS\\USERS.BBS");
+  EXPECT_EQ(ControlSettings.excludedName, "Sysop");
+  EXPECT_EQ(ControlSettings.nameMode, 'H');
+  EXPECT_EQ(ControlSettings.colourText[0], "\x1b[1;33m");
+  EXPECT_EQ(ControlSettings.colourText[1], "");
+  EXPECT_EQ(ControlSettings.colourText[2], "");
+  EXPECT_EQ(ControlSettings.colourNumber[3], 9);
+  EXPECT_EQ(ControlSettings.LabelTable[0].label, "A");
+  EXPECT_EQ(ControlSettings.LabelTable[1].label, "B");
+  EXPECT_EQ(ControlSettings.LabelTable[1].level, 20);
+  EXPECT_EQ(ControlSettings.LabelTable[2].label, "");
+  EXPECT_TRUE(CallLog.LogFile.IsOpen());
+  EXPECT_EQ(CallLog.LogFile.RecordSize(), CallRecord::kSize);
+}
+
+TEST_F(ReadControlFileTest, AFileThatEndsAfterTheFirstValueLeavesTheRestEmpty) {
+  bbs_.WriteText("TOLVEN.CTL", "Z:\\BBS\\USERS.BBS\r\n");
+  bbs_.WriteCallLog({});
+  ReadControlFile();
+  EXPECT_EQ(ControlSettings.usersFile, "Z:\\BBS\\USERS.BBS");
+  EXPECT_EQ(ControlSettings.excludedName, "");
+  EXPECT_EQ(ControlSettings.colourText[3], "\x1b[0;30m");
+  EXPECT_EQ(ControlSettings.LabelTable[0].label, "");
 }
 
 }  // namespace
