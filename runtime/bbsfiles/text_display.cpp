@@ -6,9 +6,9 @@
 
 #include <array>
 
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/halt.h"
-#include "platform/console.h"
 #include "platform/port_driver.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/default_texts.h"
