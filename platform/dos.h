@@ -140,10 +140,15 @@ std::string GetEnv(std::string_view name);
 // The program file in DOS form (the executable as the kernel knows it).
 std::string ProgramFile();
 
+// Where a child's standard input, output and error go: the door's own (where a caller on a
+// stdio link is), or the sysop's terminal (the DOS shell).
+enum class ChildStreams { Inherit, SysopTerminal };
+
 // Runs a program without any shell and waits for it. `params` is split at blanks into
 // arguments. `extraEnv` entries ("NAME=value") are added to the child's environment.
 // Returns the DOS error when the program cannot be started, else 0.
 int Execute(std::string_view dosProgram, std::string_view params,
-            const std::vector<std::string>& extraEnv = {});
+            const std::vector<std::string>& extraEnv = {},
+            ChildStreams streams = ChildStreams::Inherit);
 
 }  // namespace tolven::platform::dos

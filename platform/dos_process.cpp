@@ -1,6 +1,7 @@
 // The environment, the program file and running other programs. A program runs without any
 // shell: its path is translated like every DOS path and its parameter text is split at blanks
 // into arguments, so no character in it has a meaning beyond separating them.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,7 +79,7 @@ std::string ProgramFile() {
 }
 
 int Execute(std::string_view dosProgram, std::string_view params,
-            const std::vector<std::string>& extraEnv) {
+            const std::vector<std::string>& extraEnv, ChildStreams streams) {
   const internal::LinuxPath program = internal::Translate(dosProgram);
   if (program.error != kOk) return program.error;
 
@@ -98,10 +99,24 @@ int Execute(std::string_view dosProgram, std::string_view params,
   sigemptyset(&signals);
   posix_spawnattr_setsigmask(&attributes, &signals);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int terminal = -1;
+  if (streams == ChildStreams::SysopTerminal) {
+    terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      posix_spawnattr_destroy(&attributes);
+      return kAccessDenied;
+    }
+    for (int stream = 0; stream <= 2; ++stream) posix_spawn_file_actions_adddup2(&actions, terminal, stream);
+  }
   pid_t child = 0;
-  const int error = posix_spawn(&child, program.path.c_str(), nullptr, &attributes, argv.data(),
+  const int error = posix_spawn(&child, program.path.c_str(), &actions, &attributes, argv.data(),
                                 envp.data());
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  if (terminal >= 0) close(terminal);
   if (error != 0) return internal::ErrorFromErrno(error, kFileNotFound);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -100,7 +100,7 @@ StarCodeExpansion ExpandStarCodes(std::string_view commandLine) {
   return result;
 }
 
-void RunProgram(std::string_view commandLine) {
+void RunProgram(std::string_view commandLine, dos::ChildStreams streams) {
   const std::uint8_t onStatus = Node.NodeRecord.get(UserOnRecord::onStatus);
   const Text onStatusText = Node.NodeRecord.get(UserOnRecord::onStatusText);
   const StarCodeExpansion expansion = ExpandStarCodes(commandLine);
@@ -119,7 +119,7 @@ void RunProgram(std::string_view commandLine) {
   const bool releasePort = !expansion.keepPort;
   if (releasePort) serial::ClosePort();
   platform::SuspendConsole();
-  if (!command.program.empty()) dos::Execute(command.program, command.parameters, environment);
+  if (!command.program.empty()) dos::Execute(command.program, command.parameters, environment, streams);
   platform::ResumeConsole();
   platform::RefreshConsole(true);
   if (releasePort && !Door.LocalMode && !Drop.exitInfo.User().get(UserRecord::name).empty()) {

@@ -4,11 +4,13 @@
 
 #include <string_view>
 
+#include "platform/dos.h"
 #include "util/pstring.h"
 
 namespace tolven::doorrun {
 
-void RunProgram(std::string_view commandLine);
+void RunProgram(std::string_view commandLine,
+                platform::dos::ChildStreams streams = platform::dos::ChildStreams::Inherit);
 
 // A command line with its star codes replaced (*B speed, *C command interpreter, *F and *L the
 // caller's first and last name, *G ANSI, *N node, *P COM port, *R user record, *T time left),

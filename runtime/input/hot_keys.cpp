@@ -76,8 +76,8 @@ std::uint8_t RandomCharacter(std::minstd_rand& random) {
 }
 
 // A program inherits the door's standard input and output. When the caller's link is on them
-// (a stdio link), a shell run from the door would read the caller's keys and answer the
-// caller: the sysop's shell is refused then.
+// (a stdio link) and there is no sysop terminal to run the shell on, a shell would read the
+// caller's keys and answer the caller: the sysop's shell is refused then.
 bool CallerOnStandardStreams() {
   const std::string link = serial::InheritedLinkEnv();
   const std::size_t value = link.find('=');
@@ -161,7 +161,8 @@ void HangUp() {
 }
 
 void DosShell() {
-  if (CallerOnStandardStreams()) {
+  const bool onSysopTerminal = platform::ActivePresenter() != nullptr;
+  if (!onSysopTerminal && CallerOnStandardStreams()) {
     WriteStatusRow(24, "No DOS shell: the caller is on the door's standard input and output.");
     WriteStatusRow(25, "");
     return;
@@ -171,7 +172,9 @@ void DosShell() {
   auto screen = output::SaveScreenRect(1, 1, 80, 25);
   ShowStatusPage(10);
   platform::ClrScr();
-  doorrun::RunProgram(Config.bbsConfig.get(BbsConfig::shellHook) ? "*C*M" : "*C");
+  doorrun::RunProgram(Config.bbsConfig.get(BbsConfig::shellHook) ? "*C*M" : "*C",
+                      onSysopTerminal ? platform::dos::ChildStreams::SysopTerminal
+                                      : platform::dos::ChildStreams::Inherit);
   output::RestoreScreenRect(std::move(screen));
   output::Write(Door.ShellBackText);
   output::Flush();

@@ -239,17 +239,19 @@ TEST_F(HotKeysEndToEnd, DosShellGetsTheTerminalAndTheScreenComesBack) {
   EXPECT_EQ(ExitCode(), 0);
 }
 
-TEST_F(HotKeysEndToEnd, NoDosShellWhenTheCallerIsOnTheStandardStreams) {
-  bbs_.WriteText("SHELL.SH", "#!/bin/sh\necho ran > shell_ran.txt\n");
+TEST_F(HotKeysEndToEnd, DosShellRunsOnTheSysopTerminalWhenTheCallerIsOnTheStandardStreams) {
+  bbs_.WriteText("SHELL.SH", "#!/bin/sh\necho IN THE SHELL\necho ran > shell_ran.txt\nsleep 1\n");
   std::filesystem::permissions(bbs_.Path("SHELL.SH"), std::filesystem::perms::owner_all);
   StartDoor("COMSPEC='" + bbs_.DosPath("SHELL.SH") + "'", Link::StandardStreams);
   Keys("M-j");
-  ASSERT_TRUE(WaitForRow(24, "No DOS shell")) << Screen();
+  ASSERT_TRUE(Eventually([&] { return Screen().find("IN THE SHELL") != std::string::npos; })) << Screen();
+  ASSERT_TRUE(Eventually([&] { return bbs_.Exists("shell_ran.txt"); }));
   Keys("x");
   ASSERT_TRUE(WaitForCaller("key 78")) << received_;
+  // The shell talked to the sysop only: nothing of it reached the caller's link.
+  EXPECT_EQ(received_.find("IN THE SHELL"), std::string::npos) << received_;
   Keys("q");
   EXPECT_EQ(ExitCode(), 0);
-  EXPECT_FALSE(bbs_.Exists("shell_ran.txt"));
 }
 
 }  // namespace
