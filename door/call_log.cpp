@@ -47,6 +47,14 @@ struct ClockTime {
   return ReadOddClockTime(hhmm);
 }
 
+[[gnu::always_inline]] inline std::int32_t MinutesOf(std::string_view logOn, std::string_view logOff) {
+  const ClockTime on = ReadClockTime(logOn);
+  const ClockTime off = ReadClockTime(logOff);
+  const std::int32_t onMinutes = 60 * on.hour + on.minute;
+  const std::int32_t offMinutes = 60 * off.hour + off.minute;
+  return offMinutes - onMinutes + (off.hour < on.hour ? 1440 : 0);
+}
+
 // The speed class of each multiple of 1200 up to 24 (28800 bps), and "other" beyond.
 constexpr std::array<std::uint8_t, 26> kClassOfMultiple = [] {
   std::array<std::uint8_t, 26> classes{};
@@ -59,13 +67,7 @@ static_assert(std::all_of(kClassSpeeds.begin(), kClassSpeeds.end(),
 
 }  // namespace
 
-std::int32_t CallMinutes(std::string_view logOn, std::string_view logOff) {
-  const ClockTime on = ReadClockTime(logOn);
-  const ClockTime off = ReadClockTime(logOff);
-  const std::int32_t onMinutes = 60 * on.hour + on.minute;
-  const std::int32_t offMinutes = 60 * off.hour + off.minute;
-  return offMinutes - onMinutes + (off.hour < on.hour ? 1440 : 0);
-}
+std::int32_t CallMinutes(std::string_view logOn, std::string_view logOff) { return MinutesOf(logOn, logOff); }
 
 std::size_t SpeedClassOf(std::uint16_t speed) {
   // Every class speed is a multiple of 1200, so the class comes from a table by speed / 1200,
@@ -88,7 +90,7 @@ void CountCalls(std::span<const CallRecord> records, std::string_view excludedNa
     const bool counted = FieldText(record, CallRecord::callerName) != excludedName;
     const bool online = counted && record.get(CallRecord::attributes) == 0;
     const std::int32_t callMinutes =
-        CallMinutes(FieldText(record, CallRecord::logOn), FieldText(record, CallRecord::logOff));
+        MinutesOf(FieldText(record, CallRecord::logOn), FieldText(record, CallRecord::logOff));
     newCallers += record.get(CallRecord::callCount) == 1;
     calls += counted;
     minutes += online ? callMinutes : 0;
