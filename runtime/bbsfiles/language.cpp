@@ -89,13 +89,12 @@ std::optional<util::Text> StoredText(std::uint16_t n) {
   const auto start = StoredStart(2u * n);
   const auto end = n == Language.TextCount ? FileSize() : StoredStart(2u * n + 2u);
   if (!start || !end) return std::nullopt;
-  // A text whose end lies before its start is not stored at all.
-  if (*end <= *start) return util::Text();
 
   std::array<std::uint8_t, 256> bytes{};
   if (!ReadAt(*start, bytes, 1)) return std::nullopt;
   const std::uint8_t attribute = bytes[0];
-  const std::size_t length = (*end - *start - 1) % 256;
+  // The length byte of E - S - 1, also when the end does not lie after the start.
+  const std::size_t length = static_cast<std::uint8_t>(*end - *start - 1);
   if (!ReadAt(*start + 1, bytes, length)) return std::nullopt;
 
   util::Text text(std::string_view(reinterpret_cast<const char*>(bytes.data()), length));

@@ -42,7 +42,7 @@ bool IsHexDigit(char ch) {
 }
 
 // The line as a whole number (an optional sign, then decimal digits or "$" and hexadecimal
-// digits, blanks around it allowed); nothing when it is not one.
+// digits, blanks around it allowed); nothing when it is not one or does not fit 32 bits.
 std::optional<std::int32_t> WholeNumber(std::string_view line) {
   const util::Text trimmed = util::Trim(line);
   std::string_view digits = trimmed;
@@ -52,7 +52,9 @@ std::optional<std::int32_t> WholeNumber(std::string_view line) {
   if (digits.empty()) return std::nullopt;
   for (const char ch : digits)
     if (hex ? !IsHexDigit(ch) : (ch < '0' || ch > '9')) return std::nullopt;
-  return util::TextToNum(trimmed);
+  const std::int32_t value = util::TextToNum(trimmed);
+  if (value == 0 && digits.find_first_not_of('0') != std::string_view::npos) return std::nullopt;
+  return value;
 }
 
 }  // namespace

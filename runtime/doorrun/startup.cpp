@@ -106,8 +106,9 @@ void StartDoor() {
 
   Door.LocalMode = Drop.exitInfo.get(ExitInfo::baud) == 0;
   if (!Door.LocalMode && !Drop.exitInfo.User().get(UserRecord::name).empty()) {
-    // COM0 (or no port line) gives port 255: no port.
-    serial::SetPortNumber(static_cast<std::uint8_t>(Drop.ComPort - 1));
+    // The port number is 16 bits wide: COM0 (or no port line) asks the driver for port
+    // FFFFh, which it does not serve, so the missing port is reported like a missing driver.
+    serial::SetPortNumber(static_cast<std::uint16_t>(Drop.ComPort - 1));
     serial::OpenPort();
   }
 

@@ -104,16 +104,29 @@ TEST_F(LanguageTest, StoredStartIsConvertedToAFilePosition) {
 }
 
 TEST_F(LanguageTest, DamagedStartsGiveEmptyOrBuiltInTexts) {
-  // Text 1 lies past the end of the file; text 2 starts there too but ends (where text 3
-  // starts) before it starts; texts 3 and 4 are intact.
+  // Texts 1 and 2 lie past the end of the file (text 2 also ends, where text 3 starts,
+  // before it starts); texts 3 and 4 are intact.
   std::string bytes = Word(4) + Word(60000) + Word(61000) + Word(10) + Word(13);
   bytes += "\x07Ok";
   bytes += std::string("\0Vier", 5);
   Load(bytes);
-  EXPECT_EQ(GetText(1), "");      // an input/output error: empty, not the built-in text
-  EXPECT_EQ(GetText(2), "N No");  // nothing stored: the built-in text
+  // An input/output error: empty, not the built-in text.
+  EXPECT_EQ(GetText(1), "");
+  EXPECT_EQ(GetText(2), "");
   EXPECT_EQ(GetText(3), "`A7:Ok");
   EXPECT_EQ(GetText(4), "Vier");
+}
+
+TEST_F(LanguageTest, LengthIsTheLowByteOfEndMinusStartMinusOne) {
+  // Text 1 starts at 10 and "ends" at 6, where text 2 starts: 6 - 10 - 1 is 251 in 8 bits.
+  // Text 2 runs from 6 to the end of the file, over text 1.
+  std::string bytes = Word(2) + Word(10) + Word(6);
+  bytes += std::string("\0xyz", 4);
+  bytes += '\0';
+  bytes += std::string(251, 'b');
+  Load(bytes);
+  EXPECT_EQ(GetText(1), std::string(251, 'b'));
+  EXPECT_EQ(GetText(2), std::string("xyz\0", 4) + std::string(251, 'b'));
 }
 
 TEST_F(LanguageTest, CountBeyondTheFileReadsNothing) {

@@ -126,6 +126,7 @@ TEST_F(NodeFilesTest, ActivityFileGoesToTheSemaphoreDirectory) {
 TEST_F(NodeFilesTest, PagingStateFromTheFile) {
   const std::pair<const char*, int> cases[] = {
       {nullptr, 1}, {"2\r\n", 2}, {"3\r\n", 3}, {"1\r\n", 1}, {"\r\n", 1}, {"abc\r\n", 1}, {" 2 \r\n2\r\n", 2},
+      {"258\r\n", 2}, {"99999999999\r\n", 1}, {"0\r\n", 0},
   };
   for (const auto& [contents, state] : cases) {
     std::remove(bbs_.Path("PAGESTAT.RA").c_str());

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/halt.h"
 #include "runtime/bbsfiles/config.h"
@@ -170,10 +172,27 @@ TEST_F(DropFilesTest, WriteBackNeverTruncatesTheFile) {
   EXPECT_EQ(after.substr(ExitInfo::kSize), "tail of the BBS");
 }
 
+// A presenter that only counts the bells the console rings.
+class BellCounter : public platform::Presenter {
+ public:
+  explicit BellCounter(int& bells) : bells_(bells) {}
+  void Refresh(bool) override {}
+  void PollKeys() override {}
+  void Beep() override { ++bells_; }
+  void Suspend() override {}
+  void Resume() override {}
+  int InputFd() const override { return -1; }
+
+ private:
+  int& bells_;
+};
+
 TEST_F(DropFilesTest, WriteBackFailureShowsTheTwoLineMessage) {
   enum class Obstacle { Missing, Locked };
   for (const Obstacle obstacle : {Obstacle::Missing, Obstacle::Locked}) {
     SetUp();
+    int bells = 0;
+    platform::SetPresenter(std::make_unique<BellCounter>(bells));
     bbs_.WriteExitInfo();
     EXPECT_EQ(Run(ReadExitInfo), 0);
     platform::dos::File holder;
@@ -185,6 +204,11 @@ TEST_F(DropFilesTest, WriteBackFailureShowsTheTwoLineMessage) {
     EXPECT_EQ(Run(WriteExitInfo), 0);
     EXPECT_EQ(RowTrimmed(1), "Error while opening: " + bbs_.DosPath("EXITINFO.BBS") + " (Write)");
     EXPECT_EQ(RowTrimmed(2), "Please check this out and run again.");
+    // Three bells after the second line, without a line end.
+    EXPECT_EQ(bells, 3);
+    EXPECT_EQ(platform::WhereX(), 1);
+    EXPECT_EQ(platform::WhereY(), 3);
+    platform::SetPresenter(nullptr);
     EXPECT_FALSE(Drop.ExitInfoWritten);
     if (obstacle == Obstacle::Missing) {
       EXPECT_FALSE(bbs_.Exists("EXITINFO.BBS"));

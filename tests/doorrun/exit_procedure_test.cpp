@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -141,6 +142,13 @@ TEST_F(ExitProcedureTest, EndBeforeTheDoorStartedOnlyReturnsToTheStartDirectory)
   EXPECT_TRUE(bbs_.Exists("UserDoes.1"));
   EXPECT_EQ(Log(), "");
   EXPECT_EQ(test_support::RowTrimmed(24), "");
+}
+
+TEST_F(ExitProcedureTest, StartDirectoryThatIsGoneIsARunTimeErrorAtTheEnd) {
+  const std::string gone = bbs_.MakeDir("GONE");
+  Door.StartDirPlain = util::PString<80>(bbs_.DosPath("GONE"));
+  std::filesystem::remove(gone);
+  EXPECT_EQ(RunDoor([] { platform::Halt(0); }), platform::dos::kPathNotFound);
 }
 
 TEST_F(ExitProcedureTest, UnwritableDropFileStopsTheEndAtOnce) {

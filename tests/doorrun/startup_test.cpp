@@ -51,14 +51,14 @@ class StartupTest : public ::testing::Test {
   }
 
   // A complete multi-line installation; the node's drop files describe the call.
-  void WriteBbs(const std::function<void(ExitInfo&)>& call = {}) {
+  void WriteBbs(const std::function<void(ExitInfo&)>& call = {}, int comPort = 2) {
     bbs_.WriteConfig([](BbsConfig& c) { c.set(BbsConfig::multiLine, true); });
     bbs_.WriteModem();
     bbs_.WriteRal("ENGLISH.RAL", std::map<std::uint16_t, LanguageText>{{72, {0, "Leaving"}}, {73, {0, "Back"}}});
     bbs_.WriteLanguage({{.name = "English", .ralFile = bbs_.DosPath("ENGLISH.RAL")}});
     bbs_.WriteUserOn({{.line = 1, .name = "Ann Lee"}, {.line = 2, .name = std::string(BbsFixture::kCallerName)}});
     node_.WriteExitInfo(call);
-    node_.WriteDorInfo(2);
+    node_.WriteDorInfo(comPort);
   }
   // The program: the runtime initialisation, StartDoor, then `body`.
   int RunDoor(const std::function<void()>& body = {}) {
@@ -112,6 +112,9 @@ TEST_F(StartupTest, FailuresEndWithTheirMessageAndExitCodeZero) {
          ::setenv("DOOR_COM2", "fd:987", 1);
        },
        {"Unable to initialize fossil driver!!"}},
+      {"COM0 in DORINFO1.DEF",
+       [](StartupTest& t) { t.WriteBbs([](ExitInfo& e) { e.set(ExitInfo::baud, std::uint16_t{2400}); }, 0); },
+       {"Unable to initialize fossil driver!!"}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -162,23 +165,28 @@ TEST_F(StartupTest, PortIsOpenedOnlyForARemoteCallWithACaller) {
   struct Case {
     std::uint16_t baud;
     const char* name;
+    int comPort;
     std::vector<std::uint16_t> openedPorts;
   };
   const Case cases[] = {
-      {0, "John Smith", {}},
-      {2400, "", {}},
-      {2400, "John Smith", {1}},
+      {0, "John Smith", 2, {}},
+      {0, "John Smith", 0, {}},
+      {2400, "", 2, {}},
+      {2400, "John Smith", 2, {1}},
+      {2400, "John Smith", 0, {0xFFFF}},  // ComPort - 1 in 16 bits
   };
   for (const Case& c : cases) {
     SetUp();
-    WriteBbs([&](ExitInfo& e) {
-      e.set(ExitInfo::baud, c.baud);
-      e.User().set(UserRecord::name, c.name);
-    });
+    WriteBbs(
+        [&](ExitInfo& e) {
+          e.set(ExitInfo::baud, c.baud);
+          e.User().set(UserRecord::name, c.name);
+        },
+        c.comPort);
     FakePort port;
     test_support::InstallFakePort(port);
     EXPECT_EQ(RunDoor(), 0);
-    EXPECT_EQ(port.openedPorts, c.openedPorts) << c.baud << " '" << c.name << "'";
+    EXPECT_EQ(port.openedPorts, c.openedPorts) << c.baud << " '" << c.name << "' COM" << c.comPort;
   }
 }
 
