@@ -314,7 +314,8 @@ TEST_F(ListDoor, AMissingFileShowsTheBoxCountsDownAndEndsWithOne) {
 TEST_F(ListDoor, ControlFileCommentsColoursHandlesAndLabels) {
   std::vector<std::string> labels = {"; labels", "Moderator-in-chief_60", "Nobody_0", ";_skipped", "Sysop_255"};
   for (int i = 5; i <= 19; ++i) labels.push_back("Filler" + std::to_string(i) + "_" + std::to_string(1000 + i));
-  labels.push_back("Late_70");  // the 20th entry: never read
+  labels.push_back("Late_70");  // the 20th entry and those after it are never read
+  for (int i = 21; i <= 25; ++i) labels.push_back("After" + std::to_string(i) + "_70");
   bbs_.WriteControlFile([&] {
     std::vector<std::string> lines = {"; users", "; of this board", ";", bbs_.DosPath("USERS.BBS"),
                                       "; left out", "  Sysop Sam  ", "; names or handles", "h",
