@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/dos.h"
 #include "platform/halt.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
@@ -128,6 +130,13 @@ TEST_F(ConfigTest, ShortConfigurationKeepsTheDefaultsBeyondIt) {
   EXPECT_EQ(Config.bbsConfig.get(BbsConfig::version), 0x200);
   EXPECT_EQ(Config.bbsConfig.get(BbsConfig::logFileName), "D:\\DOORS\\BOLK.LOG");
   EXPECT_EQ(Config.bbsConfig.bytes[1525], 7);
+}
+
+TEST_F(ConfigTest, ReadErrorInsideTheFileIsARunTimeError) {
+  // Reading this process's memory from address 0 fails with an input/output error.
+  std::filesystem::create_symlink("/proc/self/mem", node_.Path("CONFIG.RA"));
+  EXPECT_EQ(RunReadBbsConfig(), platform::dos::kDiskReadError);
+  EXPECT_FALSE(Config.ConfigRead);
 }
 
 TEST_F(ConfigTest, DropFilePathFollowsTheMultiLineSetting) {
