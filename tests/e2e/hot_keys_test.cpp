@@ -1,7 +1,9 @@
 // The sysop's hot keys as the sysop uses them: the door runs under a private tmux server with
 // its sysop console on the pane's terminal (DOOR_CONSOLE=tty) and the caller on a socket whose
 // other end this test holds; keys are typed into the pane with tmux, and the pane, the caller's
-// bytes, the exit code, the drop file and the log are checked.
+// bytes, the exit code, the drop file and the log are checked. The hot keys are checked on the
+// real tolven door waiting in its caller list, and on a probe door that reports every key
+// reaching it, which shows what the hot keys keep from the program.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -26,7 +28,11 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::BbsFixture;
 using test_support::ExitInfo;
+using test_support::LanguageText;
 using test_support::UserRecord;
+
+// The door under test: the tolven door itself, or the probe that reports its keys.
+enum class Program { Tolven, Probe };
 
 bool Installed(const char* program) {
   return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
@@ -53,8 +59,10 @@ bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
   return true;
 }
 
-class HotKeysEndToEnd : public ::testing::Test {
+class HotKeysTest : public ::testing::Test {
  protected:
+  explicit HotKeysTest(Program program) : program_(program) {}
+
   void SetUp() override {
     if (!Installed("tmux") || !Installed("bash")) GTEST_SKIP() << "needs tmux and bash";
     bbs_.WriteConfig();
@@ -69,7 +77,30 @@ class HotKeysEndToEnd : public ::testing::Test {
     bbs_.WriteDorInfo(1);
     bbs_.WriteLimits({{.level = 10, .dailyMinutes = 30}, {.level = 50, .dailyMinutes = 90}});
     tmux_ = "tmux -L tolven-hotkeys-" + std::to_string(::getpid()) + " -f /dev/null ";
+    if (program_ == Program::Tolven) WriteListDoorFiles();
   }
+
+  // What the tolven door needs beside the drop files: its program file in the BBS directory
+  // (it finds its control file beside it), the control file, the user file, today's call log
+  // and a language.
+  void WriteListDoorFiles() {
+    std::filesystem::copy_file(TOLVEN_BINARY_DIR "/tolven", bbs_.Path("tolven"));
+    bbs_.WriteRal("ENGLISH.RAL", std::vector<LanguageText>{{0, "Yes"}});
+    bbs_.WriteLanguage({{.name = "English", .ralFile = bbs_.DosPath("ENGLISH.RAL")}});
+    bbs_.WriteUserOn({{.line = 1, .name = std::string(BbsFixture::kCallerName)}});
+    bbs_.WriteControlFile({bbs_.DosPath("USERS.BBS"), "Sysop Sam", "N", "3", "11", "9", "14", "Visitor_10",
+                           "Member_50", "Sysop_255"});
+    bbs_.WriteUsers({{.name = "Ann Lee", .handle = "Annie", .security = 50, .location = ""}});
+    bbs_.WriteCallLog({{.line = 1, .name = "Ann Lee", .city = "Oslo", .speed = 2400, .callCount = 10,
+                        .logOn = "10:00", .logOff = "10:15", .attributes = 0}});
+  }
+
+  std::string ProgramPath() const {
+    return program_ == Program::Tolven ? bbs_.Path("tolven") : TOLVEN_BINARY_DIR "/tests/hot_key_probe";
+  }
+  // What the caller receives once the door waits for keys: the probe's greeting, or the quit
+  // choice at the foot of the caller list.
+  std::string_view ReadyText() const { return program_ == Program::Tolven ? "]uit" : "Probe ready"; }
 
   void TearDown() override {
     if (caller_ >= 0) ::close(caller_);
@@ -78,7 +109,7 @@ class HotKeysEndToEnd : public ::testing::Test {
 
   enum class Link { Descriptor, StandardStreams };
 
-  // Starts the probe door in the pane with the caller on a TCP connection to this test, as
+  // Starts the door in the pane with the caller on a TCP connection to this test, as
   // descriptor 3 or as the door's standard input and output.
   void StartDoor(const std::string& extraEnv = {}, Link link = Link::Descriptor) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -94,8 +125,8 @@ class HotKeysEndToEnd : public ::testing::Test {
                              "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(ntohs(address.sin_port)) + "\n"
                              "export DOOR_CONSOLE=tty LANG=C.UTF-8 RA='" + bbs_.Dos() + "' " + extraEnv + "\n" +
                              (link == Link::Descriptor
-                                  ? "DOOR_COM1=fd:3 '" TOLVEN_BINARY_DIR "/tests/hot_key_probe'\n"
-                                  : "DOOR_COM1=stdio '" TOLVEN_BINARY_DIR "/tests/hot_key_probe' <&3 >&3 3>&-\n") +
+                                  ? "DOOR_COM1=fd:3 '" + ProgramPath() + "'\n"
+                                  : "DOOR_COM1=stdio '" + ProgramPath() + "' <&3 >&3 3>&-\n") +
                              "echo $? > exitcode.txt\n");
     const std::string started =
         Output(tmux_ + "new-session -d -x 80 -y 25 'bash " + bbs_.Path("run.sh") + "' 2>&1");
@@ -105,7 +136,7 @@ class HotKeysEndToEnd : public ::testing::Test {
     caller_ = ::accept(listener, nullptr, nullptr);
     ::close(listener);
     ASSERT_GE(caller_, 0);
-    ASSERT_TRUE(WaitForCaller("Probe ready")) << received_;
+    ASSERT_TRUE(WaitForCaller(ReadyText())) << received_;
     ASSERT_TRUE(WaitForRow(25, "Time: 12 mins")) << Screen();
   }
 
@@ -150,6 +181,7 @@ class HotKeysEndToEnd : public ::testing::Test {
   ExitInfo DropFile() const { return bbs_.ReadRecords<ExitInfo>("EXITINFO.BBS").front(); }
   std::string Log() const { return bbs_.Exists("RA.LOG") ? bbs_.ReadFile("RA.LOG") : std::string(); }
 
+  Program program_;
   BbsFixture bbs_;
   std::string tmux_;
   int caller_ = -1;
@@ -157,20 +189,41 @@ class HotKeysEndToEnd : public ::testing::Test {
   bool callerClosed_ = false;
 };
 
-TEST_F(HotKeysEndToEnd, FunctionKeyShowsItsPageAndNothingReachesTheProgram) {
+// The hot keys on either door.
+class HotKeysEndToEnd : public HotKeysTest, public ::testing::WithParamInterface<Program> {
+ protected:
+  HotKeysEndToEnd() : HotKeysTest(GetParam()) {}
+  bool Probe() const { return program_ == Program::Probe; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Doors, HotKeysEndToEnd, ::testing::Values(Program::Tolven, Program::Probe),
+                         [](const ::testing::TestParamInfo<Program>& info) {
+                           return info.param == Program::Tolven ? "Tolven" : "Probe";
+                         });
+
+// The hot keys on the probe door alone.
+class HotKeysProbeEndToEnd : public HotKeysTest {
+ protected:
+  HotKeysProbeEndToEnd() : HotKeysTest(Program::Probe) {}
+};
+
+TEST_P(HotKeysEndToEnd, FunctionKeyShowsItsPageAndNothingReachesTheProgram) {
   StartDoor();
   Keys("F2");
   ASSERT_TRUE(WaitForRow(24, "Voice#: 555-1234")) << Screen();
   Keys("F8");
   ASSERT_TRUE(Eventually([&] { return Row(24).find("Voice#") == std::string::npos; })) << Screen();
-  Keys("x");
-  ASSERT_TRUE(WaitForCaller("key 78")) << received_;
-  EXPECT_EQ(received_.find("key "), received_.find("key 78")) << received_;
+  if (Probe()) {
+    // The first key the program reports is the one typed after the function keys.
+    Keys("x");
+    ASSERT_TRUE(WaitForCaller("key 78")) << received_;
+    EXPECT_EQ(received_.find("key "), received_.find("key 78")) << received_;
+  }
   Keys("q");
   EXPECT_EQ(ExitCode(), 0);
 }
 
-TEST_F(HotKeysEndToEnd, UpAndDownChangeTheMinutesOnPageOne) {
+TEST_P(HotKeysEndToEnd, UpAndDownChangeTheMinutesOnPageOne) {
   StartDoor();
   Keys("Up");
   ASSERT_TRUE(WaitForRow(25, "Time: 13 mins")) << Screen();
@@ -179,11 +232,13 @@ TEST_F(HotKeysEndToEnd, UpAndDownChangeTheMinutesOnPageOne) {
   Keys("q");
   EXPECT_EQ(ExitCode(), 0);
   Collect(100);
-  EXPECT_EQ(received_.find("key 00"), std::string::npos) << received_;
+  if (Probe()) {
+    EXPECT_EQ(received_.find("key 00"), std::string::npos) << received_;
+  }
   EXPECT_EQ(DropFile().get(ExitInfo::timeLeft), 11);
 }
 
-TEST_F(HotKeysEndToEnd, LockOutUsesUpTheTimeAndEndsTheCall) {
+TEST_P(HotKeysEndToEnd, LockOutUsesUpTheTimeAndEndsTheCall) {
   StartDoor();
   Keys("M-l");
   EXPECT_EQ(ExitCode(), 0);
@@ -197,7 +252,7 @@ TEST_F(HotKeysEndToEnd, LockOutUsesUpTheTimeAndEndsTheCall) {
             std::string::npos);
 }
 
-TEST_F(HotKeysEndToEnd, HangUpOnARemoteCallEndsWithCarrierLost) {
+TEST_P(HotKeysEndToEnd, HangUpOnARemoteCallEndsWithCarrierLost) {
   StartDoor();
   Keys("M-h");
   EXPECT_EQ(ExitCode(), 0);
@@ -206,7 +261,7 @@ TEST_F(HotKeysEndToEnd, HangUpOnARemoteCallEndsWithCarrierLost) {
   EXPECT_TRUE(callerClosed_);
 }
 
-TEST_F(HotKeysEndToEnd, ChangeSecurityAppliesTheLimitsOfTheNewLevel) {
+TEST_P(HotKeysEndToEnd, ChangeSecurityAppliesTheLimitsOfTheNewLevel) {
   StartDoor();
   Keys("M-s");
   ASSERT_TRUE(WaitForRow(24, "Enter new security: 100_")) << Screen();
@@ -220,7 +275,7 @@ TEST_F(HotKeysEndToEnd, ChangeSecurityAppliesTheLimitsOfTheNewLevel) {
   EXPECT_EQ(DropFile().get(ExitInfo::timeLeft), 70);
 }
 
-TEST_F(HotKeysEndToEnd, DosShellGetsTheTerminalAndTheScreenComesBack) {
+TEST_P(HotKeysEndToEnd, DosShellGetsTheTerminalAndTheScreenComesBack) {
   bbs_.WriteText("SHELL.SH", "#!/bin/sh\necho IN THE SHELL\necho ran > shell_ran.txt\nsleep 1\n");
   std::filesystem::permissions(bbs_.Path("SHELL.SH"), std::filesystem::perms::owner_all);
   StartDoor("COMSPEC='" + bbs_.DosPath("SHELL.SH") + "'");
@@ -230,16 +285,18 @@ TEST_F(HotKeysEndToEnd, DosShellGetsTheTerminalAndTheScreenComesBack) {
   ASSERT_TRUE(Eventually([&] { return Row(24) == statusA && Row(25) == statusB; })) << Screen();
   const std::string after = Screen();
   EXPECT_EQ(after.find("IN THE SHELL"), std::string::npos) << after;
-  EXPECT_NE(after.find("Probe ready"), std::string::npos) << after;
+  EXPECT_NE(after.find(ReadyText()), std::string::npos) << after;
   EXPECT_EQ(bbs_.ReadFile("shell_ran.txt"), "ran\n");
   // The door goes on serving keys afterwards.
-  Keys("x");
-  EXPECT_TRUE(WaitForCaller("key 78")) << received_;
+  if (Probe()) {
+    Keys("x");
+    EXPECT_TRUE(WaitForCaller("key 78")) << received_;
+  }
   Keys("q");
   EXPECT_EQ(ExitCode(), 0);
 }
 
-TEST_F(HotKeysEndToEnd, DosShellRunsOnTheSysopTerminalWhenTheCallerIsOnTheStandardStreams) {
+TEST_F(HotKeysProbeEndToEnd, DosShellRunsOnTheSysopTerminalWhenTheCallerIsOnTheStandardStreams) {
   bbs_.WriteText("SHELL.SH", "#!/bin/sh\necho IN THE SHELL\necho ran > shell_ran.txt\nsleep 1\n");
   std::filesystem::permissions(bbs_.Path("SHELL.SH"), std::filesystem::perms::owner_all);
   StartDoor("COMSPEC='" + bbs_.DosPath("SHELL.SH") + "'", Link::StandardStreams);
