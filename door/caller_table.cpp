@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -39,15 +38,6 @@ util::Text TablePath() { return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.D
 // Each node builds into its own temporary file, so two nodes building at once never mix.
 util::Text TemporaryTablePath() {
   return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.$", util::HexByte(doorrun::Door.NodeNumber));
-}
-
-// Moves the finished table over the old one in one step: a reader sees the old table or the
-// new one, never a part of either.
-int ReplaceFile(std::string_view fromDosName, std::string_view toDosName) {
-  const std::optional<std::string> from = dos::ToLinuxPath(fromDosName);
-  const std::optional<std::string> to = dos::ToLinuxPath(toDosName);
-  if (!from || !to) return dos::kPathNotFound;
-  return std::rename(from->c_str(), to->c_str()) == 0 ? dos::kOk : dos::kAccessDenied;
 }
 
 std::string_view FieldText(const std::uint8_t* bytes, util::TextField field) {
@@ -204,7 +194,7 @@ void BuildCallerTable() {
   }
   users.Close();
   Check(table.Close());
-  Check(ReplaceFile(temporaryPath, TablePath()));
+  Check(dos::RenameFile(temporaryPath, TablePath()));
   Check(CallerTable.TableFile.Open(TablePath(), dos::kReadShared, CallerEntry::kSize));
 }
 

@@ -127,6 +127,8 @@ class TextFile {
 // Any directory entry of that name exists (attribute mask 3Fh: files and directories alike).
 bool FindFirst(std::string_view dosName);
 int DeleteFile(std::string_view dosName);
+// Moves a file over another in one step (rename(2)): a reader sees the old file or the new one.
+int RenameFile(std::string_view fromDosName, std::string_view toDosName);
 
 // The current directory in DOS form, without a trailing backslash except at a drive root.
 std::string CurrentDir();

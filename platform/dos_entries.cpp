@@ -1,8 +1,9 @@
-// Directory entries: whether a name exists, and deleting a file.
+// Directory entries: whether a name exists, deleting and renaming a file.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/dos_internal.h"
 
@@ -21,6 +22,15 @@ int DeleteFile(std::string_view dosName) {
   if (lstat(target.path.c_str(), &info) != 0) return internal::ErrorFromErrno(errno, kAccessDenied);
   if (S_ISDIR(info.st_mode)) return kAccessDenied;
   if (unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, kAccessDenied);
+  return kOk;
+}
+
+int RenameFile(std::string_view fromDosName, std::string_view toDosName) {
+  const internal::LinuxPath from = internal::Translate(fromDosName);
+  if (from.error != kOk) return from.error;
+  const internal::LinuxPath to = internal::Translate(toDosName);
+  if (to.error != kOk) return to.error;
+  if (rename(from.path.c_str(), to.path.c_str()) != 0) return internal::ErrorFromErrno(errno, kAccessDenied);
   return kOk;
 }
 
