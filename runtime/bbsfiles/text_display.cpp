@@ -79,16 +79,19 @@ bool OpenScreen(std::string_view name, Candidates& candidates) {
   return candidates.found();
 }
 
-// The more-prompt: three answer keys (continue, stop, non-stop), a separator, the prompt.
-Text MorePromptText() {
+// The more-prompt: three answer keys (continue, stop, non-stop), a separator, the prompt;
+// 80 characters at most, a longer text is cut.
+using MorePrompt = util::PString<80>;
+
+MorePrompt MorePromptText() {
   Text text = GetText(68);
   if (text.size() < 4) text = DefaultText(68);
-  return text;
+  return MorePrompt(text);
 }
 
 enum class MoreAnswer { Continue, Stop, NonStop };
 
-MoreAnswer AskMore(const Text& prompt) {
+MoreAnswer AskMore(const MorePrompt& prompt) {
   const std::uint8_t attr = platform::Screen.TextAttr;
   const std::string_view shown = prompt.substr(4);
   output::Write(Concat("`A7:", shown));
@@ -156,7 +159,7 @@ std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::
   if (!OpenScreen(name, candidates)) return kNotFound;
   dos::File& file = candidates.file();
 
-  const Text prompt = MorePromptText();
+  const MorePrompt prompt = MorePromptText();
   const bool withStopKeys = outermost && !stopKeys.empty();
   if (outermost) {
     Display.DisplayActive = true;

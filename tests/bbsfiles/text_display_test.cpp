@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "platform/dos.h"
@@ -160,6 +161,24 @@ TEST_F(PagedDisplayTest, AnswersOfTheMorePrompt) {
   EXPECT_EQ(caller.output.find("line 24"), std::string::npos);
   EXPECT_FALSE(Display.DisplayActive);
   EXPECT_TRUE(input::Keys.RemoteKeyBuffer.empty());
+}
+
+TEST_F(PagedDisplayTest, LongMorePromptTextIsCutAt80Characters) {
+  const std::string shown = std::string(70, 'p') + "0123456789";
+  door.bbs.WriteRal("LONG.RAL", std::map<std::uint16_t, test_support::LanguageText>{{68, {0, "YN= " + shown}}});
+  door.bbs.WriteLanguage({{.name = "Long", .ralFile = door.bbs.DosPath("LONG.RAL")}});
+  ASSERT_EQ(platform::RunMain([] { LoadLanguage(); }), 0);
+  Language.TextDir = std::string_view(door.bbs.DosPath("LANG"));
+  EXPECT_EQ(ShowPaged("Y\r"), 0);
+  const std::string& out = caller.output;
+  // The prompt shows its first 76 characters and is erased for exactly those.
+  const std::string cut = shown.substr(0, 76);
+  std::string erase;
+  for (std::size_t i = 0; i < cut.size(); ++i) erase += "\b \b";
+  const std::size_t at = out.find(cut);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find("6789"), std::string::npos);
+  EXPECT_EQ(out.substr(at + cut.size(), erase.size() + 6), erase + "line 2");
 }
 
 TEST_F(PagedDisplayTest, FormFeedRestartsTheCount) {
