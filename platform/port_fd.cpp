@@ -100,13 +100,25 @@ std::uint16_t DescriptorLink::Status() {
     sentSinceStatus_ = false;
     return received_.Empty() ? kStatusCarrier : kStatusCarrier | kStatusInputReady;
   }
-  if (!initialized_) return 0;
+  if (!initialized_) return ReleasedStatus();
   Poll();
   std::uint16_t status = 0;
   if (carrier_) status |= kStatusCarrier;
   if (!received_.Empty()) status |= kStatusInputReady;
   if (transmit_.Empty()) status |= kStatusOutputEmpty;
   return status;
+}
+
+// A released port (Deinitialize) keeps the call, as a FOSSIL driver's status goes on showing
+// the line after deinitialising: carrier stays until the line itself is gone, and nothing is
+// left to send. The link's bytes are not read: they belong to whoever uses the link now.
+std::uint16_t DescriptorLink::ReleasedStatus() {
+  if (carrier_ && !hungUp_) {
+    pollfd fd{inFd_, 0, 0};
+    if ((::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) || !LineCarrier())
+      LoseCarrier();
+  }
+  return carrier_ ? kStatusCarrier | kStatusOutputEmpty : 0;
 }
 
 void DescriptorLink::Poll() {

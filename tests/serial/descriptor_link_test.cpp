@@ -151,6 +151,22 @@ TEST_F(DescriptorLinkTest, ClosingKeepsTheCallForAnExternalProgram) {
   EXPECT_EQ(ReadAvailable(caller.Get()), "again");
 }
 
+// Messages written while the door ends, after the port is released, must not find the call
+// gone: the released port still shows carrier, until the caller really hangs up.
+TEST_F(DescriptorLinkTest, AReleasedPortStillShowsTheCallUntilTheCallerHangsUp) {
+  ClosePort();
+  EXPECT_TRUE(CarrierPresent());
+  EXPECT_TRUE(CarrierPresent());
+  SendString("not sent");
+  DrainOutput();
+  EXPECT_EQ(ReadAvailable(caller.Get(), 50), "") << "a released port sends nothing";
+  ASSERT_EQ(::write(caller.Get(), "k", 1), 1);
+  EXPECT_TRUE(CarrierPresent());
+  EXPECT_FALSE(CharReady()) << "the caller's bytes are left for whoever uses the link now";
+  caller.Reset();
+  EXPECT_FALSE(CarrierPresent());
+}
+
 TEST_F(DescriptorLinkTest, PurgeDropsWhatIsStillBuffered) {
   SendString("never seen");
   PurgeOutput();
