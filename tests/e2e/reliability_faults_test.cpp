@@ -1,0 +1,249 @@
+// Faults during a call, on one node of the multi-line BBS: signals while the list waits for a
+// key and while a page is on its way, the caller hanging up in the middle of a page, a drop
+// file that cannot be written at the end, a log that cannot be written, a damaged language
+// file and a program directory where the door cannot create its caller table.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+
+#include "tests/e2e/reliability_bbs.h"
+#include "tools/lib/bbs_writer.h"
+
+namespace tolven::reliability {
+namespace {
+
+using test_support::DoorProcess;
+using test_support::DoorResult;
+
+constexpr std::string_view kCarrierLost = "Carrier lost.";
+
+class ReliabilityFaults : public ::testing::Test {
+ protected:
+  BbsFixture& Files() { return bbs_.Files(); }
+  std::string DropFile() { return Files().ReadFile(ReliabilityBbs::DropFile(1)); }
+  bool DropFileWrittenBack() {
+    const auto records = Files().ReadRecords<ExitInfo>(ReliabilityBbs::DropFile(1));
+    return !records.empty() && std::regex_match(records[0].get(ExitInfo::writtenAt).str(), std::regex(R"(\d\d:\d\d)"));
+  }
+  // The door of node 1, started and showing the first list page.
+  std::unique_ptr<DoorProcess> StartAtFirstPage() {
+    auto door = std::make_unique<DoorProcess>(bbs_.Door(1));
+    EXPECT_TRUE(door->WaitForCallerText(PageMarker(1))) << door->CallerReceived();
+    return door;
+  }
+
+  // Keys for a hundred pages back and forth, more output than the link holds: the door is in
+  // the middle of sending pages when this returns.
+  static void SendPagesAhead(DoorProcess& door) {
+    std::string keys;
+    for (int i = 0; i < 50; ++i) keys += "><";
+    door.Send(keys);
+    EXPECT_TRUE(door.WaitForCallerText(PageMarker(2)));
+  }
+
+  ReliabilityBbs bbs_{1};
+};
+
+// SIGHUP is a lost carrier, SIGTERM ends the door as the sysop's quit key does; either way the
+// drop file goes back and the exit code is 0, whether the door waits for a key or is sending.
+TEST_F(ReliabilityFaults, SignalsEndTheCallWithTheDropFileWrittenBack) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool whileSending;
+    bool logsCarrierLost;
+  };
+  const Case cases[] = {
+      {"SIGHUP while waiting for a key", SIGHUP, false, true},
+      {"SIGHUP while a page is sent", SIGHUP, true, true},
+      {"SIGTERM while waiting for a key", SIGTERM, false, false},
+      {"SIGTERM while a page is sent", SIGTERM, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Files().Path("RA.LOG"));
+    Files().WriteExitInfo([](ExitInfo& e) {
+      e.set(ExitInfo::baud, std::uint16_t{2400});
+      e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
+    }, ReliabilityBbs::DropFile(1));
+    auto door = StartAtFirstPage();
+    if (c.whileSending) SendPagesAhead(*door);
+    door->Signal(c.signal);
+    const DoorResult result = door->Wait(std::chrono::seconds(20));
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.termSignal, 0);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE(DropFileWrittenBack());
+    EXPECT_EQ(bbs_.Log().find(kCarrierLost) != std::string::npos, c.logsCarrierLost) << bbs_.Log();
+    EXPECT_FALSE(Files().Exists("UserDoes.1"));
+  }
+}
+
+TEST_F(ReliabilityFaults, CallerHangingUpInTheMiddleOfAPageIsALostCarrier) {
+  auto door = StartAtFirstPage();
+  SendPagesAhead(*door);
+  door->HangUp();
+  const DoorResult result = door->Wait(std::chrono::seconds(20));
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_TRUE(DropFileWrittenBack());
+  EXPECT_TRUE(std::regex_search(bbs_.Log(), std::regex(R"(> \d\d-\w{3} \d\d:\d\d:\d\d RA01 Carrier lost\.\r\n)")))
+      << bbs_.Log();
+}
+
+// Another program holds the drop file (as a read-only or locked file would): the door says so
+// with its two lines (and three bells) and ends with exit code 0, leaving the file as it was.
+// The caller's port is already closed at that point of the end, so the sysop's screen shows it.
+TEST_F(ReliabilityFaults, DropFileThatCannotBeWrittenAtTheEndIsReported) {
+  const std::string before = DropFile();
+  auto door = StartAtFirstPage();
+  const int holder = ::open(Files().Path(ReliabilityBbs::DropFile(1)).c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+  door->Send("Q");
+  const DoorResult result = door->Wait(std::chrono::seconds(20));
+  ::close(holder);
+
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_TRUE(std::regex_search(result.screen, std::regex(R"(Error while opening: Z:\\\S*\\NODE1\\EXITINFO\.BBS )"
+                                                          R"(\(Write\) *\n)"
+                                                          R"(Please check this out and run again\. *\n)")))
+      << result.screen;
+  EXPECT_EQ(DropFile(), before);
+  EXPECT_EQ(bbs_.Log(), "") << "the call was not lost";
+}
+
+// The log is a directory: nothing can be appended and nothing created. The door goes on as if
+// it had logged and says nothing about it.
+TEST_F(ReliabilityFaults, LogThatCannotBeWrittenIsPassedOverSilently) {
+  std::filesystem::create_directory(Files().Path("RA.LOG"));
+  auto door = StartAtFirstPage();
+  door->HangUp();
+  const DoorResult result = door->Wait(std::chrono::seconds(20));
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_TRUE(DropFileWrittenBack());
+  EXPECT_TRUE(std::filesystem::is_directory(Files().Path("RA.LOG")));
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, "");
+}
+
+// Month names of a language file whose stored starts point past the end of the file, or
+// backwards (the length E - S - 1 then wraps round to more bytes than the file has left):
+// either way the reading fails and the text is empty; the door goes on.
+TEST_F(ReliabilityFaults, LanguageFileWithDamagedStartsGivesEmptyTexts) {
+  constexpr std::uint16_t kCount = 400;
+  constexpr std::uint16_t kJanuary = 384, kDecember = 395;
+  // Every text is one attribute byte and no characters, right after the table of starts.
+  const auto position = [](std::uint16_t n) { return 2u + 2u * kCount + (n - 1u); };
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const std::string today = std::to_string(100 + local.tm_mday).substr(1) + "--" +
+                            std::to_string(100 + local.tm_year % 100).substr(1);
+
+  struct Case {
+    const char* name;
+    std::function<std::uint16_t(std::uint16_t)> storedMonthStart;
+  };
+  const Case cases[] = {
+      {"past the end", [](std::uint16_t) { return std::uint16_t{0xFFFF}; }},
+      {"backwards", [&](std::uint16_t n) { return tools::RalStoredStart(position(n + 1) + 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string ral(2 + 2 * kCount, '\0');
+    const auto put = [&ral](std::size_t at, std::uint16_t w) {
+      ral[at] = static_cast<char>(w & 0xFF);
+      ral[at + 1] = static_cast<char>(w >> 8);
+    };
+    put(0, kCount);
+    for (std::uint16_t n = 1; n <= kCount; ++n) {
+      const bool month = n >= kJanuary && n <= kDecember;
+      put(2 * n, month ? c.storedMonthStart(n) : tools::RalStoredStart(position(n)));
+    }
+    ral.append(kCount, '\0');
+    Files().WriteText("ENGLISH.RAL", ral);
+    Files().WriteExitInfo([](ExitInfo& e) {
+      e.set(ExitInfo::baud, std::uint16_t{2400});
+      e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
+      e.User().set(UserRecord::dateFormat, std::uint8_t{4});
+    }, ReliabilityBbs::DropFile(1));
+
+    auto door = StartAtFirstPage();
+    door->Send("Q");
+    const DoorResult result = door->Wait(std::chrono::seconds(20));
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_NE(result.callerReceived.find(" " + today + "\r\n"), std::string::npos) << result.callerReceived;
+    EXPECT_TRUE(DropFileWrittenBack());
+  }
+}
+
+// The door cannot create files in its own directory (read-only; a user who may write anywhere
+// meets a directory standing where the door's new table file would go). A table already there
+// is shown; building one fails as a run-time error that the log names. Either way the drop
+// file goes back and the table and the BBS's files stay as they were.
+TEST_F(ReliabilityFaults, ProgramDirectoryWhereNothingCanBeCreated) {
+  const std::string table = bbs_.ExpectedTable();
+  const std::string userOn = Files().ReadFile("USERON.BBS");
+  struct Case {
+    const char* name;
+    bool tablePresent;
+  };
+  for (const Case c : {Case{"table present", true}, Case{"table missing", false}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Files().Path("RA.LOG"));
+    if (c.tablePresent) {
+      Files().WriteText("TOLVEN.DAT", table);
+    } else {
+      std::filesystem::remove(Files().Path("TOLVEN.DAT"));
+    }
+    const bool root = ::geteuid() == 0;
+    if (root) {
+      std::filesystem::create_directory(Files().Path("TOLVEN.$01"));
+    } else {
+      ::chmod(Files().Dir().c_str(), 0555);
+    }
+    DoorProcess door(bbs_.Door(1));
+    const bool listShown = door.WaitForCallerText(PageMarker(1));
+    for (int page = 2; listShown && page <= kPages; ++page) {
+      door.Send(">");
+      door.WaitForCallerText(PageMarker(page));
+    }
+    door.Send("Q");
+    const DoorResult result = door.Wait(std::chrono::seconds(20));
+    if (root) {
+      std::filesystem::remove(Files().Path("TOLVEN.$01"));
+    } else {
+      ::chmod(Files().Dir().c_str(), 0755);
+    }
+
+    // The last call is a first-time caller's, so the end rebuilds the table: that fails too.
+    EXPECT_EQ(listShown, c.tablePresent);
+    if (c.tablePresent) {
+      EXPECT_TRUE(ShowsWholeTable(result.callerReceived));
+    }
+    EXPECT_EQ(result.exitCode, 5) << result.standardError;
+    EXPECT_TRUE(std::regex_search(bbs_.Log(), std::regex(R"(RA01 Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4} )"
+                                                         R"(within door, back to the BBS\.\r\n)")))
+        << bbs_.Log();
+    EXPECT_TRUE(DropFileWrittenBack());
+    EXPECT_EQ(Files().ReadFile("USERON.BBS"), userOn);
+    EXPECT_EQ(Files().Exists("TOLVEN.DAT"), c.tablePresent);
+    if (c.tablePresent) {
+      EXPECT_EQ(Files().ReadFile("TOLVEN.DAT"), table);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolven::reliability
