@@ -40,10 +40,15 @@ TEST(SendAttributeTest, SendsOnlyWhatDiffers) {
       {Kind::Ansi, 0x07, 0x87, "\x1b[5m"},
       {Kind::Ansi, 0x07, 0x70, "\x1b[30;47m"},
       {Kind::Ansi, 0x8F, 0x0F, "\x1b[0;1m"},  // blink off: a reset first
+      {Kind::Ansi, 0x07, 0x9E, "\x1b[1;5;33;44m"},  // intensity, blink, foreground, background
+      {Kind::Ansi, 0x9E, 0x1E, "\x1b[0;1;33;44m"},  // after the reset the unchanged parts again
+      {Kind::Ansi, 0x1F, 0x17, "\x1b[0;44m"},       // foreground 7 needs no part after a reset
+      {Kind::Ansi, 0x0F, 0x87, "\x1b[0;5m"},
       {Kind::Ansi, 0x1E, 0x1E, ""},
       {Kind::Avatar, 0x07, 0x1E, "\x16\x01\x1E"},
       {Kind::Avatar, 0x07, 0x87, "\x16\x02"},
       {Kind::Avatar, 0x07, 0x9E, "\x16\x01\x1E\x16\x02"},
+      {Kind::Avatar, 0x9E, 0x1E, "\x16\x01\x1E"},  // blink off: the attribute again
       {Kind::Plain, 0x07, 0x1E, ""},
   };
   for (const AttributeCase& c : cases) {

@@ -49,6 +49,8 @@ TEST(BacktickCodeTest, ActsOnBothScreensAndShowsNothing) {
       {"a backtick and a blank", 1, 1, "` x", "` x", 4, 1, 0x07, "` x"},
       {"a letter after the arguments", 1, 1, "`F1Ax", "`F1Ax", 6, 1, 0x07, "`F1Ax"},
       {"not a code letter", 1, 1, "`Q5:", "`Q5:", 5, 1, 0x07, "`Q5:"},
+      {"a colon for a letter", 1, 1, "`:", "`:", 3, 1, 0x07, "`:"},
+      {"a backtick after the letter", 1, 1, "`F`", "`F`", 4, 1, 0x07, "`F`"},
       {"column", 3, 1, "`X28:", "\x1b[25C", 28, 1, 0x07, ""},
       {"column relative", 3, 1, "`X+5:", "\x1b[5C", 8, 1, 0x07, ""},
       {"column relative below 1", 10, 1, "`X-90:", "\x1b[H", 1, 1, 0x07, ""},
@@ -302,6 +304,30 @@ TEST_F(ControlCodeTest, ControlCharactersThatAct) {
   EXPECT_TRUE(door.port.dtr);
   EXPECT_THROW(Write("\x0BX"), platform::ProgramEnd);
   EXPECT_FALSE(door.port.dtr);
+}
+
+TEST_F(ControlCodeTest, ClearToEndOfLineCode) {
+  test_support::PaintScreen(std::string(20, '#'));
+  platform::GotoXY(6, 1);
+  EXPECT_EQ(Shown("\x0B\\" "x"), "\x1b[Kx");
+  EXPECT_EQ(RowTrimmed(1), "#####x");
+}
+
+TEST_F(ControlCodeTest, ACommandLineRunsWithTheLocalScreenSavedAndRestored) {
+  door.bbs.WriteExitInfo();
+  Drop.ExitInfoPath = std::string_view(door.bbs.DosPath("EXITINFO.BBS"));
+  Drop.ExitInfoRead = true;
+  const std::string dir = door.bbs.Dos();
+  doorrun::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
+  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
+  Write("`F14:Before");
+  door.Sent();
+
+  Write("\x18Z:\\usr\\bin\\touch " + door.bbs.Path("RAN") + "|after");
+  EXPECT_TRUE(door.bbs.Exists("RAN"));
+  EXPECT_EQ(door.Sent(), "after");  // the command line itself reaches nobody
+  EXPECT_EQ(RowTrimmed(1), "Beforeafter");
+  EXPECT_EQ(test_support::RowAttributes(1, 1, 11), "0E0E0E0E0E0E0E0E0E0E0E");
 }
 
 TEST_F(ControlCodeTest, HangUpCodeDoesNothingOnALocalCall) {
