@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -67,6 +68,18 @@ class ScratchDir {
   std::string linux_, dos_;
 };
 
+// How deep the program's calls have gone below the start of the current input, in bytes of
+// stack. Text that makes the output device call itself without end (a pattern repeat whose
+// pattern completes a new repeat) shows here long before the stack runs out.
+inline char* stackBase = nullptr;
+inline std::size_t StackUsed() {
+  char here = 0;
+  if (stackBase == nullptr) return 0;
+  return static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(stackBase) -
+                                  reinterpret_cast<std::uintptr_t>(&here));
+}
+inline constexpr std::size_t kStackLimit = 256 * 1024;
+
 // Time moves `step` ticks for every `every` readings of the tick counter, and a tick for every
 // idle wait; an idle wait also finds the sysop's Enter key waiting, so a wait for Enter ends
 // at once and any other wait ends when the door's time is up.
@@ -74,6 +87,10 @@ class WorkingClock : public platform::FakeClock {
  public:
   WorkingClock(std::uint32_t every, std::uint32_t step) : every_(every), step_(step) {}
   std::uint32_t Ticks() override {
+    if (StackUsed() > kStackLimit) {
+      std::fprintf(stderr, "runaway recursion: %zu bytes of stack\n", StackUsed());
+      std::abort();
+    }
     if (++readings_ % every_ == 0) AdvanceTicks(step_);
     return FakeClock::Ticks();
   }
@@ -139,6 +156,8 @@ inline void ConnectCaller(DiscardingPort& port) {
 // escapes and is a finding. Answers whether the body ran to its end.
 template <typename Body>
 bool RunUntilEnd(Body&& body) {
+  char base = 0;
+  stackBase = &base;
   try {
     body();
     return true;

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     output::Flush();
   });
 
-  // Whatever the text did, the cursor is on the screen and no write is left half done.
+  // Whatever the text did, the cursor is on the screen.
   const platform::ConsoleState& screen = platform::Screen;
   if (screen.cursorColumn < 1 || screen.cursorColumn > platform::kScreenColumns || screen.cursorRow < 1 ||
       screen.cursorRow > platform::kScreenRows)
