@@ -172,10 +172,16 @@ TEST_F(HotKeysTest, LockOutUsesUpTheTimeAndDisconnects) {
   EXPECT_EQ(door.port.Count(test_support::FakePort::Call::PurgeOutput), 1);
   EXPECT_FALSE(door.port.dtr);
   EXPECT_NE(door.Log().find("User disconnected after lockout message."), std::string::npos);
-  // Without a LockOut screen the caller reads the language text.
-  EXPECT_NE(door.port.output.find("Sorry, but your access to this system has been suspended by the sysop.\r\n"),
+  // Without a LockOut screen the caller reads the language text, on a cleared screen in light
+  // grey that is sent even though the runtime held light grey already.
+  const std::string& out = door.port.output;
+  const std::string beforeText = out.substr(0, out.find("Sorry, but"));
+  const std::string clearScreen = ":\b \b\x1B[0;36m\x1B[2J\x1B[H";
+  ASSERT_TRUE(beforeText.ends_with(clearScreen)) << out;
+  EXPECT_TRUE(beforeText.substr(0, beforeText.size() - clearScreen.size()).ends_with("\x1B[0m")) << out;
+  EXPECT_NE(out.find("Sorry, but your access to this system has been suspended by the sysop.\r\n"),
             std::string::npos)
-      << door.port.output;
+      << out;
 }
 
 TEST_F(HotKeysTest, LockOutShowsTheLockOutScreenWhenThereIsOne) {
