@@ -21,14 +21,15 @@ util::Text NodeMessageFile() {
   return util::Concat(dir, "NODE", util::NumText(doorrun::Door.NodeNumber), ".RA");
 }
 
-// Ctrl-A (01h) waits for Enter; everything else goes to the standard output.
+// Ctrl-A (01h) waits for Enter; every other character is written on its own, so a centring
+// code in the message opens no write operation and centres nothing.
 void ShowLine(std::string_view line) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= line.size(); ++i) {
-    if (i < line.size() && line[i] != '\x01') continue;
-    if (i > start) Write(line.substr(start, i - start));
-    if (i < line.size()) input::WaitForKeyIn("\r");
-    start = i + 1;
+  for (const char ch : line) {
+    if (ch == '\x01') {
+      input::WaitForKeyIn("\r");
+    } else {
+      Write(std::string_view(&ch, 1));
+    }
   }
   WriteLn();
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "runtime/input/keys.h"
 #include "runtime/output/device.h"
 #include "runtime/output/render.h"
 #include "tests/output/output_door.h"
@@ -233,6 +234,16 @@ TEST_F(NodeMessageTest, IsShownAfterAClearScreenAndDeleted) {
   EXPECT_EQ(door.Sent(), ":\b \b\x1b[0;36m\x1b[2J\x1b[H\x1b[1;33mFrom node 1:\r\nHello there\r\n"
                          ":\b \b\x1b[0;36m\x1b[2J\x1b[H");
   EXPECT_EQ(test_support::ScreenPicture(2), "\n\n");
+}
+
+TEST_F(NodeMessageTest, EachCharacterIsWrittenOnItsOwnAndCtrlAWaitsForEnter) {
+  WriteMessage("`C:Hi\x01there\r\n");
+  door.port.Script("x\r");
+  ClearScreen();
+  // No write operation opens with the centring code, so nothing is centred.
+  EXPECT_NE(door.Sent().find("\x1b[H" "Hithere\r\n:"), std::string::npos);
+  EXPECT_TRUE(door.port.input.empty());
+  EXPECT_TRUE(input::Keys.RemoteKeyBuffer.empty());
 }
 
 TEST_F(NodeMessageTest, SingleLineSystemsHaveNone) {
