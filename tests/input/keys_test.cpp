@@ -100,6 +100,27 @@ TEST_F(KeysTest, FunctionKeysSelectStatusPagesAndQueueNothing) {
   }
 }
 
+TEST_F(KeysTest, FunctionKeysOneToSevenAndTenNeverRunAHandlerButEightAndNineMay) {
+  std::vector<int> ran;
+  for (std::uint8_t scan = 0x3B; scan <= 0x44; ++scan) HotKeys.HotKeyTable[scan] = [&ran, scan] { ran.push_back(scan); };
+  struct Case {
+    std::uint8_t scan;
+    bool enabled, runs;
+  };
+  const Case cases[] = {{0x3B, true, false}, {0x41, true, false}, {0x44, true, false},
+                        {0x42, true, true},  {0x43, true, true},  {0x42, false, false}};
+  for (const Case& c : cases) {
+    ran.clear();
+    HotKeys.HotKeysEnabled = c.enabled;
+    platform::PushKeys(std::string{'\0', static_cast<char>(c.scan)});
+    PollInput();
+    EXPECT_EQ(ran, c.runs ? std::vector<int>{c.scan} : std::vector<int>{}) << int(c.scan);
+    // Whatever the handler did, the key selects its page and queues nothing.
+    EXPECT_TRUE(Keys.LocalKeyBuffer.empty()) << int(c.scan);
+    EXPECT_EQ(Drop.exitInfo.get(ExitInfo::statusPage), c.scan - 0x3A) << int(c.scan);
+  }
+}
+
 TEST_F(KeysTest, ExtendedKeysWithoutHandlerReachTheProgram) {
   InitHotKeys();
   platform::PushKeys("\0\x2E"s "\0\x12"s);  // Alt-C, Alt-E
