@@ -1,6 +1,5 @@
 #include "door/control_file.h"
 
-
 #include "door/call_log.h"
 #include "door/driver.h"
 #include "platform/halt.h"
@@ -45,9 +44,7 @@ std::int16_t LowBits(std::int32_t n) { return static_cast<std::int16_t>(static_c
 
 }  // namespace
 
-std::int32_t ControlNumber(std::string_view text) { return ReadControlNumber(text).value_or(0); }
-
-std::optional<std::int32_t> ReadControlNumber(std::string_view text) {
+std::int32_t ControlNumber(std::string_view text) {
   std::size_t i = text.find_first_not_of(' ');
   if (i == std::string_view::npos) return 0;
   bool negative = false;
@@ -57,20 +54,20 @@ std::optional<std::int32_t> ReadControlNumber(std::string_view text) {
     base = 16;
     ++i;
   }
-  if (i == text.size()) return std::nullopt;
+  if (i == text.size()) return 0;
   std::uint64_t value = 0;
   for (; i < text.size(); ++i) {
     const int digit = DigitValue(text[i], base);
-    if (digit < 0) return std::nullopt;
+    if (digit < 0) return 0;
     value = value * base + digit;
-    if (value > 0xFFFFFFFFull) return std::nullopt;
+    if (value > 0xFFFFFFFFull) return 0;
   }
   if (base == 16) {
     const auto bits = static_cast<std::uint32_t>(value);
     return static_cast<std::int32_t>(negative ? 0u - bits : bits);
   }
   const std::uint64_t limit = negative ? 0x80000000ull : 0x7FFFFFFFull;
-  if (value > limit) return std::nullopt;
+  if (value > limit) return 0;
   return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value));
 }
 
@@ -90,9 +87,8 @@ void ParseControlLines(ControlLines& lines, ControlSettingsState& settings) {
   settings.nameMode = modeLine.empty() ? '\0' : util::UpCaseChar(modeLine.front());
 
   for (std::size_t k = 0; k < settings.colourNumber.size(); ++k) {
-    const std::optional<std::int32_t> number = ReadControlNumber(ValueLine(lines));
-    settings.colourNumber[k] = LowBits(number.value_or(0));
-    settings.colourText[k] = number ? ColourSequence(settings.colourNumber[k]) : util::PString<12>();
+    settings.colourNumber[k] = LowBits(ControlNumber(ValueLine(lines)));
+    settings.colourText[k] = ColourSequence(settings.colourNumber[k]);
   }
 
   std::size_t filled = 0;

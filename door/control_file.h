@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,12 +47,10 @@ struct ControlLines {
 };
 
 // A number as the control file writes it: leading spaces skipped, then an optional sign and
-// decimal digits or "$" and hexadecimal digits; anything else, an empty text or a value beyond
-// 32 bits gives 0. The caller keeps as many low bits as its field holds.
+// decimal digits or "$" and hexadecimal digits; anything else (a trailing blank, a letter),
+// an empty text or a value beyond 32 bits gives 0. The caller keeps as many low bits as its
+// field holds.
 std::int32_t ControlNumber(std::string_view text);
-// The same, telling a text that is no number (nullopt) from an empty one (0). A colour line
-// that is no number gives no colour at all, while an empty one is colour 0.
-std::optional<std::int32_t> ReadControlNumber(std::string_view text);
 
 // The ANSI sequence of colour number n (0-15; 8 is the same as 0); empty for any other number.
 util::PString<12> ColourSequence(std::int16_t n);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ TEST(ParseControlLines, FindsEveryValueBehindCommentLines) {
       "hx",
       "; normal", "14",
       "; highlight", "16",
-      "; lines", "x",  // a letter: no colour at all
+      "; lines", "x",  // a letter is no number: colour 0
       "; labels", " 9",
       "Sysop_255",
       ";_comment",
@@ -92,8 +93,9 @@ TEST(ParseControlLines, FindsEveryValueBehindCommentLines) {
   EXPECT_EQ(s.colourNumber[1], 16);
   EXPECT_EQ(s.colourText[1], "");
   EXPECT_EQ(s.colourNumber[2], 0);
-  EXPECT_EQ(s.colourText[2], "");
+  EXPECT_EQ(s.colourText[2], "\x1b[0;30m");
   EXPECT_EQ(s.colourNumber[3], 9);
+  EXPECT_EQ(s.colourText[3], "\x1b[1;34m");
   EXPECT_EQ(s.LabelTable[0].label, "Sysop");
   EXPECT_EQ(s.LabelTable[0].level, 255);
   // ";_..." takes no slot; ";Co-sysop_..." and lines without "_" are entries.
@@ -153,13 +155,16 @@ TEST(ParseControlLines, AFileThatEndsEarlyGivesEmptyValues) {
   EXPECT_EQ(Parse({"; only a comment"}).excludedName, "");
 }
 
-TEST(ParseControlLines, ColourLinesThatAreNoNumberGiveNoColour) {
-  const ControlSettingsState s = Parse({"u", "x", "n", "9 ", "", "   ", "-0"});
-  EXPECT_EQ(s.colourNumber[0], 0);
-  EXPECT_EQ(s.colourText[0], "");
-  EXPECT_EQ(s.colourText[1], "\x1b[0;30m");
-  EXPECT_EQ(s.colourText[2], "\x1b[0;30m");
-  EXPECT_EQ(s.colourText[3], "\x1b[0;30m");
+TEST(ParseControlLines, ColourLinesThatAreNoNumberAreColourZero) {
+  // Only a number outside 0-15 leaves a colour's text empty; a line that is no number, an
+  // empty line or one of blanks converts to 0, black.
+  const ControlSettingsState s = Parse({"u", "x", "n", "9 ", "", "Q", "-0"});
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(s.colourNumber[k], 0) << k;
+    EXPECT_EQ(s.colourText[k], "\x1b[0;30m") << k;
+  }
+  EXPECT_EQ(Parse({"u", "x", "n", "-1", "$F", "65535", "$10"}).colourText,
+            (std::array<util::PString<12>, 4>{"", "\x1b[1;37m", "", ""}));
 }
 
 TEST(ParseControlLines, AnEmptyModeLineMeansNames) {
@@ -193,7 +198,7 @@ TEST_F(ReadControlFileTest, ReadsTheFileBesideTheProgramAndOpensTheCallLog) {
   EXPECT_EQ(ControlSettings.nameMode, 'H');
   EXPECT_EQ(ControlSettings.colourText[0], "\x1b[1;33m");
   EXPECT_EQ(ControlSettings.colourText[1], "");
-  EXPECT_EQ(ControlSettings.colourText[2], "");
+  EXPECT_EQ(ControlSettings.colourText[2], "\x1b[0;30m");
   EXPECT_EQ(ControlSettings.colourNumber[3], 9);
   EXPECT_EQ(ControlSettings.LabelTable[0].label, "A");
   EXPECT_EQ(ControlSettings.LabelTable[1].label, "B");

@@ -297,6 +297,14 @@ TEST_F(ListDoor, AMissingFileShowsTheBoxCountsDownAndEndsWithOne) {
       EXPECT_EQ(Cut(Row(box, row), 61, 1), " ") << box;
     }
     EXPECT_EQ(Cut(Row(box, 14), 32, 13), "[Wait 3 sec.]") << box;
+    // Yellow frame and countdown, the file name bright white, all on blue.
+    const std::string attributes = tools::ReadBytes(door.DumpPath() + ".attr");
+    const auto attribute = [&](int row, int column) { return attributes.substr(161 * (row - 1) + 2 * (column - 1), 2); };
+    EXPECT_EQ(attribute(10, 20), "1E");
+    EXPECT_EQ(attribute(12, 28), "1F");
+    EXPECT_EQ(attribute(12, 28 + nameLength + 11), "1F");
+    EXPECT_EQ(attribute(14, 32), "1E");
+    EXPECT_EQ(attribute(14, 44), "1E");
 
     const DoorResult result = door.Wait();
     EXPECT_EQ(result.exitCode, 1);
@@ -358,17 +366,19 @@ TEST_F(ListDoor, ColoursOfTheControlFileReachBothScreens) {
   door.Send("Q");
   const DoorResult result = door.Wait();
   ASSERT_EQ(result.exitCode, 0);
-  // Colour 14 is "ESC[1;33m"; 16 and a letter give no sequence at all; 12 is "ESC[1;31m".
+  // Colour 14 is "ESC[1;33m"; 16 gives no sequence at all; a letter is no number and so
+  // colour 0, "ESC[0;30m"; 12 is "ESC[1;31m".
   EXPECT_NE(result.callerReceived.find("\x1b[1;33m Node Name"), std::string::npos);
   EXPECT_NE(result.callerReceived.find("\x1b[1;33m       Last 2 Callers at Fixture BBS"), std::string::npos);
+  EXPECT_NE(result.callerReceived.find("\x1b[0;30m" + Repeat("\xC4", 80)), std::string::npos);
   EXPECT_NE(result.callerReceived.find("\x1b[1;31mMember"), std::string::npos);
   EXPECT_EQ(result.callerReceived.find("`X72:"), std::string::npos) << "column codes act, they are not sent";
-  // The local screen: yellow text, the headline's name and the lines in the colour before
-  // them, the label in bright red.
+  // The local screen: yellow text, the headline's name in the colour before it, the
+  // separator black on black, the label in bright red.
   const auto attribute = [&](int row, int column) { return attributes.substr(161 * (row - 1) + 2 * (column - 1), 2); };
   EXPECT_EQ(attribute(7, 2), "0E");
   EXPECT_EQ(attribute(5, 33), "0E");
-  EXPECT_EQ(attribute(8, 1), "0E");
+  EXPECT_EQ(attribute(8, 1), "00");
   EXPECT_EQ(attribute(9, 72), "0C");
 }
 
