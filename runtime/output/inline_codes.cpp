@@ -67,6 +67,9 @@ int Position(const Number& n, int current) {
 }
 
 void ActOnBacktickCode(char letter, std::string_view args) {
+  // A single-number code takes all its argument text as the number ("1,2" is no number: 0);
+  // a two-number code splits it at the first comma.
+  const Number whole = ParseNumber(args);
   const std::size_t comma = args.find(',');
   const Number first = ParseNumber(args.substr(0, comma));
   // A two-number code without a comma: the second number is missing (a G keeps its row,
@@ -77,21 +80,21 @@ void ActOnBacktickCode(char letter, std::string_view args) {
   switch (letter) {
     case 'A':
       if (doorrun::Drop.AnsiMode || doorrun::Drop.AvatarMode) {
-        platform::Screen.TextAttr = byte(first.value);
+        platform::Screen.TextAttr = byte(whole.value);
         SendAttribute();
       }
       break;
-    case 'B': SetBackground(byte(first.value)); break;
+    case 'B': SetBackground(byte(whole.value)); break;
     case 'C': break;  // centring is done by the device when the code opens a write
     case 'D': WriteRepeated(static_cast<char>(byte(first.value)), byte(second.value)); break;
     case 'E': ClearToEndOfLine(); break;
-    case 'F': SetForeground(byte(first.value)); break;
+    case 'F': SetForeground(byte(whole.value)); break;
     case 'G': MoveCursor(Position(first, platform::WhereX()), Position(second, platform::WhereY())); break;
     case 'H': SetHighIntensity(); break;
     case 'L': SetLowIntensity(); break;
     case 'S': ClearScreen(); break;
-    case 'X': MoveCursor(Position(first, platform::WhereX()), platform::WhereY()); break;
-    case 'Y': MoveCursor(platform::WhereX(), Position(first, platform::WhereY())); break;
+    case 'X': MoveCursor(Position(whole, platform::WhereX()), platform::WhereY()); break;
+    case 'Y': MoveCursor(platform::WhereX(), Position(whole, platform::WhereY())); break;
     default: break;
   }
 }

@@ -60,6 +60,9 @@ TEST(BacktickCodeTest, ActsOnBothScreensAndShowsNothing) {
       {"goto", 1, 1, "`G10,5:", "\x1b[5;10H", 10, 5, 0x07, ""},
       {"goto relative", 7, 3, "`G+0,+1:", "\x1b[1B", 7, 4, 0x07, ""},
       {"goto without a comma keeps the row", 7, 3, "`G20:", "\x1b[13C", 20, 3, 0x07, ""},
+      {"goto with a second comma", 7, 3, "`G9,4,5:", "\x1b[;9H", 9, 1, 0x07, ""},  // row "4,5": 0
+      {"a single number with a comma is no number", 1, 1, "`F14,2:x", "\x1b[30mx", 2, 1, 0x00, "x"},
+      {"a column with a comma is no number", 9, 1, "`X+5,2:", "", 9, 1, 0x07, ""},
       {"repeat", 1, 1, "`D196,3:", "\xC4\xC4\xC4", 4, 1, 0x07, "\xC4\xC4\xC4"},
       {"repeat without a comma", 1, 1, "`D196:", "", 1, 1, 0x07, ""},
       {"clear to end of line ignores digits", 1, 1, "`E5:", "\x1b[K", 1, 1, 0x07, ""},
