@@ -84,6 +84,8 @@ TEST(ParseControlLines, FindsEveryValueBehindCommentLines) {
       ";Co-sysop_100",
       "NoUnderscore",
       "42",
+      "; a comment line in the table",  // no "_": an entry, not a comment
+      "Last_77",
   });
   EXPECT_EQ(s.usersFile, "C:\\RA\\USERS.BBS ");  // taken whole
   EXPECT_EQ(s.excludedName, "Sysop Name");
@@ -105,7 +107,10 @@ TEST(ParseControlLines, FindsEveryValueBehindCommentLines) {
   EXPECT_EQ(s.LabelTable[2].level, 0);
   EXPECT_EQ(s.LabelTable[3].label, "");
   EXPECT_EQ(s.LabelTable[3].level, 42);
+  EXPECT_EQ(s.LabelTable[4].label, "");
   EXPECT_EQ(s.LabelTable[4].level, 0);
+  EXPECT_EQ(s.LabelTable[5].label, "Last");
+  EXPECT_EQ(s.LabelTable[5].level, 77);
 }
 
 TEST(ParseControlLines, LevelsAreSixCharactersInSixteenBits) {
