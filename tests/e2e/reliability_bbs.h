@@ -9,6 +9,8 @@
 // a caller table that lacked its caller.
 #pragma once
 
+#include <stdlib.h>
+
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -46,6 +48,27 @@ inline std::vector<LogCaller> LogCallers() {
     callers.push_back({"Member Number" + std::to_string(i), "Handle" + std::to_string(i), i % 2 == 0 ? 50 : 10});
   }
   return callers;
+}
+
+// The built door, put into a BBS directory: a hard link to one copy made for the whole test
+// program (the door takes its own directory from the path it was started by).
+inline void InstallDoor(const std::string& path) {
+  struct Copy {
+    std::string dir;
+    Copy() {
+      char pattern[] = "/tmp/tolven-door-copy-XXXXXX";
+      if (::mkdtemp(pattern) != nullptr) dir = pattern;
+      std::filesystem::copy_file(TOLVEN_BINARY_DIR "/tolven", dir + "/tolven");
+    }
+    ~Copy() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  };
+  static const Copy copy;
+  std::error_code linkError;
+  std::filesystem::create_hard_link(copy.dir + "/tolven", path, linkError);
+  if (linkError) std::filesystem::copy_file(copy.dir + "/tolven", path);
 }
 
 class ReliabilityBbs {
@@ -88,7 +111,7 @@ class ReliabilityBbs {
     bbs_.WriteUserOn(lines);
     bbs_.WriteControlFile({"; users", bbs_.DosPath("USERS.BBS"), "; excluded", "", "; handles", "H", "3", "11",
                            "9", "14", ";_labels", "Visitor_10", "Member_50", "Caller_100"});
-    std::filesystem::copy_file(TOLVEN_BINARY_DIR "/tolven", bbs_.Path("tolven"));
+    InstallDoor(bbs_.Path("tolven"));
   }
 
   static std::string CallerName(int node) { return "Caller " + std::to_string(node); }
