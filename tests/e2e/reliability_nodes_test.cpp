@@ -98,6 +98,8 @@ TEST(ReliabilityNodes, EightNodesPageThroughTheListAtOnceWhileTheTableIsBuilt) {
   const std::string userOn = files.ReadFile("USERON.BBS");
   const std::regex carrierLost(R"(> \d\d-[A-Z][a-z][a-z] \d\d:\d\d:\d\d RA0([1-8]) Carrier lost\.)");
 
+  // The BBS's log is there, as on a running BBS: the doors append to it.
+  files.WriteText("RA.LOG", "");
   int failures = 0, tableLooks = 0;
   std::size_t logLinesBefore = 0;
   for (int repetition = 1; repetition <= kRepetitions; ++repetition) {
