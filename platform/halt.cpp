@@ -20,17 +20,20 @@ ExitProcedure exitProcedure;
 volatile std::sig_atomic_t hangupPending = 0;
 volatile std::sig_atomic_t terminatePending = 0;
 volatile std::sig_atomic_t dumpRequested = 0;
+volatile std::sig_atomic_t endRequested = 0;
 
 extern "C" void OnSignal(int signalNumber) {
   switch (signalNumber) {
     case SIGHUP:
       hangupPending = 1;
+      endRequested = 1;
       break;
     case SIGUSR1:
       dumpRequested = 1;
       break;
     default:
       terminatePending = 1;
+      endRequested = 1;
       break;
   }
 }
@@ -126,6 +129,8 @@ PendingSignal TakePendingSignal() {
   }
   return PendingSignal::None;
 }
+
+bool EndRequested() { return endRequested != 0; }
 
 bool TakeDumpRequest() {
   if (dumpRequested == 0) return false;

@@ -40,6 +40,10 @@ int RunMain(const std::function<void()>& body);
 void InstallSignalHandlers();
 enum class PendingSignal { None, Hangup, Terminate };
 PendingSignal TakePendingSignal();
+// Whether SIGHUP, SIGTERM or SIGINT has come at all in this run; taking the pending signal
+// does not clear it. Waits that only a caller could end (output a caller no longer takes)
+// give up once it is set, so that the program gets to act on the signal.
+bool EndRequested();
 bool TakeDumpRequest();
 
 }  // namespace tolven::platform

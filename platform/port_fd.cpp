@@ -9,12 +9,16 @@
 
 #include <cerrno>
 
+#include "platform/halt.h"
+
 namespace tolven::platform::port {
 namespace {
 
 // A poll that found the output stuck waits this long for room before it answers, so that a
 // loop asking for status until the output is out does not spin.
 constexpr int kStuckOutputWaitMilliseconds = 10;
+// How often a wait without a time limit looks whether the program has been asked to end.
+constexpr int kEndCheckMilliseconds = 100;
 
 bool IsSocketFd(int fd) {
   struct stat st {};
@@ -126,7 +130,8 @@ void DescriptorLink::Poll() {
   const bool wrote = WriteSome();
   ReadSome();
   if (carrier_ && !LineCarrier()) LoseCarrier();
-  if (carrier_ && !wrote && !transmit_.Empty()) WaitFor(POLLOUT, kStuckOutputWaitMilliseconds);
+  if (carrier_ && !wrote && !transmit_.Empty() && !DiscardStuckOutput())
+    WaitFor(POLLOUT, kStuckOutputWaitMilliseconds);
 }
 
 void DescriptorLink::Transmit(std::uint8_t ch) {
@@ -146,8 +151,21 @@ void DescriptorLink::Queue(std::uint8_t byte) {
 }
 
 void DescriptorLink::MakeRoom() {
-  while (carrier_ && !WriteSome()) WaitFor(POLLOUT, -1);
+  while (carrier_ && !WriteSome()) {
+    if (DiscardStuckOutput()) break;
+    WaitFor(POLLOUT, -1);
+  }
   transmit_.Compact();
+}
+
+// Asked to end (SIGHUP, SIGTERM) while the caller takes no more output: what is waiting to be
+// sent is dropped, as if the caller had taken it, so that no wait for that output keeps the
+// program from acting on the signal and ending.
+bool DescriptorLink::DiscardStuckOutput() {
+  if (!EndRequested()) return false;
+  transmit_.Clear();
+  sentSinceStatus_ = false;
+  return true;
 }
 
 std::uint8_t DescriptorLink::Receive() {
@@ -243,7 +261,9 @@ bool DescriptorLink::WriteSome() {
 
 void DescriptorLink::WriteAll() {
   while (carrier_ && !transmit_.Empty()) {
-    if (!WriteSome()) WaitFor(POLLOUT, -1);
+    if (WriteSome()) continue;
+    if (DiscardStuckOutput()) break;
+    WaitFor(POLLOUT, -1);
   }
 }
 
@@ -276,7 +296,14 @@ void DescriptorLink::Received(const std::uint8_t* bytes, std::size_t n) {
 // follows finds out which.
 void DescriptorLink::WaitFor(short events, int timeoutMilliseconds) {
   pollfd fd{events == POLLOUT ? outFd_ : inFd_, events, 0};
-  ::poll(&fd, 1, timeoutMilliseconds);
+  if (timeoutMilliseconds >= 0) {
+    ::poll(&fd, 1, timeoutMilliseconds);
+    return;
+  }
+  // Without a time limit the wait still looks, a slice at a time, whether the program has been
+  // asked to end (a signal that came just before the poll does not interrupt it).
+  while (::poll(&fd, 1, kEndCheckMilliseconds) == 0 && !EndRequested()) {
+  }
 }
 
 namespace {

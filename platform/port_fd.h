@@ -74,6 +74,7 @@ class DescriptorLink : public PortDriver, public WaitSource {
   void Poll();
   std::uint16_t ReleasedStatus();
   void MakeRoom();  // waits until the transmit buffer has room or carrier is gone
+  bool DiscardStuckOutput();
   bool WriteSome();  // non-blocking; true when it wrote anything
   void WriteAll();   // waits until everything is out or carrier is gone
   void ReadSome();

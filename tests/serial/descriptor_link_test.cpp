@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/halt.h"
 #include "platform/port_link.h"
 #include "platform/wait_sources.h"
 #include "runtime/reset.h"
@@ -173,6 +175,52 @@ TEST_F(DescriptorLinkTest, PurgeDropsWhatIsStillBuffered) {
   SendString("seen");
   DrainOutput();
   EXPECT_EQ(ReadAvailable(caller.Get()), "seen");
+}
+
+// A caller who stops taking output (the connection stays open) must not keep the door from
+// acting on SIGTERM or SIGHUP: what the caller does not take is dropped, so neither sending
+// nor the drain at the end waits for it. In a child process, whose signal handlers are the
+// door's.
+TEST(StuckCallerTest, AnEndSignalStopsTheWaitForACallerWhoTakesNoOutput) {
+  for (const int signalNumber : {SIGTERM, SIGHUP}) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    Descriptor caller(pair[1]);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      caller.Reset();
+      platform::InstallSignalHandlers();
+      ::setenv("DOOR_COM1", ("fd:" + std::to_string(pair[0])).c_str(), 1);
+      ResetRuntimeState();
+      SetPortNumber(0);
+      OpenPort();
+      std::thread signaller([signalNumber] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(::getpid(), signalNumber);
+      });
+      // Far more than the link and the socket hold; the caller reads none of it.
+      const std::string text(8 << 20, 'x');
+      SendString(text);
+      DrainOutput();
+      ClosePort();
+      signaller.join();
+      ::_exit(platform::EndRequested() && (PortStatus() & platform::kStatusOutputEmpty) != 0 ? 0 : 1);
+    }
+    ::close(pair[0]);
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 100 && done == 0; ++waited) {
+      done = ::waitpid(child, &status, WNOHANG);
+      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (done == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    EXPECT_EQ(done, child) << "still waiting for the caller after signal " << signalNumber;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
 }
 
 }  // namespace
