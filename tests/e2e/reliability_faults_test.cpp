@@ -11,6 +11,8 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <regex>
 
 #include "tests/e2e/reliability_bbs.h"
@@ -39,6 +41,19 @@ class ReliabilityFaults : public ::testing::Test {
     return door;
   }
 
+  // Whether the process ends within a few seconds while nobody reads what it sends.
+  static bool EndsWithoutTheCallerReading(pid_t pid) {
+    for (int i = 0; i < 100; ++i) {
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const std::size_t paren = line.rfind(')');
+      if (paren == std::string::npos || line.compare(paren, 3, ") Z") == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   // Keys for a hundred pages back and forth, more output than the link holds: the door is in
   // the middle of sending pages when this returns.
   static void SendPagesAhead(DoorProcess& door) {
@@ -54,17 +69,20 @@ class ReliabilityFaults : public ::testing::Test {
 // SIGHUP is a lost carrier, SIGTERM ends the door as the sysop's quit key does; either way the
 // drop file goes back and the exit code is 0, whether the door waits for a key or is sending.
 TEST_F(ReliabilityFaults, SignalsEndTheCallWithTheDropFileWrittenBack) {
+  enum class When { WaitingForAKey, SendingAPage, CallerTakesNoOutput };
   struct Case {
     const char* name;
     int signal;
-    bool whileSending;
+    When when;
     bool logsCarrierLost;
   };
   const Case cases[] = {
-      {"SIGHUP while waiting for a key", SIGHUP, false, true},
-      {"SIGHUP while a page is sent", SIGHUP, true, true},
-      {"SIGTERM while waiting for a key", SIGTERM, false, false},
-      {"SIGTERM while a page is sent", SIGTERM, true, false},
+      {"SIGHUP while waiting for a key", SIGHUP, When::WaitingForAKey, true},
+      {"SIGHUP while a page is sent", SIGHUP, When::SendingAPage, true},
+      {"SIGHUP while the caller takes no output", SIGHUP, When::CallerTakesNoOutput, true},
+      {"SIGTERM while waiting for a key", SIGTERM, When::WaitingForAKey, false},
+      {"SIGTERM while a page is sent", SIGTERM, When::SendingAPage, false},
+      {"SIGTERM while the caller takes no output", SIGTERM, When::CallerTakesNoOutput, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,8 +92,19 @@ TEST_F(ReliabilityFaults, SignalsEndTheCallWithTheDropFileWrittenBack) {
       e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
     }, ReliabilityBbs::DropFile(1));
     auto door = StartAtFirstPage();
-    if (c.whileSending) SendPagesAhead(*door);
+    if (c.when == When::SendingAPage) SendPagesAhead(*door);
+    if (c.when == When::CallerTakesNoOutput) {
+      // Pages for far more than the link holds, and the caller reads none of them: the door
+      // waits to send.
+      std::string keys;
+      for (int i = 0; i < 500; ++i) keys += "><";
+      door->Send(keys);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
     door->Signal(c.signal);
+    if (c.when == When::CallerTakesNoOutput) {
+      EXPECT_TRUE(EndsWithoutTheCallerReading(door->Pid())) << "the door still waits for the caller";
+    }
     const DoorResult result = door->Wait(std::chrono::seconds(20));
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.termSignal, 0);
