@@ -101,6 +101,9 @@ class TextFile {
 
   int OpenRead(std::string_view dosName);
   int OpenAppend(std::string_view dosName);
+  // Appends, creating the file when it does not exist, in one step: an existing file is never
+  // emptied, even when another process creates it at the same moment.
+  int OpenAppendOrCreate(std::string_view dosName);
   int Create(std::string_view dosName);
   // Opens for reading with a sharing mode (the node message file is opened shared).
   int OpenRead(std::string_view dosName, std::uint8_t mode);

@@ -89,7 +89,7 @@ int OpenDescriptor(std::string_view dosName, int access, std::uint8_t sharing, O
   const LinuxPath target = Translate(dosName);
   if (target.error != kOk) return target.error;
   int flags = access | O_CLOEXEC;
-  if (action == OpenAction::CreateEmpty) flags |= O_CREAT;
+  if (action != OpenAction::Existing) flags |= O_CREAT;
   const int opened = open(target.path.c_str(), flags, 0666);
   if (opened < 0) return ErrorFromErrno(errno, kAccessDenied);
 

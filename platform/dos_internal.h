@@ -22,7 +22,7 @@ LinuxPath Translate(std::string_view dosPath, const EnvLookup& env, std::string_
 // With the process's environment and current directory.
 LinuxPath Translate(std::string_view dosPath);
 
-enum class OpenAction { Existing, CreateEmpty };
+enum class OpenAction { Existing, CreateEmpty, CreateIfMissing };
 // Opens a DOS path for O_RDONLY, O_WRONLY or O_RDWR (O_APPEND may be added). `sharing` is the sharing part of the DOS
 // mode byte (0 compatibility, 10h exclusive, 20h deny write, 30h deny read, 40h shared).
 // Returns the DOS error; on success *fd holds the descriptor.

@@ -63,6 +63,14 @@ int TextFile::OpenAppend(std::string_view dosName) {
   return error;
 }
 
+int TextFile::OpenAppendOrCreate(std::string_view dosName) {
+  Close();
+  const int error = internal::OpenDescriptor(dosName, O_RDWR | O_APPEND, 0,
+                                             internal::OpenAction::CreateIfMissing, &fd_);
+  forOutput_ = error == kOk;
+  return error;
+}
+
 int TextFile::Create(std::string_view dosName) {
   Close();
   const int error = internal::OpenDescriptor(dosName, O_WRONLY, 0,

@@ -60,8 +60,9 @@ util::Text HexWord(std::uint16_t word) {
 void WriteLog(std::string_view message) {
   const util::Text name = LogFileName();
   dos::TextFile log;
-  // A log that exists but cannot be appended to is left alone rather than emptied.
-  if (log.OpenAppend(name) != dos::kOk && (dos::FindFirst(name) || log.Create(name) != dos::kOk)) return;
+  // Appending creates the log when it is missing but never empties one, so the board's log
+  // survives a failed append and nodes that log at the same moment all keep their lines.
+  if (log.OpenAppendOrCreate(name) != dos::kOk) return;
   log.WriteLine(LogLine(message));
   log.Close();
 }

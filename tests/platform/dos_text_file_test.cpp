@@ -103,6 +103,22 @@ TEST_F(TextFileTest, CreateAndAppendWriteCrLfLines) {
   EXPECT_EQ(dir.Get("RA.LOG"), "");
 }
 
+TEST_F(TextFileTest, AppendOrCreateMakesAMissingFileAndNeverEmptiesOne) {
+  TextFile log;
+  ASSERT_EQ(log.OpenAppendOrCreate(dir.Dos("NODE.LOG")), kOk);
+  ASSERT_EQ(log.WriteLine("> one"), kOk);
+  ASSERT_EQ(log.Close(), kOk);
+  // Two writers holding the file at once, as two nodes logging at the same moment.
+  TextFile other;
+  ASSERT_EQ(log.OpenAppendOrCreate(dir.Dos("node.log")), kOk);
+  ASSERT_EQ(other.OpenAppendOrCreate(dir.Dos("NODE.LOG")), kOk);
+  ASSERT_EQ(log.WriteLine("> two"), kOk);
+  ASSERT_EQ(other.WriteLine("> three"), kOk);
+  ASSERT_EQ(log.Close(), kOk);
+  ASSERT_EQ(other.Close(), kOk);
+  EXPECT_EQ(dir.Get("NODE.LOG"), "> one\r\n> two\r\n> three\r\n");
+}
+
 TEST_F(TextFileTest, DirectionAndOpenStateAreChecked) {
   dir.Put("IN.TXT", "x\r\n");
   TextFile file;
