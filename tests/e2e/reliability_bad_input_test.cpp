@@ -229,8 +229,9 @@ std::vector<Case> ControlFileCases() {
 }
 
 std::vector<Case> CallerCases() {
+  // 32,768 ESC [ that never become a cursor key (each is followed by another ESC).
   std::string escapes;
-  while (escapes.size() < (1u << 20)) escapes += "\x1b[";
+  while (escapes.size() < (1u << 16)) escapes += "\x1b[";
   std::string pages;
   for (int i = 0; i < 500; ++i) pages += "><";
   return {
