@@ -230,7 +230,7 @@ TEST_F(ReliabilityFaults, ProgramDirectoryWhereNothingCanBeCreated) {
   };
   for (const Case c : {Case{"table present", true}, Case{"table missing", false}}) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(Files().Path("RA.LOG"));
+    Files().WriteText("RA.LOG", "");  // the BBS log is there (a read-only directory keeps it)
     if (c.tablePresent) {
       Files().WriteText("TOLVEN.DAT", table);
     } else {
