@@ -1,5 +1,5 @@
-// The tolven door: the last-callers list for a Remote Access BBS. The sysop's console is up
-// before the door starts, so that start-up messages show, and stays on the terminal after it.
+// The tolven door: the last-callers list for a Remote Access BBS. The sysop's console comes up
+// as the door run starts and stays on the terminal after it.
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,7 +10,6 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  tolven::platform::StartConsole();
   const int exitCode =
       tolven::platform::RunMain([&arguments] { tolven::door::RunListProgram(std::move(arguments)); });
   tolven::platform::StopConsole();

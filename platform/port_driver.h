@@ -34,6 +34,9 @@ class PortDriver {
   // How an external program finds this link in DOOR_COM<n> ("fd:N", "stdio", ...), empty
   // when the link cannot be handed on.
   virtual std::string InheritedLink() const { return {}; }
+  // The descriptor the caller's bytes arrive on, or -1; the sysop's console never takes the
+  // terminal behind it.
+  virtual int CallerFd() const { return -1; }
 };
 
 // The driver for port n from the environment; never null (a bad setting yields a driver

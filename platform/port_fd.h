@@ -40,6 +40,7 @@ class DescriptorLink : public PortDriver, public WaitSource {
   void SetDtr(bool raise) override;
   void SetBreak(bool on) override;
   std::string InheritedLink() const override;
+  int CallerFd() const override { return inFd_; }
 
   int InputFd() const override;
   void FlushOutput() override;

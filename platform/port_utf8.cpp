@@ -51,6 +51,7 @@ class Utf8Link final : public PortDriver {
   void SetDtr(bool raise) override { link_->SetDtr(raise); }
   void SetBreak(bool on) override { link_->SetBreak(on); }
 
+  int CallerFd() const override { return link_->CallerFd(); }
   std::string InheritedLink() const override {
     std::string inner = link_->InheritedLink();
     return inner.empty() ? inner : inner + ",utf8";

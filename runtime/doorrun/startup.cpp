@@ -111,6 +111,9 @@ void StartDoor() {
     serial::SetPortNumber(static_cast<std::uint16_t>(Drop.ComPort - 1));
     serial::OpenPort();
   }
+  // The sysop's console comes up once it is known which terminal, if any, the caller is on:
+  // a caller on this very terminal (a stdio link) must never see the sysop's screen.
+  platform::StartConsole(serial::CallerFd());
 
   output::InstallOutputDevice();
   input::DoorRunWatch();

@@ -121,6 +121,11 @@ void SetDriverFactory(DriverFactory factory) { Serial.driverFactory = std::move(
 
 platform::PortDriver* ActiveDriver() { return Serial.portOpen ? Driver() : nullptr; }
 
+int CallerFd() {
+  platform::PortDriver* driver = ActiveDriver();
+  return driver == nullptr ? -1 : driver->CallerFd();
+}
+
 std::string InheritedLinkEnv() {
   platform::PortDriver* driver = Driver();
   if (driver == nullptr) return {};

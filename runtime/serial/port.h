@@ -47,5 +47,7 @@ platform::PortDriver* ActiveDriver();  // nullptr when no port is open
 // The environment entry that hands the link to an external program ("DOOR_COM<n+1>=fd:N"),
 // empty when no link has been set up.
 std::string InheritedLinkEnv();
+// The descriptor of the open caller link, -1 when there is none.
+int CallerFd();
 
 }  // namespace tolven::serial

@@ -14,7 +14,6 @@
 int main(int argc, char** argv) {
   using namespace tolven;
   const bool forceRunError = argc > 1 && std::string_view(argv[1]) == "runerror";
-  platform::StartConsole();
   const int exitCode = platform::RunMain([&] {
     util::DetectMultitasker();
     doorrun::InitRuntime();

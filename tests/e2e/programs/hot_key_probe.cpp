@@ -9,7 +9,6 @@
 
 int main() {
   using namespace tolven;
-  platform::StartConsole();
   const int exitCode = platform::RunMain([] {
     util::DetectMultitasker();
     doorrun::InitRuntime();
