@@ -116,10 +116,16 @@ constexpr SampleCall kCalls[] = {
 // and day names stay plain, because dates and days are shown inside other texts.
 const std::map<std::uint16_t, std::uint8_t> kTextColours = {
     {37, 12},  {40, 11},  {64, 12},  {65, 12},  {66, 12},  {67, 12},  {68, 14},  {69, 11},
-    {71, 11},  {98, 14},  {99, 12},  {104, 12}, {105, 11}, {106, 11}, {168, 11}, {169, 14},
+    {71, 11},  {72, 11},  {73, 11},  {98, 14},  {99, 12},  {104, 12}, {105, 11}, {106, 11}, {168, 11}, {169, 14},
     {258, 14}, {298, 14}, {299, 14}, {489, 11},
 };
 constexpr std::uint16_t kLanguageTextCount = 653;
+// Texts the board has but the runtime has no built-in form of: what the caller reads while
+// the sysop is in the DOS shell, and when the sysop is back.
+const std::map<std::uint16_t, std::string_view> kBoardTexts = {
+    {72, "The sysop has gone to the DOS shell for a moment, please wait..."},
+    {73, "The sysop is back, thank you for waiting."},
+};
 
 const SampleUser& Sysop() { return kUsers[0]; }
 
@@ -205,7 +211,9 @@ void WriteLanguage(const Layout& at) {
   std::vector<LanguageText> texts(kLanguageTextCount);
   for (std::uint16_t n = 1; n <= kLanguageTextCount; ++n) {
     const auto colour = kTextColours.find(n);
-    texts[n - 1] = {colour != kTextColours.end() ? colour->second : std::uint8_t{0}, std::string(bbsfiles::DefaultText(n))};
+    const auto board = kBoardTexts.find(n);
+    const std::string_view text = board != kBoardTexts.end() ? board->second : bbsfiles::DefaultText(n);
+    texts[n - 1] = {colour != kTextColours.end() ? colour->second : std::uint8_t{0}, std::string(text)};
   }
   WriteBytes(at.File("ENGLISH.RAL"), RalFileBytes(texts));
 }
