@@ -275,10 +275,12 @@ class TtyPresenter final : public Presenter, public WaitSource {
     if (!suspended_) beep();
   }
 
+  // A program run from the door starts where the local cursor is, as it would on the PC's
+  // screen (the door clears the screen first, so that is its top left corner).
   void Suspend() override {
     if (suspended_) return;
     endwin();
-    LeaveCursorBelowPicture();
+    MoveTerminalCursor(Screen.cursorRow - 1, Screen.cursorColumn - 1);
     suspended_ = true;
   }
 
@@ -295,15 +297,20 @@ class TtyPresenter final : public Presenter, public WaitSource {
   void FlushOutput() override { RefreshConsole(false); }
 
  private:
-  // endwin leaves the cursor on the terminal's last line: what follows (a shell, the prompt
-  // after the door) starts on the line below the picture instead, or on a new line when
-  // the terminal is no taller than the picture.
+  // endwin leaves the cursor on the terminal's last line: what follows the door (the shell's
+  // prompt) starts on the line below the picture instead, or on the picture's last line
+  // (the status line's, blank at the end) when the terminal is no taller, so the last screen
+  // stays whole.
   void LeaveCursorBelowPicture() const {
+    MoveTerminalCursor(LINES > kScreenRows ? kScreenRows : LINES - 1, 0);
+  }
+
+  void MoveTerminalCursor(int row, int column) const {
     const char* cursorAddress = tigetstr("cup");
-    if (LINES > kScreenRows && cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1)) {
-      WriteTerminalString(outputFd_, tiparm(cursorAddress, kScreenRows, 0));
+    if (cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1)) {
+      WriteTerminalString(outputFd_, tiparm(cursorAddress, row < 0 ? 0 : row, column < 0 ? 0 : column));
     } else {
-      WriteTerminalString(outputFd_, "\n");
+      WriteTerminalString(outputFd_, "\r\n");
     }
   }
 
