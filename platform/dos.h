@@ -18,6 +18,10 @@
 
 namespace tolven::platform::dos {
 
+namespace internal {
+enum class OpenAction;
+}
+
 // DOS error numbers, also used as run-time error numbers.
 inline constexpr int kOk = 0;
 inline constexpr int kFileNotFound = 2;
@@ -119,6 +123,7 @@ class TextFile {
 
  private:
   int Fill();
+  int OpenForOutput(std::string_view dosName, int access, internal::OpenAction action);
   int fd_ = -1;
   bool forOutput_ = false;
   std::vector<char> buffer_;

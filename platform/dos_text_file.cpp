@@ -56,25 +56,20 @@ int TextFile::OpenRead(std::string_view dosName, std::uint8_t mode) {
 
 // Appending writes with O_APPEND, so lines that several nodes add to one log never overlap.
 int TextFile::OpenAppend(std::string_view dosName) {
-  Close();
-  const int error = internal::OpenDescriptor(dosName, O_RDWR | O_APPEND, 0,
-                                             internal::OpenAction::Existing, &fd_);
-  forOutput_ = error == kOk;
-  return error;
+  return OpenForOutput(dosName, O_RDWR | O_APPEND, internal::OpenAction::Existing);
 }
 
 int TextFile::OpenAppendOrCreate(std::string_view dosName) {
-  Close();
-  const int error = internal::OpenDescriptor(dosName, O_RDWR | O_APPEND, 0,
-                                             internal::OpenAction::CreateIfMissing, &fd_);
-  forOutput_ = error == kOk;
-  return error;
+  return OpenForOutput(dosName, O_RDWR | O_APPEND, internal::OpenAction::CreateIfMissing);
 }
 
 int TextFile::Create(std::string_view dosName) {
+  return OpenForOutput(dosName, O_WRONLY, internal::OpenAction::CreateEmpty);
+}
+
+int TextFile::OpenForOutput(std::string_view dosName, int access, internal::OpenAction action) {
   Close();
-  const int error = internal::OpenDescriptor(dosName, O_WRONLY, 0,
-                                             internal::OpenAction::CreateEmpty, &fd_);
+  const int error = internal::OpenDescriptor(dosName, access, 0, action, &fd_);
   forOutput_ = error == kOk;
   return error;
 }
