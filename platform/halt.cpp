@@ -3,10 +3,13 @@
 #include "platform/halt.h"
 
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <string_view>
 #include <utility>
+
+#include "platform/console.h"
 
 namespace tolven::platform {
 namespace {
@@ -68,6 +71,17 @@ ProgramEnd EndOf(const std::exception_ptr& failure) {
   }
 }
 
+// As the PC's run-time library did after the exit procedures: the error and its address on
+// the local screen (and on standard error when no console shows that screen).
+void ReportRunError(const ProgramEnd& end) {
+  char message[64];
+  std::snprintf(message, sizeof message, "Runtime error %d at %04X:%04X.", end.exitCode,
+                static_cast<unsigned>(*end.errorAddress >> 16), static_cast<unsigned>(*end.errorAddress & 0xFFFF));
+  WriteText(message);
+  WriteText("\r\n");
+  if (ActivePresenter() == nullptr) std::fprintf(stderr, "%s\n", message);
+}
+
 }  // namespace
 
 void Halt(int exitCode) { throw ProgramEnd{exitCode, std::nullopt}; }
@@ -107,6 +121,7 @@ int RunMain(const std::function<void()>& body) {
       return EndOf(std::current_exception()).exitCode;
     }
   }
+  if (end.exitCode > 0 && end.errorAddress) ReportRunError(end);
   return end.exitCode;
 }
 

@@ -69,6 +69,7 @@ void WriteLog(std::string_view message) {
 
 void ExitProcedure(const platform::ProgramEnd& end) {
   if (Door.DoorStarted) {
+    Door.Ending = true;
     const std::uint8_t page = Drop.exitInfo.get(ExitInfo::statusPage);
     input::ShowStatusPage(10);
     Drop.exitInfo.set(ExitInfo::statusPage, page);

@@ -20,6 +20,9 @@ struct DoorState {
   bool LocalMode = false;                  // no modem: the drop file's baud is 0
   std::uint8_t NodeNumber = 1;
   util::Text ShellLeaveText, ShellBackText;
+  // Set while the exit procedure runs: nothing may end the program then, so the drop file is
+  // always written back.
+  bool Ending = false;
 };
 extern DoorState Door;
 

@@ -115,7 +115,10 @@ std::uint8_t TakeFirst(util::Text& buffer) {
 }  // namespace
 
 bool PollInput() {
-  if (!Door.DoorStarted) return platform::KeyPressed();
+  // Before the door run and while it ends, only the local keyboard is asked: a signal, a lost
+  // carrier or a time limit noticed during the exit procedure's last flush must not end it
+  // before it has handed the drop file back.
+  if (!Door.DoorStarted || Door.Ending) return platform::KeyPressed();
   doorrun::ServicePendingSignal();
   DoorRunWatch();
 

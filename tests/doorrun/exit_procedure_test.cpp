@@ -13,6 +13,7 @@
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
+#include "runtime/output/device.h"
 #include "runtime/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/bbs_fixture.h"
@@ -185,6 +186,26 @@ TEST_F(ExitProcedureTest, RemoteEndDrainsTheOutputBeforeReleasingThePort) {
     else
       EXPECT_LE(statusBeforeRelease, 2);
   }
+}
+
+TEST_F(ExitProcedureTest, ASignalDuringTheEndStillLeavesTheDropFileWrittenBack) {
+  StartedDoor();
+  FakePort port;
+  test_support::InstallFakePort(port);
+  Door.LocalMode = false;
+  serial::SetPortNumber(0);
+  serial::OpenPort();
+  output::InstallOutputDevice();
+  platform::InstallSignalHandlers();
+  // The caller hangs up as the door ends: the last flush polls input with the signal pending.
+  EXPECT_EQ(RunDoor([] {
+              std::raise(SIGHUP);
+              platform::Halt(0);
+            }),
+            0);
+  EXPECT_TRUE(Drop.ExitInfoWritten);
+  EXPECT_FALSE(bbs_.Exists("UserDoes.1"));
+  platform::TakePendingSignal();
 }
 
 TEST_F(ExitProcedureTest, HangupSignalIsALostCarrier) {

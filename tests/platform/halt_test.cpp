@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
 #include <new>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/console.h"
 
 
 namespace tolven::platform {
@@ -54,6 +59,22 @@ TEST_F(HaltTest, RunErrorGivesItsNumberAndTheAddressOfTheCallSite) {
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0].exitCode, 101);
   EXPECT_EQ(ends[0].errorAddress, CallSiteAddress(__FILE__, line));
+}
+
+TEST_F(HaltTest, ARunTimeErrorIsShownOnTheLocalScreenAfterTheExitProcedure) {
+  ResetConsole();
+  std::uint32_t address = 0;
+  const auto body = [&] {
+    address = CallSiteAddress(__FILE__, __LINE__ + 1);
+    RunError(103);
+  };
+  EXPECT_EQ(RunMain(body), 103);
+  char expected[40];
+  std::snprintf(expected, sizeof expected, "Runtime error 103 at %04X:%04X.", address >> 16, address & 0xFFFF);
+  EXPECT_EQ(ScreenText().substr(0, std::string_view(expected).size()), expected);
+  ResetConsole();
+  EXPECT_EQ(RunMain([] { Halt(1); }), 1);
+  EXPECT_EQ(ScreenText().substr(0, 8), std::string(8, ' '));
 }
 
 TEST_F(HaltTest, AnEndInsideTheExitProcedureStopsAtOnce) {
