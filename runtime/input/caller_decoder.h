@@ -39,7 +39,6 @@ class CallerDecoder {
 
   State state_ = State::Ground;
   std::uint16_t emptyTests_ = 0;
-  std::uint8_t escFinal_ = 0;
 };
 
 }  // namespace tolven::input
