@@ -21,11 +21,14 @@
 #include <vector>
 
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/shell_tools.h"
 
 namespace tolven {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::Installed;
+using test_support::Output;
 using test_support::BbsFixture;
 using test_support::ExitInfo;
 using test_support::LanguageText;
@@ -33,21 +36,6 @@ using test_support::UserRecord;
 
 // The door under test: the tolven door itself, or the probe that reports its keys.
 enum class Program { Tolven, Probe };
-
-bool Installed(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
 
 // Waits until `done` holds, checking every 20 ms for at most `timeout`.
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {

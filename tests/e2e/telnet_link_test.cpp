@@ -18,37 +18,14 @@
 #include "platform/wait_sources.h"
 #include "runtime/reset.h"
 #include "runtime/serial/port.h"
+#include "tests/support/shell_tools.h"
 
 namespace tolven {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool Installed(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-int FreePort() {
-  platform::port::Descriptor s(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(s.Get(), reinterpret_cast<sockaddr*>(&address), &length);
-  return ntohs(address.sin_port);
-}
+using test_support::Installed;
+using test_support::Output;
 
 // True once something listens on 127.0.0.1:port (read from /proc, so no connection is made).
 bool Listening(int port) {
@@ -68,7 +45,7 @@ class TelnetClientTest : public ::testing::Test {
     if (!Installed("tmux") || !Installed("telnet")) GTEST_SKIP() << "needs tmux and telnet";
     ResetRuntimeState();
     tmux_ = "tmux -L tolven-telnet-" + std::to_string(::getpid()) + " ";
-    port_ = FreePort();
+    port_ = test_support::FreeTcpPort();
     ::setenv("DOOR_COM1", ("tcp:127.0.0.1:" + std::to_string(port_)).c_str(), 1);
     serial::SetPortNumber(0);
     std::thread door([] { serial::OpenPort(); });

@@ -18,6 +18,7 @@
 #include "platform/wait_sources.h"
 #include "runtime/reset.h"
 #include "runtime/serial/port.h"
+#include "tests/support/shell_tools.h"
 
 namespace tolven::platform::port {
 namespace {
@@ -118,18 +119,6 @@ TEST(TelnetProtocolTest, GarbageAndHugeSubnegotiationsNeverHurt) {
   }
 }
 
-// A free TCP port on 127.0.0.1, given back by the kernel just before use.
-int FreePort() {
-  Descriptor s(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(s.Get(), reinterpret_cast<sockaddr*>(&address), &length);
-  return ntohs(address.sin_port);
-}
-
 Descriptor ConnectTo(int port) {
   for (int attempt = 0; attempt < 500; ++attempt) {
     Descriptor s(::socket(AF_INET, SOCK_STREAM, 0));
@@ -159,7 +148,7 @@ class TelnetLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetRuntimeState();
-    const int port = FreePort();
+    const int port = test_support::FreeTcpPort();
     ::setenv("DOOR_COM1", ("tcp:127.0.0.1:" + std::to_string(port)).c_str(), 1);
     std::thread client([&] { caller = ConnectTo(port); });
     serial::SetPortNumber(0);
