@@ -15,6 +15,7 @@
 #include "runtime/doorrun/startup.h"
 #include "runtime/reset.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/bell_counter.h"
 #include "tests/support/screen_text.h"
 
 namespace tolven::doorrun {
@@ -172,20 +173,7 @@ TEST_F(DropFilesTest, WriteBackNeverTruncatesTheFile) {
   EXPECT_EQ(after.substr(ExitInfo::kSize), "tail of the BBS");
 }
 
-// A presenter that only counts the bells the console rings.
-class BellCounter : public platform::Presenter {
- public:
-  explicit BellCounter(int& bells) : bells_(bells) {}
-  void Refresh(bool) override {}
-  void PollKeys() override {}
-  void Beep() override { ++bells_; }
-  void Suspend() override {}
-  void Resume() override {}
-  int InputFd() const override { return -1; }
-
- private:
-  int& bells_;
-};
+using test_support::BellCounter;
 
 TEST_F(DropFilesTest, WriteBackFailureShowsTheTwoLineMessage) {
   enum class Obstacle { Missing, Locked };

@@ -16,6 +16,7 @@
 #include "runtime/doorrun/startup.h"
 #include "runtime/reset.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/bell_counter.h"
 #include "tests/support/fake_port.h"
 #include "util/text.h"
 
@@ -155,20 +156,7 @@ TEST_F(PortTest, SetDtrPassesTheSwitch) {
   EXPECT_FALSE(CarrierPresent());
 }
 
-// A presenter that only counts the bells the console rings.
-class BellCounter : public platform::Presenter {
- public:
-  explicit BellCounter(int& bells) : bells_(bells) {}
-  void Refresh(bool) override {}
-  void PollKeys() override {}
-  void Beep() override { ++bells_; }
-  void Suspend() override {}
-  void Resume() override {}
-  int InputFd() const override { return -1; }
-
- private:
-  int& bells_;
-};
+using test_support::BellCounter;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
