@@ -13,6 +13,7 @@
 
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/door_process.h"
+#include "tests/support/list_board.h"
 
 namespace tolven {
 namespace {
@@ -125,15 +126,7 @@ std::vector<CallSpec> NumberedCalls(int n, std::vector<int> excluded = {}) {
 class ListDoor : public ::testing::Test {
  protected:
   void SetUp() override {
-    bbs_.WriteConfig();
-    bbs_.WriteModem();
-    bbs_.WriteRal("ENGLISH.RAL", std::vector<LanguageText>{{0, "Yes"}});
-    bbs_.WriteLanguage({{.name = "English", .ralFile = bbs_.DosPath("ENGLISH.RAL")}});
-    bbs_.WriteUserOn({{.line = 1, .name = std::string(BbsFixture::kCallerName)}});
-    bbs_.WriteExitInfo([](ExitInfo& e) { e.set(ExitInfo::baud, std::uint16_t{19200}); });
-    bbs_.WriteDorInfo(1);
-    // The door finds its control file and caller table beside its program file.
-    std::filesystem::copy_file(TOLVEN_BINARY_DIR "/tolven", bbs_.Path("tolven"));
+    test_support::InstallListDoor(bbs_);
     WriteControl();
     bbs_.WriteUsers({{.name = "Ann Lee", .handle = "Annie", .security = 50, .location = ""},
                      {.name = "Bob Marsh", .handle = "Bobby", .security = 10, .location = ""},

@@ -10,6 +10,7 @@
 
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/door_process.h"
+#include "tests/support/list_board.h"
 #include "tests/support/terminal_oracle.h"
 
 namespace tolven {
@@ -40,14 +41,7 @@ class ListPicture : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test_support::TerminalOracleAvailable()) GTEST_SKIP() << "python3 with pyte is not installed";
-    bbs_.WriteConfig();
-    bbs_.WriteModem();
-    bbs_.WriteRal("ENGLISH.RAL", std::vector<LanguageText>{{0, "Yes"}});
-    bbs_.WriteLanguage({{.name = "English", .ralFile = bbs_.DosPath("ENGLISH.RAL")}});
-    bbs_.WriteUserOn({{.line = 1, .name = std::string(BbsFixture::kCallerName)}});
-    bbs_.WriteExitInfo([](ExitInfo& e) { e.set(ExitInfo::baud, std::uint16_t{19200}); });
-    bbs_.WriteDorInfo(1);
-    std::filesystem::copy_file(TOLVEN_BINARY_DIR "/tolven", bbs_.Path("tolven"));
+    test_support::InstallListDoor(bbs_);
     bbs_.WriteControlFile({bbs_.DosPath("USERS.BBS"), "Sysop Sam", "N", "3", "11", "9", "14", "Visitor_10",
                            "Member_50"});
     bbs_.WriteUsers({{.name = "Ann Lee", .handle = "Annie", .security = 50, .location = ""},
