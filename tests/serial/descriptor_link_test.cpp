@@ -17,24 +17,14 @@
 #include "platform/wait_sources.h"
 #include "runtime/reset.h"
 #include "runtime/serial/port.h"
+#include "tests/support/shell_tools.h"
 
 namespace tolven::serial {
 namespace {
 
 using platform::port::Descriptor;
 
-// Reads what is there within `timeoutMs`, without waiting for more once something came.
-std::string ReadAvailable(int fd, int timeoutMs = 1000) {
-  std::string got;
-  pollfd p{fd, POLLIN, 0};
-  while (::poll(&p, 1, got.empty() ? timeoutMs : 0) > 0) {
-    char buffer[65536];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  return got;
-}
+using test_support::ReadAvailable;
 
 class DescriptorLinkTest : public ::testing::Test {
  protected:

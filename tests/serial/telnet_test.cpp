@@ -132,17 +132,7 @@ Descriptor ConnectTo(int port) {
   return {};
 }
 
-std::string ReadAvailable(int fd, int timeoutMs = 1000) {
-  std::string got;
-  pollfd p{fd, POLLIN, 0};
-  while (::poll(&p, 1, got.empty() ? timeoutMs : 20) > 0) {
-    char buffer[4096];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  return got;
-}
+using test_support::ReadAvailable;
 
 class TelnetLinkTest : public ::testing::Test {
  protected:

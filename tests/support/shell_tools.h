@@ -1,5 +1,6 @@
-// Small helpers for tests that drive real programs: whether a program is installed, the output
-// of a shell command (tmux, telnet), and a free TCP port on 127.0.0.1.
+// Small helpers for tests that drive real programs and links: whether a program is installed,
+// the output of a shell command (tmux, telnet), a free TCP port on 127.0.0.1, and what a
+// descriptor has to read.
 #pragma once
 
 #include <string>
@@ -11,5 +12,8 @@ bool Installed(const char* program);
 std::string Output(const std::string& command);
 // A free TCP port on 127.0.0.1, given back by the kernel just before use.
 int FreeTcpPort();
+// Reads what arrives on `fd` within `timeoutMs`; once something came, goes on only while more
+// follows within `settleMs`.
+std::string ReadAvailable(int fd, int timeoutMs = 1000, int settleMs = 20);
 
 }  // namespace tolven::test_support
