@@ -186,7 +186,11 @@ TEST_F(ReliabilityFaults, LanguageFileWithDamagedStartsGivesEmptyTexts) {
   };
   const Case cases[] = {
       {"past the end", [](std::uint16_t) { return std::uint16_t{0xFFFF}; }},
-      {"backwards", [&](std::uint16_t n) { return tools::RalStoredStart(position(n + 1) + 1); }},
+      // Each month starts after the next one does, December after the text behind it.
+      {"backwards",
+       [&](std::uint16_t n) {
+         return tools::RalStoredStart(position(kDecember + 1) + (kDecember - n) + 1u);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
