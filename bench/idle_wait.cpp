@@ -7,8 +7,8 @@
 
 #include <chrono>
 
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/port_link.h"
+#include "platform/console/clock.h"
+#include "platform/ports/port_link.h"
 #include "runtime/reset.h"
 #include "runtime/serial/port.h"
 

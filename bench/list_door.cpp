@@ -16,7 +16,7 @@
 #include "door/driver.h"
 #include "door/list_screen.h"
 #include "door/records.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/output/device.h"

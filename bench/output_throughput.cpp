@@ -13,9 +13,9 @@
 #include <random>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/port_driver.h"
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
+#include "platform/ports/port_driver.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/watch.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/port_link.h"
+#include "platform/ports/port_link.h"
 #include "runtime/reset.h"
 #include "runtime/serial/port.h"
 

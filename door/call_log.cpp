@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "door/control_file.h"
-#include "platform/halt.h"
+#include "platform/dos/halt.h"
 
 namespace tolven::door {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "door/records.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace tolven::door {
 

@@ -8,7 +8,7 @@
 #include "door/call_log.h"
 #include "door/driver.h"
 #include "door/list_screen.h"
-#include "platform/halt.h"
+#include "platform/dos/halt.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/doorrun/user_record.h"
 #include "runtime/output/device.h"

@@ -10,7 +10,7 @@
 
 #include "door/control_file.h"
 #include "door/records.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "util/pstring.h"
 
 namespace tolven::door {

@@ -2,7 +2,7 @@
 
 #include "door/call_log.h"
 #include "door/driver.h"
-#include "platform/halt.h"
+#include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/startup.h"
 #include "util/text.h"

@@ -7,7 +7,7 @@
 #include "door/control_file.h"
 #include "door/list_screen.h"
 #include "door/statistics_screen.h"
-#include "platform/halt.h"
+#include "platform/dos/halt.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"

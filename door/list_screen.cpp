@@ -7,7 +7,7 @@
 #include "door/control_file.h"
 #include "door/driver.h"
 #include "door/statistics_screen.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/date_format.h"
 #include "runtime/input/keys.h"

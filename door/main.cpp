@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "door/driver.h"
-#include "platform/console.h"
-#include "platform/halt.h"
+#include "platform/console/console.h"
+#include "platform/dos/halt.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);

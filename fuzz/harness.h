@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/halt.h"
-#include "platform/port_driver.h"
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/halt.h"
+#include "platform/ports/port_driver.h"
 #include "runtime/serial/port.h"
 
 namespace tolven::fuzz {

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "fuzz/harness.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"

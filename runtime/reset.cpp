@@ -1,8 +1,8 @@
 #include "runtime/reset.h"
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/halt.h"
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
+#include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"

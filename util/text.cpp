@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/halt.h"
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
+#include "platform/dos/halt.h"
 
 namespace tolven::util {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/dos.h"
-#include "platform/halt.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/halt.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/output/device.h"

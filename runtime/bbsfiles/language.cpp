@@ -8,8 +8,8 @@
 #include <array>
 #include <optional>
 
-#include "platform/clock.h"
-#include "platform/halt.h"
+#include "platform/console/clock.h"
+#include "platform/dos/halt.h"
 #include "runtime/bbsfiles/bbs_records.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/default_texts.h"

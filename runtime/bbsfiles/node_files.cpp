@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/dos.h"
-#include "platform/halt.h"
+#include "platform/console/clock.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"

@@ -6,10 +6,10 @@
 
 #include <array>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/halt.h"
-#include "platform/port_driver.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/halt.h"
+#include "platform/ports/port_driver.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/default_texts.h"
 #include "runtime/bbsfiles/language.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/halt.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/output/device.h"

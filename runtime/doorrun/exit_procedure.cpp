@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/date_format.h"
 #include "runtime/bbsfiles/language.h"

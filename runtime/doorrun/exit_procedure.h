@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/halt.h"
+#include "platform/dos/halt.h"
 
 namespace tolven::doorrun {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/halt.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"

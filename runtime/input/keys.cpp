@@ -4,9 +4,9 @@
 // A buffer holding 250 bytes or more is not read into: the key waits where it is.
 #include "runtime/input/keys.h"
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/halt.h"
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
+#include "platform/dos/halt.h"
 #include "runtime/bbsfiles/language.h"
 #include "runtime/doorrun/exit_procedure.h"
 #include "runtime/doorrun/startup.h"

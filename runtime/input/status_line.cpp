@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/date_format.h"
 #include "runtime/bbsfiles/language.h"

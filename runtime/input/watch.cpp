@@ -2,9 +2,9 @@
 // live fields of the status line (page 1's minutes and wants-chat marker, page 4's clock).
 #include "runtime/input/watch.h"
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/halt.h"
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
+#include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language.h"
 #include "runtime/doorrun/drop_files.h"

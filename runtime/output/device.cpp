@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"
 #include "runtime/output/emulation.h"

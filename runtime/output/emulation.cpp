@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/output/device.h"

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
 #include "runtime/bbsfiles/bbs_records.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/date_format.h"

@@ -1,7 +1,7 @@
 // Messages that other nodes leave for this node ("NODE<n>.RA" in the semaphore directory),
 // shown after a clear screen and deleted. The text comes from other callers, so it may colour
 // and place itself but never run a program or open a file (see Codes.UntrustedText).
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"

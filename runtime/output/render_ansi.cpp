@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/render.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace tolven::output {
 

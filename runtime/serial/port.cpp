@@ -4,8 +4,8 @@
 // external program has run, opening again finds the same call.
 #include "runtime/serial/port.h"
 
-#include "platform/clock.h"
-#include "platform/halt.h"
+#include "platform/console/clock.h"
+#include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/exit_procedure.h"
 #include "runtime/doorrun/startup.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/port_driver.h"
+#include "platform/ports/port_driver.h"
 
 namespace tolven::serial {
 

@@ -7,7 +7,7 @@
 
 #include "door/control_file.h"
 #include "door/driver.h"
-#include "platform/halt.h"
+#include "platform/dos/halt.h"
 #include "runtime/reset.h"
 #include "tests/support/bbs_fixture.h"
 

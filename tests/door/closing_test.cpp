@@ -11,7 +11,7 @@
 #include "door/control_file.h"
 #include "door/driver.h"
 #include "door/list_screen.h"
-#include "tests/output/output_door.h"
+#include "tests/runtime/output/output_door.h"
 #include "tests/support/screen_text.h"
 
 namespace tolven::door {

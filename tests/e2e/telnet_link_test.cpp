@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/port_link.h"
-#include "platform/wait_sources.h"
+#include "platform/console/clock.h"
+#include "platform/ports/port_link.h"
+#include "platform/console/wait_sources.h"
 #include "runtime/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/shell_tools.h"

@@ -1,7 +1,7 @@
 // A presenter that only counts the bells the console rings.
 #pragma once
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace tolven::test_support {
 

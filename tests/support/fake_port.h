@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/port_driver.h"
+#include "platform/ports/port_driver.h"
 
 namespace tolven::test_support {
 

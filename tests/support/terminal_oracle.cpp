@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace tolven::test_support {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/halt.h"
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
+#include "platform/dos/halt.h"
 #include "runtime/reset.h"
 
 namespace tolven::util {

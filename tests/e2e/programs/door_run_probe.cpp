@@ -3,9 +3,9 @@
 // file that does not exist, which ends the door with a run-time error.
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/halt.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/halt.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"
 #include "runtime/output/device.h"

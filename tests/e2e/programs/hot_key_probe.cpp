@@ -1,7 +1,7 @@
 // A door for the end-to-end tests of the sysop's hot keys: it starts as a door and reports
 // every key that reaches it as "key XX" (hexadecimal), until the key "q" ends it.
-#include "platform/console.h"
-#include "platform/halt.h"
+#include "platform/console/console.h"
+#include "platform/dos/halt.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"
 #include "runtime/output/device.h"

@@ -1,0 +1,52 @@
+// The idle wait's sources: one poll() over every registered descriptor, after each source
+// has written out what it holds.
+#include "platform/console/wait_sources.h"
+
+#include "platform/console/console.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tolven::platform {
+namespace {
+
+struct WaitSourceList {
+  std::vector<WaitSource*> sources;
+  std::vector<pollfd> descriptors;  // kept between waits so a wait allocates nothing
+};
+WaitSourceList Waits;
+
+}  // namespace
+
+void AddWaitSource(WaitSource* source) {
+  if (source && std::find(Waits.sources.begin(), Waits.sources.end(), source) == Waits.sources.end()) {
+    Waits.sources.push_back(source);
+  }
+}
+
+void RemoveWaitSource(WaitSource* source) {
+  std::erase(Waits.sources, source);
+}
+
+void FlushWaitSources() {
+  // A source may remove itself while flushing (its link went down): walk a stable index.
+  for (std::size_t i = 0; i < Waits.sources.size(); ++i) Waits.sources[i]->FlushOutput();
+}
+
+void WaitOnSources(int timeoutMicroseconds) {
+  FlushWaitSources();
+  // Polls draw the console at most every 15 ms; before a wait it shows everything.
+  RefreshConsole(true);
+  Waits.descriptors.clear();
+  for (WaitSource* source : Waits.sources) {
+    if (const int in = source->InputFd(); in >= 0) Waits.descriptors.push_back({in, POLLIN, 0});
+    if (const int out = source->PendingOutputFd(); out >= 0) Waits.descriptors.push_back({out, POLLOUT, 0});
+  }
+  const int timeoutMilliseconds = timeoutMicroseconds <= 0 ? 0 : (timeoutMicroseconds + 999) / 1000;
+  // EINTR (a signal) ends the wait early, which is what the caller wants: it polls again.
+  poll(Waits.descriptors.data(), Waits.descriptors.size(), timeoutMilliseconds);
+}
+
+}  // namespace tolven::platform

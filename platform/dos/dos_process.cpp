@@ -1,0 +1,127 @@
+// The environment, the program file and running other programs. A program runs without any
+// shell: its path is translated like every DOS path and its parameter text is split at blanks
+// into arguments, so no character in it has a meaning beyond separating them.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/dos/dos_internal.h"
+
+extern char** environ;
+
+namespace tolven::platform::dos {
+namespace {
+
+constexpr std::string_view kCommandInterpreter = "/bin/sh";
+
+std::vector<std::string> SplitAtBlanks(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ' ' || text[i] == '\t') {
+      if (i > start) words.emplace_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return words;
+}
+
+std::string_view NameOf(std::string_view assignment) {
+  return assignment.substr(0, assignment.find('='));
+}
+
+// The process's environment with `extra` added; an extra entry replaces one of the same name.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view name = NameOf(*entry);
+    bool replaced = false;
+    for (const std::string& added : extra) replaced = replaced || NameOf(added) == name;
+    if (!replaced) entries.emplace_back(*entry);
+  }
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  return entries;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+// RA (the BBS directory) and COMSPEC (the command interpreter) name paths: given as Linux
+// paths they are shown in DOS form like every path from outside, so that they are read the
+// same whichever drive is current. Without COMSPEC the interpreter is the Linux shell.
+std::string GetEnv(std::string_view name) {
+  const bool namesPath = name == "RA" || name == "COMSPEC";
+  if (const char* value = std::getenv(std::string(name).c_str())) {
+    if (namesPath && value[0] == '/') return ToDosPath(value);
+    return value;
+  }
+  if (name == "COMSPEC") return ToDosPath(kCommandInterpreter, ProcessEnvironment());
+  return {};
+}
+
+std::string ProgramFile() {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  return ToDosPath(std::string_view(buffer, static_cast<std::size_t>(n)));
+}
+
+int Execute(std::string_view dosProgram, std::string_view params,
+            const std::vector<std::string>& extraEnv, ChildStreams streams) {
+  const internal::LinuxPath program = internal::Translate(dosProgram);
+  if (program.error != kOk) return program.error;
+
+  std::vector<std::string> arguments = SplitAtBlanks(params);
+  arguments.insert(arguments.begin(), program.path);
+  std::vector<std::string> environment = ChildEnvironment(extraEnv);
+  std::vector<char*> argv = PointersTo(arguments);
+  std::vector<char*> envp = PointersTo(environment);
+
+  // The child starts with every signal at its default and none blocked: the door ignores
+  // SIGPIPE, and an ignored signal would otherwise stay ignored across the exec.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigfillset(&signals);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int terminal = -1;
+  if (streams == ChildStreams::SysopTerminal) {
+    terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      posix_spawnattr_destroy(&attributes);
+      return kAccessDenied;
+    }
+    for (int stream = 0; stream <= 2; ++stream) posix_spawn_file_actions_adddup2(&actions, terminal, stream);
+  }
+  pid_t child = 0;
+  const int error = posix_spawn(&child, program.path.c_str(), &actions, &attributes, argv.data(),
+                                envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (terminal >= 0) close(terminal);
+  if (error != 0) return internal::ErrorFromErrno(error, kFileNotFound);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return kOk;
+}
+
+}  // namespace tolven::platform::dos

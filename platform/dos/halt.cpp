@@ -1,0 +1,156 @@
+// The end of the program: Halt and RunError unwind to RunMain as a ProgramEnd, RunMain runs
+// the exit procedure once and hands back the exit code. Signal handlers only raise flags.
+#include "platform/dos/halt.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string_view>
+#include <utility>
+
+#include "platform/console/console.h"
+
+namespace tolven::platform {
+namespace {
+
+// Run-time error numbers for failures that reach RunMain as C++ exceptions.
+constexpr int kHeapOverflow = 203;
+constexpr int kUnhandledException = 217;
+
+ExitProcedure exitProcedure;
+
+volatile std::sig_atomic_t hangupPending = 0;
+volatile std::sig_atomic_t terminatePending = 0;
+volatile std::sig_atomic_t dumpRequested = 0;
+volatile std::sig_atomic_t endRequested = 0;
+
+extern "C" void OnSignal(int signalNumber) {
+  switch (signalNumber) {
+    case SIGHUP:
+      hangupPending = 1;
+      endRequested = 1;
+      break;
+    case SIGUSR1:
+      dumpRequested = 1;
+      break;
+    default:
+      terminatePending = 1;
+      endRequested = 1;
+      break;
+  }
+}
+
+void Catch(int signalNumber) {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signalNumber, &action, nullptr);
+}
+
+// The file name without the build's directory prefix (its last two components), so that the
+// address of a call site does not depend on where the tree was built.
+std::string_view StableFileName(std::string_view file) {
+  const std::size_t last = file.rfind('/');
+  if (last == std::string_view::npos || last == 0) return file;
+  const std::size_t before = file.rfind('/', last - 1);
+  return before == std::string_view::npos ? file : file.substr(before + 1);
+}
+
+// What ended the body: a Halt or RunError as thrown, any other exception as a run-time error.
+ProgramEnd EndOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ProgramEnd& end) {
+    return end;
+  } catch (const std::bad_alloc&) {
+    return {kHeapOverflow, CallSiteAddress(__FILE__, __LINE__)};
+  } catch (...) {
+    return {kUnhandledException, CallSiteAddress(__FILE__, __LINE__)};
+  }
+}
+
+// As the PC's run-time library did after the exit procedures: the error and its address on
+// the local screen (and on standard error when no console shows that screen).
+void ReportRunError(const ProgramEnd& end) {
+  char message[64];
+  std::snprintf(message, sizeof message, "Runtime error %d at %04X:%04X.", end.exitCode,
+                static_cast<unsigned>(*end.errorAddress >> 16), static_cast<unsigned>(*end.errorAddress & 0xFFFF));
+  WriteText(message);
+  WriteText("\r\n");
+  if (ActivePresenter() == nullptr) std::fprintf(stderr, "%s\n", message);
+}
+
+}  // namespace
+
+void Halt(int exitCode) { throw ProgramEnd{exitCode, std::nullopt}; }
+
+void RunError(int code, const char* file, unsigned line) {
+  throw ProgramEnd{code, CallSiteAddress(file, line)};
+}
+
+// FNV-1a over "file:line".
+std::uint32_t CallSiteAddress(const char* file, unsigned line) {
+  std::uint32_t hash = 2166136261u;
+  const auto mix = [&hash](char c) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= 16777619u;
+  };
+  for (char c : StableFileName(file != nullptr ? file : "")) mix(c);
+  mix(':');
+  for (; line != 0; line /= 10) mix(static_cast<char>('0' + line % 10));
+  return hash;
+}
+
+void SetExitProcedure(ExitProcedure procedure) { exitProcedure = std::move(procedure); }
+
+int RunMain(const std::function<void()>& body) {
+  ProgramEnd end;
+  try {
+    body();
+  } catch (...) {
+    end = EndOf(std::current_exception());
+  }
+  // Taken out before it runs, so that it runs once even if it ends the program itself.
+  ExitProcedure procedure = std::exchange(exitProcedure, nullptr);
+  if (procedure) {
+    try {
+      procedure(end);
+    } catch (...) {
+      return EndOf(std::current_exception()).exitCode;
+    }
+  }
+  if (end.exitCode > 0 && end.errorAddress) ReportRunError(end);
+  return end.exitCode;
+}
+
+void InstallSignalHandlers() {
+  Catch(SIGHUP);
+  Catch(SIGTERM);
+  Catch(SIGINT);
+  Catch(SIGUSR1);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+PendingSignal TakePendingSignal() {
+  if (hangupPending != 0) {
+    hangupPending = 0;
+    return PendingSignal::Hangup;
+  }
+  if (terminatePending != 0) {
+    terminatePending = 0;
+    return PendingSignal::Terminate;
+  }
+  return PendingSignal::None;
+}
+
+bool EndRequested() { return endRequested != 0; }
+
+bool TakeDumpRequest() {
+  if (dumpRequested == 0) return false;
+  dumpRequested = 0;
+  return true;
+}
+
+}  // namespace tolven::platform

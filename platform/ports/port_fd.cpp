@@ -1,0 +1,322 @@
+#include "platform/ports/port_fd.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/halt.h"
+
+namespace tolven::platform::port {
+namespace {
+
+// A poll that found the output stuck waits this long for room before it answers, so that a
+// loop asking for status until the output is out does not spin.
+constexpr int kStuckOutputWaitMilliseconds = 10;
+// How often a wait without a time limit looks whether the program has been asked to end.
+constexpr int kEndCheckMilliseconds = 100;
+
+bool IsSocketFd(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+}  // namespace
+
+DescriptorLink::DescriptorLink(std::string link) : link_(std::move(link)) {}
+
+DescriptorLink::~DescriptorLink() {
+  if (initialized_) {
+    RemoveWaitSource(this);
+    RestoreDescriptors();
+  }
+}
+
+void DescriptorLink::Attach(int inFd, int outFd, bool owned) {
+  inFd_ = inFd;
+  outFd_ = outFd;
+  adopt_ = owned;
+}
+
+std::uint16_t DescriptorLink::Initialize() {
+  if (initialized_) return kFossilSignature;
+  if (!Connect()) return 0;
+  if (!hungUp_) {
+    const int inFlags = ::fcntl(inFd_, F_GETFL);
+    const int outFlags = ::fcntl(outFd_, F_GETFL);
+    if (inFlags < 0 || outFlags < 0) {
+      Fail("descriptor " + std::to_string(inFlags < 0 ? inFd_ : outFd_) + " is not open");
+      return 0;
+    }
+    if ((inFlags & O_ACCMODE) == O_WRONLY || (outFlags & O_ACCMODE) == O_RDONLY) {
+      Fail("descriptor " + std::to_string(inFd_) + " cannot be read and written");
+      return 0;
+    }
+    // Only a descriptor found open becomes the link's own: closing a number that was not
+    // open could later close a file that reused it.
+    if (adopt_) {
+      ownedIn_.Reset(inFd_);
+      if (outFd_ != inFd_) ownedOut_.Reset(outFd_);
+      adopt_ = false;
+    }
+    savedInFlags_ = inFlags;
+    savedOutFlags_ = outFlags;
+    ::fcntl(inFd_, F_SETFL, inFlags | O_NONBLOCK);
+    if (outFd_ != inFd_) ::fcntl(outFd_, F_SETFL, outFlags | O_NONBLOCK);
+    isSocket_ = IsSocketFd(outFd_);
+    isTerminal_ = ::isatty(inFd_) == 1;
+    if (termios settings{}; isTerminal_ && ::tcgetattr(inFd_, &settings) == 0) {
+      savedTerminal_ = settings;
+      ::cfmakeraw(&settings);
+      ::tcsetattr(inFd_, TCSANOW, &settings);
+    }
+    carrier_ = true;
+  }
+  AddWaitSource(this);
+  initialized_ = true;
+  return kFossilSignature;
+}
+
+void DescriptorLink::Deinitialize() {
+  if (!initialized_) return;
+  // The caller sees everything sent so far before anyone else writes to the link.
+  WriteAll();
+  RemoveWaitSource(this);
+  RestoreDescriptors();
+  initialized_ = false;
+}
+
+void DescriptorLink::RestoreDescriptors() {
+  if (hungUp_) return;
+  if (savedTerminal_) ::tcsetattr(inFd_, TCSADRAIN, &*savedTerminal_);
+  savedTerminal_.reset();
+  ::fcntl(inFd_, F_SETFL, savedInFlags_);
+  if (outFd_ != inFd_) ::fcntl(outFd_, F_SETFL, savedOutFlags_);
+}
+
+std::uint16_t DescriptorLink::Status() {
+  if (sentSinceStatus_) {
+    // Right after a transmit: carrier is up and the byte is still in the buffer.
+    sentSinceStatus_ = false;
+    return received_.Empty() ? kStatusCarrier : kStatusCarrier | kStatusInputReady;
+  }
+  if (!initialized_) return ReleasedStatus();
+  Poll();
+  std::uint16_t status = 0;
+  if (carrier_) status |= kStatusCarrier;
+  if (!received_.Empty()) status |= kStatusInputReady;
+  if (transmit_.Empty()) status |= kStatusOutputEmpty;
+  return status;
+}
+
+// A released port (Deinitialize) keeps the call, as a FOSSIL driver's status goes on showing
+// the line after deinitialising: carrier stays until the line itself is gone, and nothing is
+// left to send. The link's bytes are not read: they belong to whoever uses the link now.
+std::uint16_t DescriptorLink::ReleasedStatus() {
+  if (carrier_ && !hungUp_) {
+    pollfd fd{inFd_, 0, 0};
+    if ((::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) || !LineCarrier())
+      LoseCarrier();
+  }
+  return carrier_ ? kStatusCarrier | kStatusOutputEmpty : 0;
+}
+
+void DescriptorLink::Poll() {
+  if (!carrier_) return;
+  const bool wrote = WriteSome();
+  ReadSome();
+  if (carrier_ && !LineCarrier()) LoseCarrier();
+  if (carrier_ && !wrote && !transmit_.Empty() && !DiscardStuckOutput())
+    WaitFor(POLLOUT, kStuckOutputWaitMilliseconds);
+}
+
+void DescriptorLink::Transmit(std::uint8_t ch) {
+  if (!initialized_ || !carrier_) return;
+  if (transmit_.Full()) [[unlikely]] {
+    MakeRoom();
+    if (!carrier_) return;
+  }
+  transmit_.Push(ch);
+  sentSinceStatus_ = true;
+}
+
+// Protocol bytes (telnet) go out with the text, also before Initialize has brought carrier.
+void DescriptorLink::Queue(std::uint8_t byte) {
+  if (transmit_.Full()) MakeRoom();
+  if (!transmit_.Full() && (carrier_ || !initialized_)) transmit_.Push(byte);
+}
+
+void DescriptorLink::MakeRoom() {
+  while (carrier_ && !WriteSome()) {
+    if (DiscardStuckOutput()) break;
+    WaitFor(POLLOUT, -1);
+  }
+  transmit_.Compact();
+}
+
+// Asked to end (SIGHUP, SIGTERM) while the caller takes no more output: what is waiting to be
+// sent is dropped, as if the caller had taken it, so that no wait for that output keeps the
+// program from acting on the signal and ending.
+bool DescriptorLink::DiscardStuckOutput() {
+  if (!EndRequested()) return false;
+  transmit_.Clear();
+  sentSinceStatus_ = false;
+  return true;
+}
+
+std::uint8_t DescriptorLink::Receive() {
+  if (!initialized_) return 0;
+  while (received_.Empty()) {
+    if (!carrier_) return 0;
+    WriteSome();
+    ReadSome();
+    if (received_.Empty() && carrier_) WaitFor(POLLIN, -1);
+  }
+  return received_.Pop();
+}
+
+void DescriptorLink::PurgeOutput() {
+  transmit_.Clear();
+  sentSinceStatus_ = false;
+  if (isTerminal_ && carrier_) ::tcflush(outFd_, TCOFLUSH);
+}
+
+void DescriptorLink::SetDtr(bool raise) {
+  // The link is up from Initialize on; only lowering does anything.
+  if (raise || hungUp_ || !initialized_) return;
+  WriteSome();
+  RestoreDescriptors();
+  HangUpLine();
+  hungUp_ = true;
+  LoseCarrier();
+}
+
+void DescriptorLink::HangUpLine() {
+  if (isSocket_) {
+    ::shutdown(outFd_, SHUT_RDWR);
+    return;
+  }
+  if (ownedIn_.Valid()) {
+    ownedIn_.Reset();
+    ownedOut_.Reset();
+    return;
+  }
+  // Descriptors the link does not own (standard input and output) stay open on /dev/null,
+  // so that nothing else is ever written to a descriptor number reused by a later open.
+  Descriptor null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (null.Valid()) {
+    ::dup2(null.Get(), inFd_);
+    ::dup2(null.Get(), outFd_);
+  }
+}
+
+void DescriptorLink::SetBreak(bool on) {
+  if (isTerminal_ && carrier_) ::ioctl(outFd_, on ? TIOCSBRK : TIOCCBRK);
+}
+
+std::string DescriptorLink::InheritedLink() const {
+  if (hungUp_) return {};
+  return "fd:" + std::to_string(inFd_);
+}
+
+int DescriptorLink::InputFd() const { return initialized_ && carrier_ ? inFd_ : -1; }
+
+int DescriptorLink::PendingOutputFd() const {
+  return initialized_ && carrier_ && !transmit_.Empty() ? outFd_ : -1;
+}
+
+void DescriptorLink::FlushOutput() {
+  if (initialized_ && carrier_) WriteSome();
+}
+
+void DescriptorLink::LoseCarrier() {
+  carrier_ = false;
+  sentSinceStatus_ = false;
+  transmit_.Clear();
+}
+
+bool DescriptorLink::WriteSome() {
+  // What the last transmit left behind is about to change: the next status looks again.
+  sentSinceStatus_ = false;
+  bool wrote = false;
+  while (carrier_ && !transmit_.Empty()) {
+    const ssize_t n = isSocket_ ? ::send(outFd_, transmit_.Data(), transmit_.Size(), MSG_NOSIGNAL)
+                                : ::write(outFd_, transmit_.Data(), transmit_.Size());
+    if (n > 0) {
+      transmit_.Consume(static_cast<std::size_t>(n));
+      wrote = true;
+      continue;
+    }
+    const IoFailure failure = n == 0 ? IoFailure::WouldBlock : ClassifyErrno(errno);
+    if (failure == IoFailure::Interrupted) continue;
+    if (failure != IoFailure::WouldBlock) LoseCarrier();
+    break;
+  }
+  return wrote;
+}
+
+void DescriptorLink::WriteAll() {
+  while (carrier_ && !transmit_.Empty()) {
+    if (WriteSome()) continue;
+    if (DiscardStuckOutput()) break;
+    WaitFor(POLLOUT, -1);
+  }
+}
+
+void DescriptorLink::ReadSome() {
+  if (!carrier_) return;
+  if (received_.Room() == 0) received_.Compact();
+  while (carrier_ && received_.Room() > 0) {
+    std::uint8_t bytes[kReceiveBufferSize];
+    const ssize_t n = ::read(inFd_, bytes, received_.Room());
+    if (n > 0) {
+      Received(bytes, static_cast<std::size_t>(n));
+      return;
+    }
+    if (n == 0) {
+      LoseCarrier();  // the peer has closed
+      return;
+    }
+    const IoFailure failure = ClassifyErrno(errno);
+    if (failure == IoFailure::Interrupted) continue;
+    if (failure != IoFailure::WouldBlock) LoseCarrier();
+    return;
+  }
+}
+
+void DescriptorLink::Received(const std::uint8_t* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) received_.Push(bytes[i]);
+}
+
+// Returns when the descriptor is ready, gone or the time is up; the read or write that
+// follows finds out which.
+void DescriptorLink::WaitFor(short events, int timeoutMilliseconds) {
+  pollfd fd{events == POLLOUT ? outFd_ : inFd_, events, 0};
+  if (timeoutMilliseconds >= 0) {
+    ::poll(&fd, 1, timeoutMilliseconds);
+    return;
+  }
+  // Without a time limit the wait still looks, a slice at a time, whether the program has been
+  // asked to end (a signal that came just before the poll does not interrupt it).
+  while (::poll(&fd, 1, kEndCheckMilliseconds) == 0 && !EndRequested()) {
+  }
+}
+
+namespace {
+
+class FdLink final : public DescriptorLink {
+ public:
+  FdLink(std::string link, int fd) : DescriptorLink(std::move(link)) { Attach(fd, fd, true); }
+};
+
+}  // namespace
+
+std::unique_ptr<PortDriver> MakeDescriptorLink(std::string link, int fd) {
+  return std::make_unique<FdLink>(std::move(link), fd);
+}
+
+}  // namespace tolven::platform::port

@@ -1,0 +1,72 @@
+#include "platform/ports/port_link.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/ports/port_driver.h"
+
+namespace tolven::platform {
+namespace port {
+namespace {
+std::string SetupError;
+}  // namespace
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) Reset(other.Release());
+  return *this;
+}
+
+int Descriptor::Release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void Descriptor::Reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+IoFailure ClassifyErrno(int error) {
+  switch (error) {
+    case EINTR:
+      return IoFailure::Interrupted;
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case ENOBUFS:
+      return IoFailure::WouldBlock;
+    case EPIPE:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENOTCONN:
+    case ESHUTDOWN:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EIO:  // a terminal whose other side has gone
+    case ENXIO:
+      return IoFailure::LinkLost;
+    default:
+      return IoFailure::Fatal;
+  }
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+void SetPortSetupError(std::string_view link, std::string_view why) {
+  SetupError.assign(link);
+  SetupError += ": ";
+  SetupError += why;
+}
+
+void ClearPortSetupError() { SetupError.clear(); }
+
+}  // namespace port
+
+std::string LastPortSetupError() { return port::SetupError; }
+
+}  // namespace tolven::platform

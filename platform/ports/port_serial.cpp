@@ -1,0 +1,77 @@
+#include "platform/ports/port_serial.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <cerrno>
+
+#include "platform/ports/port_fd.h"
+
+namespace tolven::platform::port {
+namespace {
+
+// A line without modem-control lines (a pseudo-terminal, some USB adapters) answers the
+// modem-control requests with an error. Then the line counts as carrying a call while it is
+// open: the call ends when the other side goes (the descriptor reports hang-up or EIO) or
+// when the door hangs up, which closes the device since there is no DTR to drop.
+class SerialLink final : public DescriptorLink {
+ public:
+  SerialLink(std::string link, std::string device) : DescriptorLink(std::move(link)), device_(std::move(device)) {}
+
+ protected:
+  bool Connect() override {
+    if (opened_) return true;
+    // Non-blocking open: waiting for DCD here would hang before the door could report.
+    Descriptor line(::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    if (!line.Valid()) {
+      Fail("cannot open " + device_ + ": " + ErrnoText(errno));
+      return false;
+    }
+    termios settings{};
+    if (::tcgetattr(line.Get(), &settings) != 0) {
+      Fail(device_ + " is not a serial line: " + ErrnoText(errno));
+      return false;
+    }
+    ::cfmakeraw(&settings);
+    // CLOCAL: DCD is watched by the driver, it must not block reads and writes.
+    settings.c_cflag |= CREAD | CLOCAL | HUPCL;
+    if (::cfgetospeed(&settings) == B0) {
+      ::cfsetispeed(&settings, B38400);
+      ::cfsetospeed(&settings, B38400);
+    }
+    ::tcsetattr(line.Get(), TCSANOW, &settings);
+    int lines = 0;
+    hasModemLines_ = ::ioctl(line.Get(), TIOCMGET, &lines) == 0;
+    const int fd = line.Release();
+    Attach(fd, fd, true);
+    opened_ = true;
+    return true;
+  }
+
+  bool LineCarrier() override {
+    if (!hasModemLines_) return true;
+    int lines = 0;
+    if (::ioctl(InFd(), TIOCMGET, &lines) != 0) return true;
+    return (lines & TIOCM_CD) != 0;
+  }
+
+  void HangUpLine() override {
+    int dtr = TIOCM_DTR;
+    if (hasModemLines_ && ::ioctl(OutFd(), TIOCMBIC, &dtr) == 0) return;
+    DescriptorLink::HangUpLine();
+  }
+
+ private:
+  std::string device_;
+  bool opened_ = false;
+  bool hasModemLines_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PortDriver> MakeSerialLink(std::string link, std::string device) {
+  return std::make_unique<SerialLink>(std::move(link), std::move(device));
+}
+
+}  // namespace tolven::platform::port

@@ -1,0 +1,261 @@
+#include "platform/ports/port_tcp.h"
+
+#include <cstddef>
+// libtelnet.h needs size_t declared before it.
+#include <libtelnet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+#include "platform/dos/halt.h"
+#include "platform/ports/port_fd.h"
+
+namespace tolven::platform::port {
+namespace {
+
+constexpr std::uint8_t kIac = TELNET_IAC;
+
+// What the door agrees to: binary both ways, echo and suppress go-ahead on its side.
+const telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+bool IsNegotiation(std::uint8_t command) {
+  return command == TELNET_WILL || command == TELNET_WONT || command == TELNET_DO || command == TELNET_DONT;
+}
+
+}  // namespace
+
+TelnetProtocol::TelnetProtocol(Bytes toClient, Bytes keys)
+    : toClient_(std::move(toClient)), keys_(std::move(keys)), telnet_(telnet_init(kOptions, &OnEvent, 0, this)) {}
+
+TelnetProtocol::~TelnetProtocol() { telnet_free(telnet_); }
+
+void TelnetProtocol::Start() {
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+}
+
+// Before libtelnet sees the bytes, subnegotiations are taken out:
+//   IAC SB <option> ... IAC SE   dropped, with IAC IAC inside as an escaped 255
+//   IAC SB ... IAC <other>       ends the subnegotiation; IAC <other> is a command
+// (libtelnet itself reads the byte after IAC SB as the option, whatever it is). Everything
+// else goes to libtelnet, which answers negotiations and hands back the data bytes.
+void TelnetProtocol::FromClient(const std::uint8_t* bytes, std::size_t n) {
+  passed_.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t b = bytes[i];
+    switch (filter_) {
+      case Filter::Data:
+        if (b == kIac) {
+          filter_ = Filter::Iac;
+        } else {
+          passed_.push_back(static_cast<char>(b));
+        }
+        break;
+      case Filter::Iac:
+        if (b == TELNET_SB) {
+          filter_ = Filter::SubOption;
+          break;
+        }
+        passed_.push_back(static_cast<char>(kIac));
+        passed_.push_back(static_cast<char>(b));
+        filter_ = IsNegotiation(b) ? Filter::Option : Filter::Data;
+        break;
+      case Filter::Option:
+        passed_.push_back(static_cast<char>(b));
+        filter_ = Filter::Data;
+        break;
+      case Filter::SubOption:
+        filter_ = Filter::Sub;
+        break;
+      case Filter::Sub:
+        if (b == kIac) filter_ = Filter::SubIac;
+        break;
+      case Filter::SubIac:
+        if (b == TELNET_SE) {
+          filter_ = Filter::Data;
+        } else if (b == kIac) {
+          filter_ = Filter::Sub;
+        } else if (b == TELNET_SB) {
+          filter_ = Filter::SubOption;
+        } else {
+          passed_.push_back(static_cast<char>(kIac));
+          passed_.push_back(static_cast<char>(b));
+          filter_ = IsNegotiation(b) ? Filter::Option : Filter::Data;
+        }
+        break;
+    }
+  }
+  if (!passed_.empty()) telnet_recv(telnet_, passed_.data(), passed_.size());
+}
+
+// Telnet ends a line with CR LF and sends a lone CR as CR NUL; the door knows Enter as CR,
+// so the LF or NUL after a CR is dropped.
+void TelnetProtocol::Keys(const char* bytes, std::size_t n) {
+  std::uint8_t keys[256];
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    const bool lineEndTail = afterCr_ && (b == '\n' || b == 0);
+    afterCr_ = b == '\r';
+    if (lineEndTail) continue;
+    keys[count++] = b;
+    if (count == sizeof keys) {
+      keys_(keys, count);
+      count = 0;
+    }
+  }
+  if (count > 0) keys_(keys, count);
+}
+
+void TelnetProtocol::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+  auto& protocol = *static_cast<TelnetProtocol*>(self);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      protocol.Keys(event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_SEND:
+      protocol.toClient_(reinterpret_cast<const std::uint8_t*>(event->data.buffer), event->data.size);
+      break;
+    case TELNET_EV_DO:
+      if (event->neg.telopt == TELNET_TELOPT_BINARY) protocol.binaryToClient_ = true;
+      break;
+    case TELNET_EV_DONT:
+      if (event->neg.telopt == TELNET_TELOPT_BINARY) protocol.binaryToClient_ = false;
+      break;
+    default:
+      // Commands (IP, AYT, BRK, ...), the client's own options and protocol warnings do not
+      // concern the door.
+      break;
+  }
+}
+
+namespace {
+
+class TelnetLink final : public DescriptorLink {
+ public:
+  TelnetLink(std::string link, std::string host, std::uint16_t port)
+      : DescriptorLink(std::move(link)),
+        host_(std::move(host)),
+        port_(port),
+        protocol_([this](const std::uint8_t* bytes, std::size_t n) { ToClient(bytes, n); },
+                  [this](const std::uint8_t* bytes, std::size_t n) { ToDoor(bytes, n); }) {}
+
+  void Transmit(std::uint8_t ch) override {
+    if (ch == kIac) {
+      DescriptorLink::Transmit(kIac);
+    } else if (ch == '\r' && !protocol_.BinaryToClient()) {
+      DescriptorLink::Transmit('\r');
+      ch = 0;
+    }
+    DescriptorLink::Transmit(ch);
+  }
+
+  void SetBreak(bool on) override {
+    if (on && Carrier()) {
+      Queue(kIac);
+      Queue(TELNET_BREAK);
+    }
+  }
+
+ protected:
+  bool Connect() override {
+    if (connected_) return true;
+    Descriptor caller = AcceptCaller();
+    if (!caller.Valid()) return false;
+    const int one = 1;
+    ::setsockopt(caller.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const int fd = caller.Release();
+    Attach(fd, fd, true);
+    connected_ = true;
+    protocol_.Start();
+    return true;
+  }
+
+  void Received(const std::uint8_t* bytes, std::size_t n) override { protocol_.FromClient(bytes, n); }
+
+ private:
+  Descriptor Listen() {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port_);
+    if (const int error = ::getaddrinfo(host_.c_str(), service.c_str(), &hints, &found); error != 0) {
+      Fail(std::string("cannot resolve the host: ") + ::gai_strerror(error));
+      return {};
+    }
+    int lastError = 0;
+    Descriptor listener;
+    for (addrinfo* a = found; a != nullptr && !listener.Valid(); a = a->ai_next) {
+      Descriptor s(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
+      if (!s.Valid()) {
+        lastError = errno;
+        continue;
+      }
+      const int one = 1;
+      ::setsockopt(s.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      if (::bind(s.Get(), a->ai_addr, a->ai_addrlen) != 0 || ::listen(s.Get(), 1) != 0) {
+        lastError = errno;
+        continue;
+      }
+      listener = std::move(s);
+    }
+    ::freeaddrinfo(found);
+    if (!listener.Valid()) Fail("cannot listen: " + ErrnoText(lastError));
+    return listener;
+  }
+
+  // Waits for the caller as long as it takes; a signal that ends the program ends the wait.
+  Descriptor AcceptCaller() {
+    Descriptor listener = Listen();
+    if (!listener.Valid()) return {};
+    for (;;) {
+      pollfd fd{listener.Get(), POLLIN, 0};
+      if (::poll(&fd, 1, -1) < 0) {
+        if (ClassifyErrno(errno) == IoFailure::Interrupted && TakePendingSignal() == PendingSignal::None) continue;
+        Fail("stopped while waiting for a caller");
+        return {};
+      }
+      // Without SOCK_CLOEXEC: an external program inherits the call.
+      Descriptor caller(::accept4(listener.Get(), nullptr, nullptr, 0));
+      if (caller.Valid()) return caller;
+      const IoFailure failure = ClassifyErrno(errno);
+      if (failure == IoFailure::Fatal) {
+        Fail("cannot accept a caller: " + ErrnoText(errno));
+        return {};
+      }
+    }
+  }
+
+  void ToClient(const std::uint8_t* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) Queue(bytes[i]);
+  }
+  void ToDoor(const std::uint8_t* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) QueueKey(bytes[i]);
+  }
+
+  std::string host_;
+  std::uint16_t port_;
+  TelnetProtocol protocol_;
+  bool connected_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PortDriver> MakeTelnetLink(std::string link, std::string host, std::uint16_t port) {
+  return std::make_unique<TelnetLink>(std::move(link), std::move(host), port);
+}
+
+}  // namespace tolven::platform::port

@@ -1,0 +1,53 @@
+// tcp:HOST:PORT: listen there, wait as long as it takes for one caller, and speak telnet to
+// it. The door offers binary transmission both ways, echoes itself and suppresses go-ahead,
+// so a telnet client sends every key as it is typed and shows only what the door sends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ports/port_driver.h"
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace tolven::platform::port {
+
+// The telnet protocol of one call, without sockets: the caller's bytes go in, the keys come
+// out, and what the protocol has to say to the client goes to `toClient`. Telnet commands
+// and subnegotiations never become keys. Subnegotiations are consumed and dropped here, as
+// the door asks for none, so a client cannot make the parser hold or act on their content
+// whatever it sends.
+class TelnetProtocol {
+ public:
+  using Bytes = std::function<void(const std::uint8_t* bytes, std::size_t n)>;
+  TelnetProtocol(Bytes toClient, Bytes keys);
+  ~TelnetProtocol();
+  TelnetProtocol(const TelnetProtocol&) = delete;
+  TelnetProtocol& operator=(const TelnetProtocol&) = delete;
+
+  // The opening negotiation: WILL BINARY, DO BINARY, WILL ECHO, WILL SUPPRESS-GO-AHEAD.
+  void Start();
+  void FromClient(const std::uint8_t* bytes, std::size_t n);
+  // True once the client has agreed to receive binary; until then a CR goes out as CR NUL.
+  bool BinaryToClient() const { return binaryToClient_; }
+
+ private:
+  enum class Filter { Data, Iac, Option, SubOption, Sub, SubIac };
+  static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void Keys(const char* bytes, std::size_t n);
+
+  Bytes toClient_, keys_;
+  telnet_t* telnet_ = nullptr;
+  Filter filter_ = Filter::Data;
+  std::string passed_;  // the filtered bytes of one FromClient, for libtelnet
+  bool afterCr_ = false;
+  bool binaryToClient_ = false;
+};
+
+std::unique_ptr<PortDriver> MakeTelnetLink(std::string link, std::string host, std::uint16_t port);
+
+}  // namespace tolven::platform::port

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/dos/dos.h"
+#include "tests/platform/dos/dos_test_dir.h"
+
+namespace tolven::platform::dos {
+namespace {
+
+using test_support::DosTestDir;
+using test_support::ScopedCwd;
+using test_support::ScopedEnv;
+
+EnvLookup TableEnv(std::map<std::string, std::string> table) {
+  return [table = std::move(table)](std::string_view name) -> std::optional<std::string> {
+    const auto found = table.find(std::string(name));
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+// A BBS tree: C: is the BBS directory, D: the node directory inside it.
+class DosPathsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir.MakeDir("bbs/RA");
+    dir.MakeDir("bbs/Node1");
+    dir.Put("bbs/RA/CONFIG.RA", "x");
+    dir.Put("bbs/RA/readme", "x");
+    env = TableEnv({{"DOOR_DRIVE_C", dir.Linux("bbs")}, {"DOOR_DRIVE_D", dir.Linux("bbs/Node1")}});
+  }
+
+  DosTestDir dir;
+  EnvLookup env;
+};
+
+TEST_F(DosPathsTest, TranslatesDosPathsToLinuxPaths) {
+  struct Case {
+    std::string dosPath;
+    std::string currentDir;  // inside the scratch directory
+    std::optional<std::string> expected;
+  };
+  const std::string zRoot = "Z:" + dir.Linux();  // the scratch directory seen through Z:
+  const std::vector<Case> cases = {
+      {zRoot + "\\bbs\\RA\\CONFIG.RA", "", "bbs/RA/CONFIG.RA"},
+      {"C:\\RA\\CONFIG.RA", "", "bbs/RA/CONFIG.RA"},
+      {"c:/ra/Config.Ra", "", "bbs/RA/CONFIG.RA"},
+      {"C:\\RA\\README", "", "bbs/RA/readme"},
+      {"C:\\RA\\NewFile.Txt", "", "bbs/RA/NewFile.Txt"},
+      {"C:\\..\\..\\RA\\.\\CONFIG.RA", "", "bbs/RA/CONFIG.RA"},
+      {"D:\\EXITINFO.BBS", "", "bbs/Node1/EXITINFO.BBS"},
+      {"C:\\", "", "bbs"},
+      {"config.ra", "bbs/RA", "bbs/RA/CONFIG.RA"},
+      {"..\\ra\\config.ra", "bbs/RA", "bbs/RA/CONFIG.RA"},
+      {"..\\RA\\CONFIG.RA", "bbs/Node1", std::nullopt},  // D:'s root is the node directory
+      {"\\RA\\CONFIG.RA", "bbs/RA", "bbs/RA/CONFIG.RA"},
+      {"C:config.ra", "bbs/RA", "bbs/RA/CONFIG.RA"},
+      {"C:\\MISSING\\CONFIG.RA", "", std::nullopt},
+      {"C:\\RA\\CONFIG.RA\\X", "", std::nullopt},
+      {"Q:\\CONFIG.RA", "", std::nullopt},
+      {"", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string cwd = c.currentDir.empty() ? dir.Linux() : dir.Linux(c.currentDir);
+    const std::optional<std::string> expected =
+        c.expected ? std::optional(dir.Linux(*c.expected)) : std::nullopt;
+    EXPECT_EQ(ToLinuxPath(c.dosPath, env, cwd), expected) << c.dosPath << " in " << c.currentDir;
+  }
+}
+
+TEST(DosPaths, ShowsLinuxPathsOnTheirDrive) {
+  const EnvLookup env = TableEnv({{"DOOR_DRIVE_C", "/srv/bbs/"},
+                                  {"DOOR_DRIVE_D", "/srv/bbs/node1"},
+                                  {"DOOR_DRIVE_E", ""}});
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/srv/bbs/RA/CONFIG.RA", "C:\\RA\\CONFIG.RA"},
+      {"/srv/bbs", "C:\\"},
+      {"/srv/bbs/node1/EXITINFO.BBS", "D:\\EXITINFO.BBS"},  // the longest root wins
+      {"/srv/bbs/node10", "C:\\node10"},
+      {"/srv/bbsx/file", "Z:\\srv\\bbsx\\file"},
+      {"/home/sysop/./door/../door/", "Z:\\home\\sysop\\door"},
+      {"/", "Z:\\"},
+  };
+  for (const auto& [linuxPath, dosPath] : cases) {
+    EXPECT_EQ(ToDosPath(linuxPath, env), dosPath) << linuxPath;
+  }
+}
+
+TEST_F(DosPathsTest, CurrentDirectoryAndExpansionInDosForm) {
+  ScopedEnv driveC("DOOR_DRIVE_C", dir.Linux("bbs"));
+  ScopedCwd cwd(dir.Linux("bbs/Node1"));
+  EXPECT_EQ(CurrentDir(), "C:\\Node1");
+
+  ASSERT_EQ(ChangeDir("c:\\ra"), kOk);
+  EXPECT_EQ(CurrentDir(), "C:\\RA");
+  EXPECT_EQ(ExpandPath("exitinfo.bbs"), "C:\\RA\\exitinfo.bbs");
+  EXPECT_EQ(ExpandPath("..\\Node1\\.\\X"), "C:\\Node1\\X");
+  EXPECT_EQ(ExpandPath("c:\\a\\b\\..\\c"), "C:\\a\\c");
+  EXPECT_EQ(ExpandPath("SUB\\"), "C:\\RA\\SUB\\");
+  EXPECT_EQ(ExpandPath("d:file"), "D:\\file");
+
+  EXPECT_EQ(ChangeDir("C:\\NOWHERE"), kPathNotFound);
+  EXPECT_EQ(ChangeDir("C:\\RA\\CONFIG.RA"), kPathNotFound);
+  EXPECT_EQ(ChangeDir("Q:\\"), kInvalidDrive);
+  EXPECT_EQ(CurrentDir(), "C:\\RA");
+
+  ASSERT_EQ(ChangeDir("C:\\"), kOk);
+  EXPECT_EQ(CurrentDir(), "C:\\");
+}
+
+TEST_F(DosPathsTest, UnmappedDriveFailsLikeAMissingPath) {
+  File file;
+  EXPECT_EQ(file.Open("Q:\\CONFIG.RA", kReadDenyWrite, 1), kPathNotFound);
+  EXPECT_FALSE(file.IsOpen());
+  TextFile text;
+  EXPECT_EQ(text.Create("Q:\\NEW.TXT"), kPathNotFound);
+  EXPECT_FALSE(FindFirst("Q:\\"));
+}
+
+}  // namespace
+}  // namespace tolven::platform::dos

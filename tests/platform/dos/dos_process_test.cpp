@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "platform/dos/dos.h"
+#include "tests/platform/dos/dos_test_dir.h"
+
+namespace tolven::platform::dos {
+namespace {
+
+using test_support::DosTestDir;
+using test_support::ScopedEnv;
+
+class ExecuteTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Writes each argument on a line of its own, then the variable the door adds.
+    dir.Put("args.sh",
+            "#!/bin/sh\n"
+            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$OUT\"\n"
+            "printf '%s\\n' \"$DOOR_COM1\" >> \"$OUT\"\n");
+    chmod(dir.Linux("args.sh").c_str(), 0755);
+  }
+
+  DosTestDir dir;
+};
+
+TEST_F(ExecuteTest, ArgumentsReachTheProgramAsPlainTextWithoutAShell) {
+  ScopedEnv out("OUT", dir.Linux("out.txt"));
+  ASSERT_EQ(Execute(dir.Dos("ARGS.SH"), "  a;b $(touch PWNED) `id` *  \"q r\" |x ",
+                    {"DOOR_COM1=fd:3"}),
+            kOk);
+  EXPECT_EQ(dir.Get("out.txt"), "a;b\n$(touch\nPWNED)\n`id`\n*\n\"q\nr\"\n|x\nfd:3\n");
+  EXPECT_FALSE(dir.Exists("PWNED"));
+}
+
+TEST_F(ExecuteTest, TheProgramDoesNotInheritTheIgnoredSigpipe) {
+  dir.Put("sigs.sh", "#!/bin/sh\nsed -n 's/^SigIgn:\\t//p' /proc/$$/status > \"$OUT\"\n");
+  chmod(dir.Linux("sigs.sh").c_str(), 0755);
+  ScopedEnv out("OUT", dir.Linux("sigs.txt"));
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);  // as the door runs
+  EXPECT_EQ(Execute(dir.Dos("sigs.sh"), ""), kOk);
+  std::signal(SIGPIPE, previous);
+  const std::uint64_t ignored = std::stoull(dir.Get("sigs.txt"), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << std::hex << ignored;
+}
+
+TEST_F(ExecuteTest, AProgramThatCannotStartReportsTheError) {
+  EXPECT_EQ(Execute(dir.Dos("NOPROG.EXE"), ""), kFileNotFound);
+  EXPECT_EQ(Execute(dir.Dos("NODIR\\PROG.EXE"), ""), kPathNotFound);
+  EXPECT_EQ(Execute("Q:\\PROG.EXE", ""), kPathNotFound);
+}
+
+TEST(DosEnvironment, VariablesAndTheProgramFile) {
+  {
+    ScopedEnv ra("RA", "C:\\RA");
+    EXPECT_EQ(GetEnv("RA"), "C:\\RA");
+  }
+  {
+    DosTestDir dir;
+    dir.MakeDir("ra");
+    ScopedEnv driveC("DOOR_DRIVE_C", dir.Linux());
+    ScopedEnv ra("RA", dir.Linux("ra"));
+    ScopedEnv other("TOLVEN_PATH", dir.Linux("ra"));
+    EXPECT_EQ(GetEnv("RA"), "C:\\ra");
+    EXPECT_EQ(GetEnv("TOLVEN_PATH"), dir.Linux("ra"));
+  }
+  EXPECT_EQ(GetEnv("TOLVEN_SURELY_UNSET"), "");
+  {
+    ScopedEnv comspec("COMSPEC", "D:\\COMMAND.COM");
+    EXPECT_EQ(GetEnv("COMSPEC"), "D:\\COMMAND.COM");
+    unsetenv("COMSPEC");
+    EXPECT_EQ(GetEnv("COMSPEC"), "Z:\\bin\\sh");  // the Linux shell stands in
+  }
+
+  const std::string program = ProgramFile();
+  EXPECT_TRUE(program.starts_with("Z:\\")) << program;
+  EXPECT_NE(program.find("\\platform_tests"), std::string::npos) << program;
+  EXPECT_TRUE(FindFirst(program));
+}
+
+}  // namespace
+}  // namespace tolven::platform::dos

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "platform/dos/dos.h"
+#include "tests/platform/dos/dos_test_dir.h"
+
+namespace tolven::platform::dos {
+namespace {
+
+using test_support::DosTestDir;
+
+class TextFileTest : public testing::Test {
+ protected:
+  // Every line of a file with the given bytes, read as a program reads it: until Eof.
+  std::vector<std::string> Lines(std::string_view bytes, std::size_t capacity = 255) {
+    dir.Put("TEXT.ASC", bytes);
+    TextFile file;
+    EXPECT_EQ(file.OpenRead(dir.Dos("TEXT.ASC")), kOk);
+    std::vector<std::string> lines;
+    std::string line;
+    while (!file.Eof() && lines.size() < 100) {
+      EXPECT_EQ(file.ReadLine(line, capacity), kOk);
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  DosTestDir dir;
+};
+
+TEST_F(TextFileTest, LinesEndWithCrLfOrALoneLineEnd) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"one\ntwo\n", {"one", "two"}},
+      {"one\r\ntwo", {"one", "two"}},  // the last line needs no line end
+      {"one\r\n\r\n\ntwo", {"one", "", "", "two"}},
+      {"one\rtwo\r", {"one", "two"}},
+      {"\r\n", {""}},
+      {"a\0b\x1a\xff\r\n"s, {"a\0b\x1a\xff"s}},  // NUL, Ctrl-Z and high bytes are text
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+}
+
+TEST_F(TextFileTest, AnOverlongLineIsCutAndTheRestSkipped) {
+  EXPECT_EQ(Lines("abcdefgh\r\nnext\r\nxy", 5), (std::vector<std::string>{"abcde", "next", "xy"}));
+
+  const std::string huge(100'000, 'x');
+  dir.Put("HUGE.TXT", huge + "\r\nafter\r\n");
+  TextFile file;
+  ASSERT_EQ(file.OpenRead(dir.Dos("HUGE.TXT")), kOk);
+  util::Text line;
+  ASSERT_EQ(file.ReadLine(line), kOk);
+  EXPECT_EQ(line.view(), huge.substr(0, 255));
+  ASSERT_EQ(file.ReadLine(line), kOk);
+  EXPECT_EQ(line.view(), "after");
+  EXPECT_TRUE(file.Eof());
+}
+
+TEST_F(TextFileTest, ACrLfSplitAcrossReadsIsOneLineEnd) {
+  // Line ends falling on every position around a 4 KiB multiple, whatever the buffer size.
+  for (std::size_t length : {4094u, 4095u, 4096u, 8191u, 16383u, 16384u}) {
+    const std::vector<std::string> lines = Lines(std::string(length, 'a') + "\r\nb\r\n", 20'000);
+    ASSERT_EQ(lines.size(), 2u) << length;
+    EXPECT_EQ(lines[1], "b") << length;
+  }
+}
+
+TEST_F(TextFileTest, ReadingAtTheEndGivesEmptyLinesAndNeverWaits) {
+  dir.Put("ONE.TXT", "only\r\n");
+  TextFile file;
+  ASSERT_EQ(file.OpenRead(dir.Dos("ONE.TXT"), kReadShared), kOk);
+  std::string line;
+  ASSERT_EQ(file.ReadLine(line), kOk);
+  EXPECT_EQ(line, "only");
+  EXPECT_TRUE(file.Eof());
+  for (int i = 0; i < 3; ++i) {
+    line = "stale";
+    EXPECT_EQ(file.ReadLine(line), kOk);
+    EXPECT_EQ(line, "");
+  }
+}
+
+TEST_F(TextFileTest, CreateAndAppendWriteCrLfLines) {
+  TextFile log;
+  EXPECT_EQ(log.OpenAppend(dir.Dos("RA.LOG")), kFileNotFound);
+  ASSERT_EQ(log.Create(dir.Dos("RA.LOG")), kOk);
+  ASSERT_EQ(log.WriteLine("> first"), kOk);
+  ASSERT_EQ(log.Close(), kOk);
+
+  ASSERT_EQ(log.OpenAppend(dir.Dos("ra.log")), kOk);
+  ASSERT_EQ(log.Write("> sec"), kOk);
+  ASSERT_EQ(log.WriteLine("ond"), kOk);
+  ASSERT_EQ(log.Close(), kOk);
+  EXPECT_EQ(dir.Get("RA.LOG"), "> first\r\n> second\r\n");
+
+  ASSERT_EQ(log.Create(dir.Dos("RA.LOG")), kOk);
+  ASSERT_EQ(log.Close(), kOk);
+  EXPECT_EQ(dir.Get("RA.LOG"), "");
+}
+
+TEST_F(TextFileTest, AppendOrCreateMakesAMissingFileAndNeverEmptiesOne) {
+  TextFile log;
+  ASSERT_EQ(log.OpenAppendOrCreate(dir.Dos("NODE.LOG")), kOk);
+  ASSERT_EQ(log.WriteLine("> one"), kOk);
+  ASSERT_EQ(log.Close(), kOk);
+  // Two writers holding the file at once, as two nodes logging at the same moment.
+  TextFile other;
+  ASSERT_EQ(log.OpenAppendOrCreate(dir.Dos("node.log")), kOk);
+  ASSERT_EQ(other.OpenAppendOrCreate(dir.Dos("NODE.LOG")), kOk);
+  ASSERT_EQ(log.WriteLine("> two"), kOk);
+  ASSERT_EQ(other.WriteLine("> three"), kOk);
+  ASSERT_EQ(log.Close(), kOk);
+  ASSERT_EQ(other.Close(), kOk);
+  EXPECT_EQ(dir.Get("NODE.LOG"), "> one\r\n> two\r\n> three\r\n");
+}
+
+TEST_F(TextFileTest, DirectionAndOpenStateAreChecked) {
+  dir.Put("IN.TXT", "x\r\n");
+  TextFile file;
+  std::string line;
+  EXPECT_TRUE(file.Eof());
+  EXPECT_EQ(file.ReadLine(line), kFileNotOpen);
+  EXPECT_EQ(file.WriteLine("x"), kFileNotOpen);
+
+  ASSERT_EQ(file.OpenRead(dir.Dos("IN.TXT")), kOk);
+  EXPECT_EQ(file.WriteLine("x"), kFileNotOpenForOutput);
+  ASSERT_EQ(file.Create(dir.Dos("OUT.TXT")), kOk);
+  EXPECT_EQ(file.ReadLine(line), kFileNotOpenForInput);
+}
+
+}  // namespace
+}  // namespace tolven::platform::dos

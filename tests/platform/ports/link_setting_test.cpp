@@ -1,0 +1,154 @@
+// DOOR_COMn values: what each one selects, and why a bad one leaves the port without a driver.
+#include "platform/ports/port_select.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/ports/port_driver.h"
+#include "platform/ports/port_link.h"
+
+namespace tolven::platform::port {
+namespace {
+
+TEST(LinkSettingTest, GoodValuesSelectTheirLink) {
+  struct Case {
+    const char* value;
+    LinkKind kind;
+    int fd;
+    const char* host;
+    int port;
+    const char* device;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"", LinkKind::Stdio, -1, "", 0, "", false},
+      {"stdio", LinkKind::Stdio, -1, "", 0, "", false},
+      {"stdio,utf8", LinkKind::Stdio, -1, "", 0, "", true},
+      {"fd:0", LinkKind::Descriptor, 0, "", 0, "", false},
+      {"fd:17,utf8", LinkKind::Descriptor, 17, "", 0, "", true},
+      {"tcp:127.0.0.1:2323", LinkKind::Tcp, -1, "127.0.0.1", 2323, "", false},
+      {"tcp:localhost:65535,utf8", LinkKind::Tcp, -1, "localhost", 65535, "", true},
+      {"tcp:[::1]:23", LinkKind::Tcp, -1, "::1", 23, "", false},
+      {"/dev/ttyS0", LinkKind::SerialLine, -1, "", 0, "/dev/ttyS0", false},
+      {"/dev/ttyUSB1,utf8", LinkKind::SerialLine, -1, "", 0, "/dev/ttyUSB1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const LinkSetting s = ParseLinkSetting(c.value);
+    EXPECT_EQ(s.kind, c.kind);
+    EXPECT_EQ(s.fd, c.fd);
+    EXPECT_EQ(s.host, c.host);
+    EXPECT_EQ(s.port, c.port);
+    EXPECT_EQ(s.device, c.device);
+    EXPECT_EQ(s.utf8, c.utf8);
+    EXPECT_EQ(s.error, "");
+  }
+}
+
+TEST(LinkSettingTest, BadValuesSayWhy) {
+  const struct {
+    const char* value;
+    const char* why;
+  } cases[] = {
+      {"serial", "unknown kind of link"},
+      {"STDIO", "unknown kind of link"},
+      {"utf8", "unknown kind of link"},
+      {",utf8x", "unknown kind of link"},
+      {"/dev/", "unknown kind of link"},
+      {"/tmp/socket", "unknown kind of link"},
+      {"fd:", "\"\" is not a descriptor number"},
+      {"fd:-1", "\"-1\" is not a descriptor number"},
+      {"fd:3x", "\"3x\" is not a descriptor number"},
+      {"fd:99999999999", "is not a descriptor number"},
+      {"tcp:2323", "the address needs HOST:PORT"},
+      {"tcp::2323", "the address has no host"},
+      {"tcp:127.0.0.1:", "\"\" is not a TCP port number"},
+      {"tcp:127.0.0.1:0", "\"0\" is not a TCP port number"},
+      {"tcp:127.0.0.1:65536", "\"65536\" is not a TCP port number"},
+      {"tcp:127.0.0.1:http", "\"http\" is not a TCP port number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const LinkSetting s = ParseLinkSetting(c.value);
+    EXPECT_EQ(s.kind, LinkKind::Invalid);
+    EXPECT_NE(s.error.find(c.why), std::string::npos) << s.error;
+    EXPECT_FALSE(s.utf8);
+  }
+}
+
+// A descriptor number that is certainly closed.
+int ClosedDescriptor() {
+  const int fd = ::dup(STDERR_FILENO);
+  ::close(fd);
+  return fd;
+}
+
+// A TCP port on 127.0.0.1 that a socket of this test holds.
+struct BusyPort {
+  BusyPort() : socket(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(socket.Get(), 1);
+    socklen_t length = sizeof address;
+    ::getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+  }
+  Descriptor socket;
+  int port = 0;
+};
+
+TEST(LinkSettingTest, ALinkThatCannotBeSetUpFailsToInitializeAndNamesTheSetting) {
+  BusyPort busy;
+  const std::string closedFd = "fd:" + std::to_string(ClosedDescriptor());
+  const std::string inUse = "tcp:127.0.0.1:" + std::to_string(busy.port);
+  const struct {
+    std::string value;
+    const char* why;
+  } cases[] = {
+      {"modem", "unknown kind of link"},
+      {"fd:x", "is not a descriptor number"},
+      {closedFd, "is not open"},
+      {closedFd + ",utf8", "is not open"},
+      {inUse, "Address already in use"},
+      {"/dev/tolven-no-such-line", "cannot open /dev/tolven-no-such-line: No such file or directory"},
+      {"/dev/null", "/dev/null is not a serial line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    ::setenv("DOOR_COM3", c.value.c_str(), 1);
+    std::unique_ptr<PortDriver> driver = MakePortDriver(2);
+    EXPECT_NE(driver->Initialize(), kFossilSignature);
+    EXPECT_EQ(driver->Status(), 0);
+    const std::string error = LastPortSetupError();
+    EXPECT_EQ(error.rfind("DOOR_COM3=" + c.value + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+  }
+  ::unsetenv("DOOR_COM3");
+}
+
+TEST(LinkSettingTest, PortsBeyondCom8HaveNoLink) {
+  std::unique_ptr<PortDriver> driver = MakePortDriver(8);
+  EXPECT_NE(driver->Initialize(), kFossilSignature);
+  EXPECT_NE(LastPortSetupError().find("COM9: no such port"), std::string::npos) << LastPortSetupError();
+}
+
+TEST(LinkSettingTest, AGoodLinkLeavesNoSetupError) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Descriptor peer(pair[1]);
+  ::setenv("DOOR_COM1", ("fd:" + std::to_string(pair[0])).c_str(), 1);
+  std::unique_ptr<PortDriver> driver = MakePortDriver(0);
+  EXPECT_EQ(driver->Initialize(), kFossilSignature);
+  EXPECT_EQ(LastPortSetupError(), "");
+  EXPECT_EQ(driver->InheritedLink(), "fd:" + std::to_string(pair[0]));
+  ::unsetenv("DOOR_COM1");
+}
+
+}  // namespace
+}  // namespace tolven::platform::port

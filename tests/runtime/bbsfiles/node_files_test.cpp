@@ -1,0 +1,183 @@
+#include "runtime/bbsfiles/node_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/console/clock.h"
+#include "platform/dos/halt.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/reset.h"
+#include "tests/support/bbs_fixture.h"
+
+namespace tolven::bbsfiles {
+namespace {
+
+using doorrun::Door;
+using doorrun::Drop;
+using doorrun::UserRecord;
+using test_support::BbsFixture;
+
+class NodeFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRuntimeState();
+    platform::SetClock(&clock_);
+    Config.BbsSystemDir = util::Text(bbs_.Dos());
+    Config.bbsConfig = bbs_.Config();
+    Drop.exitInfo = BbsFixture::DefaultExitInfo([](doorrun::ExitInfo& e) {
+      e.User().set(UserRecord::name, "JOHN SMITH");
+      e.User().set(UserRecord::handle, "Johnny");
+      e.User().set(UserRecord::location, "Springfield");
+    });
+  }
+  void TearDown() override { ResetRuntimeState(); }
+
+  void At(int hour, int minute) {
+    platform::LocalDateTime t;
+    t.year = 1995, t.month = 12, t.day = 21, t.hour = hour, t.minute = minute;
+    clock_.Set(t);
+  }
+  void PagingHours(std::string_view start, std::string_view end) {
+    for (int day = 0; day < 7; ++day) {
+      Config.bbsConfig.set(PageStart(day), start);
+      Config.bbsConfig.set(PageEnd(day), end);
+    }
+  }
+
+  platform::FakeClock clock_;
+  BbsFixture bbs_;
+};
+
+TEST_F(NodeFilesTest, FindNodeTakesTheLastMatchingRecord) {
+  bbs_.WriteUserOn({{.line = 1, .name = "JOHN SMITH", .city = "First"},
+                    {.line = 2, .name = "ANN LEE"},
+                    {.line = 3, .name = "JOHN SMITH", .city = "Third"},
+                    {.line = 4, .name = "John Smith"}});
+  FindNode();
+  EXPECT_EQ(Door.NodeNumber, 3);
+  EXPECT_EQ(Node.NodeRecordIndex, 2);
+  EXPECT_EQ(Node.NodeRecord.get(UserOnRecord::onCity), "Third");
+}
+
+TEST_F(NodeFilesTest, WithoutUserOnFileTheCallerIsOnNodeOneAndNothingIsWritten) {
+  FindNode();
+  EXPECT_EQ(Door.NodeNumber, 1);
+  WriteNodeRecord();
+  EXPECT_FALSE(bbs_.Exists("USERON.BBS"));
+}
+
+TEST_F(NodeFilesTest, WriteNodeRecordRewritesOnlyTheCallersRecord) {
+  bbs_.WriteUserOn({{.line = 1, .name = "ANN LEE"}, {.line = 2, .name = "JOHN SMITH", .status = 255,
+                                                      .statusText = "busy"}});
+  FindNode();
+  // Another node changes its own record meanwhile; that change must survive.
+  bbs_.WriteUserOn({{.line = 1, .name = "BOB OTHER"}, {.line = 2, .name = "JOHN SMITH", .status = 255,
+                                                        .statusText = "busy"}});
+  Drop.exitInfo.User().set(UserRecord::handle, "JS");
+  EXPECT_EQ(platform::RunMain([] { WriteNodeRecord(); }), 0);
+
+  const auto records = bbs_.ReadRecords<UserOnRecord>("USERON.BBS");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].get(UserOnRecord::onName), "BOB OTHER");
+  EXPECT_EQ(records[1].get(UserOnRecord::onName), "JOHN SMITH");
+  EXPECT_EQ(records[1].get(UserOnRecord::onHandle), "JS");
+  EXPECT_EQ(records[1].get(UserOnRecord::onCity), "Springfield");
+  EXPECT_EQ(records[1].get(UserOnRecord::onStatusText), "busy");
+  EXPECT_EQ(records[1].get(UserOnRecord::onLine), 2);
+}
+
+TEST_F(NodeFilesTest, WithoutOwnRecordNoOtherNodesRecordIsOverwritten) {
+  bbs_.WriteUserOn({{.line = 1, .name = "ANN LEE"}});
+  const std::string before = bbs_.ReadFile("USERON.BBS");
+  FindNode();
+  WriteNodeRecord();
+  EXPECT_EQ(bbs_.ReadFile("USERON.BBS"), before);
+}
+
+TEST_F(NodeFilesTest, ActivityFileOnMultiLineSystemsOnly) {
+  const std::string text(100, 'x');
+  Door.NodeNumber = 12;
+  SetActivity(text);
+  EXPECT_FALSE(bbs_.Exists("UserDoes.12"));
+
+  Config.bbsConfig.set(BbsConfig::multiLine, true);
+  SetActivity(text);
+  EXPECT_EQ(bbs_.ReadFile("UserDoes.12"), std::string(70, 'x') + "\r\n");
+  ClearActivity();
+  EXPECT_FALSE(bbs_.Exists("UserDoes.12"));
+}
+
+TEST_F(NodeFilesTest, ActivityFileGoesToTheSemaphoreDirectory) {
+  const std::string semaphore = bbs_.MakeDir("SEM");
+  std::string dos = bbs_.DosPath("SEM");
+  Config.bbsConfig.set(BbsConfig::multiLine, true);
+  Config.bbsConfig.set(BbsConfig::semaphorePath, dos);
+  Door.NodeNumber = 3;
+  SetActivity("Using a door");
+  EXPECT_EQ(bbs_.ReadFile("SEM/UserDoes.3"), "Using a door\r\n");
+  ClearActivity();
+  EXPECT_FALSE(bbs_.Exists("SEM/UserDoes.3"));
+}
+
+TEST_F(NodeFilesTest, PagingStateFromTheFile) {
+  const std::pair<const char*, int> cases[] = {
+      {nullptr, 1}, {"2\r\n", 2}, {"3\r\n", 3}, {"1\r\n", 1}, {"\r\n", 1}, {"abc\r\n", 1}, {" 2 \r\n2\r\n", 2},
+      {"258\r\n", 2}, {"99999999999\r\n", 1}, {"0\r\n", 0},
+  };
+  for (const auto& [contents, state] : cases) {
+    std::remove(bbs_.Path("PAGESTAT.RA").c_str());
+    if (contents != nullptr) bbs_.WriteText("PAGESTAT.RA", contents);
+    EXPECT_EQ(ReadPagingState(), state) << (contents ? contents : "(missing)");
+  }
+}
+
+TEST_F(NodeFilesTest, WritePagingStateReplacesTheFile) {
+  bbs_.WriteText("PAGESTAT.RA", "1\r\nold\r\n");
+  EXPECT_EQ(platform::RunMain([] { WritePagingState(3); }), 0);
+  EXPECT_EQ(bbs_.ReadFile("PAGESTAT.RA"), "3\r\n");
+  EXPECT_EQ(ReadPagingState(), 3);
+}
+
+TEST_F(NodeFilesTest, PagingAllowedWithinTheHoursStrictly) {
+  struct Case {
+    const char *start, *end;
+    int hour, minute;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"08:00", "22:00", 8, 0, false},  {"08:00", "22:00", 8, 1, true},  {"08:00", "22:00", 22, 0, false},
+      {"08:00", "22:00", 12, 0, true},  {"22:00", "06:00", 23, 15, true}, {"22:00", "06:00", 5, 59, true},
+      {"22:00", "06:00", 12, 0, false}, {"22:00", "06:00", 22, 0, false}, {"10:00", "10:00", 10, 0, false},
+      {"10:00", "10:00", 10, 1, true},
+  };
+  for (const Case& c : cases) {
+    PagingHours(c.start, c.end);
+    At(c.hour, c.minute);
+    EXPECT_EQ(PagingAllowed(), c.allowed) << c.start << "-" << c.end << " at " << c.hour << ":" << c.minute;
+  }
+}
+
+TEST_F(NodeFilesTest, PagingStateOverridesTheHours) {
+  PagingHours("08:00", "22:00");
+  At(12, 0);
+  bbs_.WriteText("PAGESTAT.RA", "2\r\n");
+  EXPECT_FALSE(PagingAllowed());
+  At(23, 0);
+  bbs_.WriteText("PAGESTAT.RA", "3\r\n");
+  EXPECT_TRUE(PagingAllowed());
+}
+
+TEST_F(NodeFilesTest, PagingHoursOfTheDay) {
+  At(12, 0);  // a Thursday
+  PagingHours("13:00", "14:00");
+  Config.bbsConfig.set(PageStart(4), "08:00");
+  Config.bbsConfig.set(PageEnd(4), "22:00");
+  EXPECT_TRUE(PagingAllowed());
+}
+
+}  // namespace
+}  // namespace tolven::bbsfiles

@@ -1,0 +1,234 @@
+#include "runtime/bbsfiles/text_display.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/language.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/keys.h"
+#include "runtime/output/device.h"
+#include "tests/runtime/input/door_run.h"
+
+namespace tolven::bbsfiles {
+namespace {
+
+using doorrun::Drop;
+using doorrun::ExitInfo;
+using doorrun::UserRecord;
+using test_support::DoorRun;
+
+// How many times `part` occurs in `text`.
+int Count(std::string_view text, std::string_view part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string Lines(int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// A caller who presses a key once a number of bytes have arrived.
+class KeyAfterBytes : public test_support::FakePort {
+ public:
+  void Transmit(std::uint8_t ch) override {
+    FakePort::Transmit(ch);
+    if (bytesLeft > 0 && --bytesLeft == 0) Script(key);
+  }
+  long bytesLeft = 0;
+  std::string key;
+};
+
+class TextDisplayTest : public ::testing::Test {
+ protected:
+  TextDisplayTest() {
+    // A plain caller unless a test says otherwise: what arrives is the file's bytes.
+    Drop.AnsiMode = false;
+    Drop.AvatarMode = false;
+    languageDir = door.bbs.MakeDir("LANG");
+    Language.TextDir = std::string_view(door.bbs.DosPath("LANG"));
+    programDir = door.bbs.MakeDir("PROG");
+    doorrun::Door.ProgramDir = std::string_view(door.bbs.DosPath("PROG\\"));
+    textDir = door.bbs.MakeDir("TEXT");
+    Config.bbsConfig.set(BbsConfig::textPath, door.bbs.DosPath("TEXT"));
+    door.bbs.MakeDir("CUR");
+    startDir = platform::dos::CurrentDir();
+    platform::dos::ChangeDir(door.bbs.DosPath("CUR"));
+  }
+  ~TextDisplayTest() override { platform::dos::ChangeDir(startDir); }
+
+  void Screen(std::string_view name, std::string_view text) { door.bbs.WriteText(name, text); }
+  std::string Shown(std::string_view name, std::uint8_t expectedResult = 0) {
+    caller.output.clear();
+    EXPECT_EQ(DisplayFile(name, "", 0), expectedResult) << name;
+    return caller.output;
+  }
+
+  KeyAfterBytes caller;
+  DoorRun door{test_support::Call::Remote, &caller};
+  std::string languageDir, programDir, textDir, startDir;
+};
+
+TEST_F(TextDisplayTest, FindsTheFormThatSuitsTheCaller) {
+  struct Case {
+    const char* what;
+    bool ansi, avatar, rip;
+    std::vector<std::string> files;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"ANSI caller: the runtime's own form first", true, false, false, {"LANG/W.RDU", "LANG/W.ANS"}, "LANG/W.RDU"},
+      {"ANSI caller without .RDU", true, false, false, {"LANG/W.ANS", "LANG/W.ASC"}, "LANG/W.ANS"},
+      {"ANSI caller falls back to .ASC", true, false, false, {"LANG/W.ASC", "PROG/W.ANS"}, "LANG/W.ASC"},
+      {"plain caller sees .ASC", false, false, false, {"LANG/W.RDU", "LANG/W.ASC"}, "LANG/W.ASC"},
+      {"plain caller without .ASC searches on", false, false, false, {"LANG/W.RDU", "PROG/W.ASC"}, "PROG/W.ASC"},
+      {"RIP caller gets .RIP", true, false, true, {"LANG/W.RDU", "LANG/W.RIP"}, "LANG/W.RIP"},
+      {"AVATAR caller", true, true, false, {"LANG/W.AVT", "LANG/W.ANS"}, "LANG/W.AVT"},
+      {"program directory, .RDU first", true, false, false, {"PROG/W.ANS", "PROG/W.RDU"}, "PROG/W.RDU"},
+      {"plain caller never sees .ANS", false, false, false, {"PROG/W.ANS", "CUR/W.ASC"}, "CUR/W.ASC"},
+      {"current directory", true, false, false, {"CUR/W.ANS", "TEXT/W.RDU"}, "CUR/W.ANS"},
+      {"BBS text directory", false, false, false, {"TEXT/W.ASC"}, "TEXT/W.ASC"},
+      {"the bare name last", false, false, false, {"CUR/W"}, "CUR/W"},
+  };
+  for (const Case& c : cases) {
+    for (const char* dir : {"LANG", "PROG", "CUR", "TEXT"})
+      for (const char* ext : {"", ".RDU", ".RIP", ".AVT", ".ANS", ".ASC"})
+        std::remove(door.bbs.Path(std::string(dir) + "/W" + ext).c_str());
+    for (const std::string& file : c.files) Screen(file, file);
+    Drop.AnsiMode = c.ansi;
+    Drop.AvatarMode = c.avatar;
+    Drop.exitInfo.set(ExitInfo::ripMode, c.rip);
+    EXPECT_EQ(Shown("W"), c.shown) << c.what;
+  }
+}
+
+TEST_F(TextDisplayTest, NameWithDotOrPathIsOpenedUnchanged) {
+  Screen("LANG/MAIN.ANS", "language dir");
+  Screen("CUR/MAIN.ANS", "as named");
+  door.bbs.MakeDir("CUR/MENUS");
+  Screen("CUR/MENUS/MAIN.ANS", "in a subdirectory");
+  EXPECT_EQ(Shown("MAIN.ANS"), "as named");
+  EXPECT_EQ(Shown("MENUS\\MAIN.ANS"), "in a subdirectory");
+  EXPECT_EQ(Shown("MENUS/MAIN.ANS"), "in a subdirectory");
+  EXPECT_EQ(Shown("NOSUCH.ANS", 1), "");
+  EXPECT_EQ(Shown("NOSUCH", 1), "");
+  EXPECT_FALSE(Display.DisplayActive);
+}
+
+class PagedDisplayTest : public TextDisplayTest {
+ protected:
+  PagedDisplayTest() {
+    Drop.exitInfo.User().set(UserRecord::screenLength, std::uint16_t{24});
+    Screen("LANG/LONG.ASC", Lines(1, 60));
+  }
+  std::uint8_t ShowPaged(std::string_view keys) {
+    caller.Script(keys);
+    caller.output.clear();
+    return DisplayFile("LONG", "", 1);
+  }
+  static constexpr std::string_view kPrompt = "Continue? [Yes/no/=]";
+};
+
+TEST_F(PagedDisplayTest, MorePromptAfterEachPageOfTheScreenLengthLessOne) {
+  EXPECT_EQ(ShowPaged("Y\r"), 0);
+  const std::string& out = caller.output;
+  EXPECT_EQ(Count(out, kPrompt), 2);
+  const std::size_t first = out.find(kPrompt), second = out.find(kPrompt, first + 1);
+  EXPECT_EQ(out.substr(0, first), Lines(1, 23));
+  // The prompt is erased with backspace, space, backspace for each of its characters.
+  std::string erase;
+  for (std::size_t i = 0; i < kPrompt.size(); ++i) erase += "\b \b";
+  EXPECT_EQ(out.substr(first + kPrompt.size(), erase.size()), erase);
+  EXPECT_EQ(out.substr(first + kPrompt.size() + erase.size(), second - first - kPrompt.size() - erase.size()),
+            Lines(24, 46));
+  EXPECT_NE(out.find(Lines(47, 60)), std::string::npos);
+}
+
+TEST_F(PagedDisplayTest, AnswersOfTheMorePrompt) {
+  EXPECT_EQ(ShowPaged("x="), 0);
+  EXPECT_EQ(Count(caller.output, kPrompt), 1);
+  EXPECT_NE(caller.output.find(Lines(24, 60)), std::string::npos);
+
+  EXPECT_EQ(ShowPaged("n"), 2);
+  EXPECT_EQ(Count(caller.output, kPrompt), 1);
+  EXPECT_EQ(caller.output.find("line 24"), std::string::npos);
+  EXPECT_FALSE(Display.DisplayActive);
+  EXPECT_TRUE(input::Keys.RemoteKeyBuffer.empty());
+}
+
+TEST_F(PagedDisplayTest, LongMorePromptTextIsCutAt80Characters) {
+  const std::string shown = std::string(70, 'p') + "0123456789";
+  door.bbs.WriteRal("LONG.RAL", std::map<std::uint16_t, test_support::LanguageText>{{68, {0, "YN= " + shown}}});
+  door.bbs.WriteLanguage({{.name = "Long", .ralFile = door.bbs.DosPath("LONG.RAL")}});
+  ASSERT_EQ(platform::RunMain([] { LoadLanguage(); }), 0);
+  Language.TextDir = std::string_view(door.bbs.DosPath("LANG"));
+  EXPECT_EQ(ShowPaged("Y\r"), 0);
+  const std::string& out = caller.output;
+  // The prompt shows its first 76 characters and is erased for exactly those.
+  const std::string cut = shown.substr(0, 76);
+  std::string erase;
+  for (std::size_t i = 0; i < cut.size(); ++i) erase += "\b \b";
+  const std::size_t at = out.find(cut);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find("6789"), std::string::npos);
+  EXPECT_EQ(out.substr(at + cut.size(), erase.size() + 6), erase + "line 2");
+}
+
+TEST_F(PagedDisplayTest, FormFeedRestartsTheCount) {
+  Screen("LANG/FF.ASC", Lines(1, 20) + "\f" + Lines(21, 50));
+  caller.Script("Y");
+  caller.output.clear();
+  EXPECT_EQ(DisplayFile("FF", "", 1), 0);
+  const std::string& out = caller.output;
+  ASSERT_EQ(Count(out, kPrompt), 1);
+  // The form feed reaches the caller as a clear screen; the page counts from there.
+  const std::string page = out.substr(0, out.find(kPrompt));
+  EXPECT_EQ(page.substr(0, Lines(1, 20).size()), Lines(1, 20));
+  EXPECT_TRUE(page.ends_with(Lines(21, 44))) << page;
+}
+
+TEST_F(PagedDisplayTest, LongLinesCountAsTheRowsTheyWrapTo) {
+  Screen("LANG/WIDE.ASC", std::string(200, 'w') + "\r\n" + Lines(1, 30));
+  caller.Script("=");
+  caller.output.clear();
+  EXPECT_EQ(DisplayFile("WIDE", "", 1), 0);
+  const std::string& out = caller.output;
+  EXPECT_EQ(out.substr(0, out.find(kPrompt)), std::string(200, 'w') + "\r\n" + Lines(1, 20));
+}
+
+TEST_F(PagedDisplayTest, ScreenLengthOfZeroOrOneShowsEverythingWithoutPrompt) {
+  for (std::uint16_t length : {0, 1}) {
+    Drop.exitInfo.User().set(UserRecord::screenLength, length);
+    EXPECT_EQ(ShowPaged(""), 0);
+    EXPECT_EQ(caller.output, Lines(1, 60)) << length;
+  }
+}
+
+TEST_F(PagedDisplayTest, StopKeyEndsTheDisplayAndIsTheResult) {
+  caller.bytesLeft = 30;
+  caller.key = "s";
+  Screen("LANG/STOP.ASC", Lines(1, 100));
+  Drop.exitInfo.User().set(UserRecord::screenLength, std::uint16_t{200});
+  EXPECT_EQ(DisplayFile("STOP", "sS", 1), 's');
+  EXPECT_EQ(caller.output.find("line 90"), std::string::npos);
+  EXPECT_FALSE(Display.DisplayActive);
+  EXPECT_TRUE(output::Device.StopKeys.empty());
+
+  // Shown from the inline code in some text: the display stops there as well.
+  caller.output.clear();
+  caller.bytesLeft = 30;
+  output::Write("\x0B!STOP|");
+  EXPECT_NE(caller.output.find("line 1\r\n"), std::string::npos);
+  EXPECT_EQ(caller.output.find("line 90"), std::string::npos);
+  EXPECT_FALSE(Display.DisplayActive);
+}
+
+}  // namespace
+}  // namespace tolven::bbsfiles

@@ -1,0 +1,238 @@
+#include "runtime/doorrun/drop_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/halt.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/language.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/reset.h"
+#include "tests/support/bbs_fixture.h"
+#include "tests/support/bell_counter.h"
+#include "tests/support/screen_text.h"
+
+namespace tolven::doorrun {
+namespace {
+
+using bbsfiles::BbsConfig;
+using bbsfiles::Config;
+using test_support::BbsFixture;
+using test_support::LanguageText;
+using test_support::RowTrimmed;
+
+class DropFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRuntimeState();
+    platform::SetClock(&clock_);
+    Door.StartDir = util::Text(bbs_.Dos());
+    Door.BbsState = BbsKind::RA;
+    Config.BbsSystemDir = util::Text(bbs_.Dos());
+    Config.bbsConfig = bbs_.Config();
+    Drop.ExitInfoPath = util::Text(bbs_.DosPath("EXITINFO.BBS"));
+  }
+  void TearDown() override { ResetRuntimeState(); }
+
+  static int Run(void (*operation)()) { return platform::RunMain(operation); }
+
+  platform::FakeClock clock_;
+  BbsFixture bbs_;
+};
+
+// A drop file in which every byte carries a pattern, with the fields the door needs on top.
+ExitInfo PatternedExitInfo() {
+  ExitInfo e;
+  for (std::size_t i = 0; i < ExitInfo::kSize; ++i) e.bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  e.set(ExitInfo::timeLeft, std::uint16_t{45});
+  e.User().set(UserRecord::name, BbsFixture::kCallerName);
+  e.User().set(UserRecord::minutesToday, std::int16_t{15});
+  e.User().set(UserRecord::language, std::uint8_t{0});
+  return e;
+}
+
+TEST_F(DropFilesTest, RoundTripKeepsEveryByteTheDoorDidNotChange) {
+  const ExitInfo original = PatternedExitInfo();
+  bbs_.WriteRecords("EXITINFO.BBS", std::vector{original});
+  bbs_.WriteRal("ONE.RAL", std::vector<LanguageText>{{0, "One"}});
+  bbs_.WriteLanguage({{.name = "One", .ralFile = bbs_.DosPath("ONE.RAL")}});
+
+  EXPECT_EQ(Run(ReadExitInfo), 0);
+  EXPECT_EQ(Run(bbsfiles::LoadLanguage), 0);
+  // The caller used 5 minutes, as the door-run watch charges them.
+  Drop.exitInfo.set(ExitInfo::timeLeft, std::uint16_t(Drop.exitInfo.get(ExitInfo::timeLeft) - 5));
+  Drop.exitInfo.User().set(UserRecord::minutesToday,
+                           std::int16_t(Drop.exitInfo.User().get(UserRecord::minutesToday) + 5));
+  platform::LocalDateTime t;
+  t.year = 1995, t.month = 12, t.day = 21, t.hour = 14, t.minute = 3, t.second = 59;
+  clock_.Set(t);
+  EXPECT_EQ(Run(WriteExitInfo), 0);
+
+  ExitInfo expected = original;
+  expected.set(ExitInfo::timeLeft, std::uint16_t{40});
+  expected.User().set(UserRecord::minutesToday, std::int16_t{20});
+  expected.User().set(UserRecord::language, std::uint8_t{1});
+  expected.set(ExitInfo::writtenAt, "14:03");
+  const auto written = bbs_.ReadRecords<ExitInfo>("EXITINFO.BBS");
+  ASSERT_EQ(written.size(), 1u);
+  for (std::size_t i = 0; i < ExitInfo::kSize; ++i)
+    ASSERT_EQ(written[0].bytes[i], expected.bytes[i]) << "offset " << i;
+  EXPECT_TRUE(Drop.ExitInfoWritten);
+}
+
+TEST_F(DropFilesTest, ReadTakesTimeLeftAndEmulation) {
+  struct Case {
+    std::uint16_t timeLeft;
+    std::uint8_t attribute1, attribute2;
+    std::uint16_t expectedTimeLeft;
+    bool ansi, avatar;
+  };
+  const Case cases[] = {
+      {0, 0x08, 0x00, 1, true, false},
+      {30, 0x0A, 0x02, 30, true, true},
+      {7, 0xF7, 0xFD, 7, false, false},
+      {1, 0x00, 0x02, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    bbs_.WriteExitInfo([&](ExitInfo& e) {
+      e.set(ExitInfo::timeLeft, c.timeLeft);
+      e.User().set(UserRecord::attribute1, c.attribute1);
+      e.User().set(UserRecord::attribute2, c.attribute2);
+    });
+    EXPECT_EQ(Run(ReadExitInfo), 0);
+    EXPECT_EQ(Drop.exitInfo.get(ExitInfo::timeLeft), c.expectedTimeLeft);
+    EXPECT_EQ(Drop.AnsiMode, c.ansi) << int(c.attribute1);
+    EXPECT_EQ(Drop.AvatarMode, c.avatar) << int(c.attribute2);
+    EXPECT_TRUE(Drop.ExitInfoRead);
+  }
+}
+
+TEST_F(DropFilesTest, ShortFileLeavesTheRestAsItWas) {
+  ExitInfo full = PatternedExitInfo();
+  const std::string bytes(reinterpret_cast<const char*>(full.data()), ExitInfo::kSize);
+  bbs_.WriteText("EXITINFO.BBS", bytes.substr(0, 300));
+  Drop.exitInfo.bytes.fill(0xAA);
+  EXPECT_EQ(Run(ReadExitInfo), 0);
+  for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(Drop.exitInfo.bytes[i], full.bytes[i]) << i;
+  for (std::size_t i = 300; i < ExitInfo::kSize; ++i) {
+    if (i == ExitInfo::timeLeft.at || i == ExitInfo::timeLeft.at + 1u) continue;
+    ASSERT_EQ(Drop.exitInfo.bytes[i], 0xAA) << i;
+  }
+}
+
+TEST_F(DropFilesTest, NothingIsReadWithoutTheBbs) {
+  bbs_.WriteExitInfo();
+  Door.BbsState = BbsKind::None;
+  EXPECT_EQ(Run(ReadExitInfo), 0);
+  EXPECT_FALSE(Drop.ExitInfoRead);
+  // After a write-back (around an external program) the file is read again.
+  Drop.ExitInfoWritten = true;
+  EXPECT_EQ(Run(ReadExitInfo), 0);
+  EXPECT_TRUE(Drop.ExitInfoRead);
+}
+
+TEST_F(DropFilesTest, UnreadableDropFileEndsTheProgram) {
+  bool reachedTheEnd = false;
+  EXPECT_EQ(platform::RunMain([&] {
+              ReadExitInfo();
+              reachedTheEnd = true;
+            }),
+            0);
+  EXPECT_FALSE(reachedTheEnd);
+  EXPECT_EQ(RowTrimmed(1), "\xFE Error opening EXITINFO.BBS! (READ)");
+  EXPECT_FALSE(Drop.ExitInfoRead);
+}
+
+TEST_F(DropFilesTest, WriteBackWithoutReadWritesNothing) {
+  bbs_.WriteText("EXITINFO.BBS", "untouched");
+  bool reachedTheEnd = false;
+  EXPECT_EQ(platform::RunMain([&] {
+              WriteExitInfo();
+              reachedTheEnd = true;
+            }),
+            0);
+  EXPECT_FALSE(reachedTheEnd);
+  EXPECT_EQ(bbs_.ReadFile("EXITINFO.BBS"), "untouched");
+  EXPECT_EQ(RowTrimmed(1), "");
+}
+
+TEST_F(DropFilesTest, WriteBackNeverTruncatesTheFile) {
+  ExitInfo e = BbsFixture::DefaultExitInfo();
+  std::string bytes(reinterpret_cast<const char*>(e.data()), ExitInfo::kSize);
+  bbs_.WriteText("EXITINFO.BBS", bytes + "tail of the BBS");
+  EXPECT_EQ(Run(ReadExitInfo), 0);
+  EXPECT_EQ(Run(WriteExitInfo), 0);
+  const std::string after = bbs_.ReadFile("EXITINFO.BBS");
+  EXPECT_EQ(after.size(), bytes.size() + 15);
+  EXPECT_EQ(after.substr(ExitInfo::kSize), "tail of the BBS");
+}
+
+using test_support::BellCounter;
+
+TEST_F(DropFilesTest, WriteBackFailureShowsTheTwoLineMessage) {
+  enum class Obstacle { Missing, Locked };
+  for (const Obstacle obstacle : {Obstacle::Missing, Obstacle::Locked}) {
+    SetUp();
+    int bells = 0;
+    platform::SetPresenter(std::make_unique<BellCounter>(bells));
+    bbs_.WriteExitInfo();
+    EXPECT_EQ(Run(ReadExitInfo), 0);
+    platform::dos::File holder;
+    if (obstacle == Obstacle::Missing) {
+      std::remove(bbs_.Path("EXITINFO.BBS").c_str());
+    } else {
+      ASSERT_EQ(holder.Open(Drop.ExitInfoPath, platform::dos::kReadWriteExclusive, 1), 0);
+    }
+    EXPECT_EQ(Run(WriteExitInfo), 0);
+    EXPECT_EQ(RowTrimmed(1), "Error while opening: " + bbs_.DosPath("EXITINFO.BBS") + " (Write)");
+    EXPECT_EQ(RowTrimmed(2), "Please check this out and run again.");
+    // Three bells after the second line, without a line end.
+    EXPECT_EQ(bells, 3);
+    EXPECT_EQ(platform::WhereX(), 1);
+    EXPECT_EQ(platform::WhereY(), 3);
+    platform::SetPresenter(nullptr);
+    EXPECT_FALSE(Drop.ExitInfoWritten);
+    if (obstacle == Obstacle::Missing) {
+      EXPECT_FALSE(bbs_.Exists("EXITINFO.BBS"));
+    }
+  }
+}
+
+TEST_F(DropFilesTest, DorInfoGivesTheComPort) {
+  const std::pair<std::string, int> cases[] = {{"COM2", 2}, {"COM0", 0}, {"COM1 extra", 1}, {"CO", 0}};
+  for (const auto& [line, port] : cases) {
+    bbs_.WriteText("DORINFO1.DEF", "BBS\r\nSam\r\nSysop\r\n" + line + "\r\n");
+    Drop.ComPort = 9;
+    EXPECT_EQ(Run(ReadDorInfo), 0);
+    EXPECT_EQ(Drop.ComPort, port) << line;
+    EXPECT_TRUE(Drop.DorInfoRead);
+  }
+}
+
+TEST_F(DropFilesTest, DorInfoPathFollowsTheMultiLineSetting) {
+  BbsFixture node;
+  Door.StartDir = util::Text(node.Dos());
+  bbs_.WriteDorInfo(2);
+  node.WriteDorInfo(3);
+  EXPECT_EQ(Run(ReadDorInfo), 0);
+  EXPECT_EQ(Drop.ComPort, 2);
+  Config.bbsConfig.set(BbsConfig::multiLine, true);
+  EXPECT_EQ(Run(ReadDorInfo), 0);
+  EXPECT_EQ(Drop.ComPort, 3);
+}
+
+TEST_F(DropFilesTest, MissingDorInfoKeepsTheComPort) {
+  Drop.ComPort = 4;
+  EXPECT_EQ(Run(ReadDorInfo), 0);
+  EXPECT_EQ(Drop.ComPort, 4);
+  EXPECT_FALSE(Drop.DorInfoRead);
+}
+
+}  // namespace
+}  // namespace tolven::doorrun

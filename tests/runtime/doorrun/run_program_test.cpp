@@ -1,0 +1,181 @@
+#include "runtime/doorrun/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "runtime/bbsfiles/node_files.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/input/keys.h"
+#include "runtime/input/watch.h"
+#include "tests/runtime/input/door_run.h"
+#include "tests/support/screen_text.h"
+
+namespace tolven::doorrun {
+namespace {
+
+using test_support::BbsFixture;
+using test_support::Call;
+using test_support::DoorRun;
+
+class StarCodesTest : public ::testing::Test {
+ protected:
+  StarCodesTest() {
+    auto& e = Drop.exitInfo;
+    e.User().set(UserRecord::name, "JOHN SMITH");
+    e.set(ExitInfo::baud, std::uint16_t{2400});
+    e.set(ExitInfo::timeLeft, std::uint16_t{45});
+    e.set(ExitInfo::userRecordNo, std::int16_t{-1});
+    Door.NodeNumber = 2;
+    Drop.ComPort = 3;
+    Drop.AnsiMode = true;
+    setenv("COMSPEC", "D:\\COMMAND.COM", 1);
+  }
+  ~StarCodesTest() override { unsetenv("COMSPEC"); }
+  DoorRun door{Call::Local};
+};
+
+TEST_F(StarCodesTest, CodesAreReplacedByTheCallersData) {
+  struct Case {
+    std::string line, expanded;
+  };
+  const Case cases[] = {
+      {"*C", "D:\\COMMAND.COM"},
+      {"PROG.EXE *F *L *N *B *T", "PROG.EXE JOHN SMITH 2 2400 45"},
+      {"PROG *g *G", "PROG 1 1"},
+      {"PROG *p *R", "PROG 3 -1"},
+      {"PROG *M*A*D*!*0*1.", "PROG ."},
+      {"PROG *X **F", "PROG *X *JOHN"},
+      {"PROG *", "PROG *"},
+      {"*", "*"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpandStarCodes(c.line).commandLine, c.expanded) << c.line;
+}
+
+TEST_F(StarCodesTest, NameWithoutSpaceIsFirstAndLastName) {
+  Drop.exitInfo.User().set(UserRecord::name, "SYSOP");
+  EXPECT_EQ(ExpandStarCodes("*F/*L").commandLine, "SYSOP/SYSOP");
+}
+
+TEST_F(StarCodesTest, InsertedTextIsNotExpandedAgainAndIsCutAt40) {
+  Drop.exitInfo.User().set(UserRecord::name, "A*T B*F");
+  EXPECT_EQ(ExpandStarCodes("*F *L").commandLine, "A*T B*F");
+  setenv("COMSPEC", std::string(50, 'c').c_str(), 1);
+  EXPECT_EQ(ExpandStarCodes("*C!").commandLine, std::string(40, 'c') + "!");
+  Drop.AnsiMode = false;
+  EXPECT_EQ(ExpandStarCodes("*G").commandLine, "0");
+}
+
+TEST_F(StarCodesTest, CodesWithEffectsAreRemoved) {
+  const StarCodeExpansion hold = ExpandStarCodes("PROG *H");
+  EXPECT_EQ(hold.commandLine, "PROG ");
+  EXPECT_TRUE(hold.keepPort);
+  EXPECT_FALSE(hold.clearWantsChat);
+  const StarCodeExpansion chat = ExpandStarCodes("*#PROG");
+  EXPECT_EQ(chat.commandLine, "PROG");
+  EXPECT_TRUE(chat.clearWantsChat);
+  EXPECT_FALSE(chat.keepPort);
+}
+
+// A remote call in a node directory with a program that records how it was run.
+class RunProgramTest : public ::testing::Test {
+ protected:
+  RunProgramTest() {
+    door.bbs.WriteExitInfo([](ExitInfo& e) {
+      e.set(ExitInfo::baud, std::uint16_t{2400});
+      e.set(ExitInfo::statusPage, std::uint8_t{2});
+    });
+    Drop.exitInfo = door.bbs.ReadRecords<ExitInfo>("EXITINFO.BBS").front();
+    Drop.ExitInfoPath = std::string_view(door.bbs.DosPath("EXITINFO.BBS"));
+    Drop.ExitInfoRead = true;
+    Door.BbsState = BbsKind::RA;
+    door.bbs.WriteUserOn({{.line = 1, .name = "someone else"},
+                          {.line = 2, .name = std::string(BbsFixture::kCallerName), .status = 255, .statusText = "In door"}});
+    bbsfiles::FindNode();
+    const std::string node = door.bbs.MakeDir("NODE");
+    Door.StartDirPlain = std::string_view(door.bbs.DosPath("NODE"));
+    door.bbs.WriteText("PROG.SH",
+                       "#!/bin/sh\n"
+                       "for a in \"$@\"; do printf '[%s]' \"$a\"; done > args.txt\n"
+                       "printf '%s' \"$DOOR_COM1\" > link.txt\n"
+                       "[ -f ../NEW.BBS ] && cp ../NEW.BBS ../EXITINFO.BBS\n"
+                       "exit 0\n");
+    std::filesystem::permissions(door.bbs.Path("PROG.SH"), std::filesystem::perms::owner_all);
+    returnDir = platform::dos::CurrentDir();
+  }
+  std::string Program() const { return door.bbs.DosPath("PROG.SH"); }
+  std::string NodeFile(std::string_view name) const {
+    return door.bbs.ReadFile("NODE/" + std::string(name));
+  }
+
+  DoorRun door;
+  std::string returnDir;
+};
+
+TEST_F(RunProgramTest, ArgumentsAreSplitAtBlanksAndNeverReachAShell) {
+  Drop.exitInfo.User().set(UserRecord::name, "Jo;touch PWNED 'x\"$(id)");
+  RunProgram("   " + Program() + " *F  *L");
+  EXPECT_EQ(NodeFile("args.txt"), "[Jo;touch][PWNED]['x\"$(id)]");
+  EXPECT_FALSE(door.bbs.Exists("NODE/PWNED"));
+  EXPECT_FALSE(std::filesystem::exists("PWNED"));
+  EXPECT_EQ(platform::dos::CurrentDir(), returnDir);
+}
+
+TEST_F(RunProgramTest, HandsTheCallOverAndTakesItBack) {
+  door.bbs.WriteExitInfo(
+      [](ExitInfo& e) {
+        e.set(ExitInfo::baud, std::uint16_t{2400});
+        e.set(ExitInfo::timeLeft, std::uint16_t{5});
+        e.set(ExitInfo::statusPage, std::uint8_t{2});
+        e.set(ExitInfo::wantsChat, true);
+      },
+      "NEW.BBS");
+  Drop.exitInfo.set(ExitInfo::timeLeft, std::uint16_t{33});
+  input::Keys.IdleTicks = 500;
+  input::Keys.IdleTicksAtLastCall = 400;
+  door.port.ClearCalls();
+
+  RunProgram(Program() + " *T*#");
+
+  // The program saw the time left of the moment, the link was released and opened again.
+  EXPECT_EQ(NodeFile("args.txt"), "[33]");
+  using PortCall = test_support::FakePort::Call;
+  EXPECT_EQ(door.port.Count(PortCall::Deinitialize), 1);
+  EXPECT_EQ(door.port.Count(PortCall::Initialize), 1);
+  // The drop file the program left is the one in memory now.
+  EXPECT_EQ(Drop.exitInfo.get(ExitInfo::timeLeft), 5);
+  EXPECT_FALSE(Drop.exitInfo.get(ExitInfo::wantsChat));
+  EXPECT_EQ(input::Keys.IdleTicks, 0);
+  EXPECT_EQ(input::Keys.IdleTicksAtLastCall, 0);
+  EXPECT_FALSE(input::Watch.TimeFrozen);
+  EXPECT_EQ(Drop.exitInfo.get(ExitInfo::statusPage), 2);
+  EXPECT_EQ(test_support::RowText(24).substr(0, 8), "Voice#: ");
+  const auto nodes = door.bbs.ReadRecords<bbsfiles::UserOnRecord>("USERON.BBS");
+  EXPECT_EQ(nodes[0].get(bbsfiles::UserOnRecord::onName), "someone else");
+  EXPECT_EQ(nodes[1].get(bbsfiles::UserOnRecord::onName), BbsFixture::kCallerName);
+  EXPECT_EQ(nodes[1].get(bbsfiles::UserOnRecord::onStatus), 255);
+  EXPECT_EQ(nodes[1].get(bbsfiles::UserOnRecord::onStatusText), "In door");
+}
+
+TEST_F(RunProgramTest, StarHKeepsThePortOpen) {
+  door.port.ClearCalls();
+  RunProgram(Program() + " *H");
+  using PortCall = test_support::FakePort::Call;
+  EXPECT_EQ(door.port.Count(PortCall::Deinitialize), 0);
+  EXPECT_EQ(door.port.Count(PortCall::Initialize), 0);
+  EXPECT_EQ(NodeFile("args.txt"), "");
+}
+
+TEST_F(RunProgramTest, MissingProgramReturnsAtOnce) {
+  RunProgram("NOSUCH.EXE *F");
+  EXPECT_EQ(platform::dos::CurrentDir(), returnDir);
+  EXPECT_EQ(Drop.exitInfo.get(ExitInfo::statusPage), 2);
+}
+
+}  // namespace
+}  // namespace tolven::doorrun

@@ -1,0 +1,222 @@
+#include "runtime/doorrun/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/halt.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/node_files.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/input/hot_keys.h"
+#include "runtime/output/device.h"
+#include "runtime/reset.h"
+#include "runtime/serial/port.h"
+#include "tests/support/bbs_fixture.h"
+#include "tests/support/fake_port.h"
+#include "tests/support/screen_text.h"
+#include "util/text.h"
+
+namespace tolven::doorrun {
+namespace {
+
+using bbsfiles::BbsConfig;
+using bbsfiles::Config;
+using test_support::BbsFixture;
+using test_support::FakePort;
+using test_support::LanguageText;
+using test_support::RowTrimmed;
+
+// A BBS with its system directory (named by "RA") and the node directory the door starts in.
+class StartupTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ResetRuntimeState();
+    platform::SetClock(&clock_);
+    ::setenv("RA", bbs_.Dos().c_str(), 1);
+    ::setenv("DOOR_CONSOLE", "none", 1);
+    ASSERT_EQ(::chdir(node_.Dir().c_str()), 0);
+  }
+  void TearDown() override {
+    ::unsetenv("RA");
+    ::unsetenv("DOOR_COM1");
+    std::filesystem::current_path(back_);
+    ResetRuntimeState();
+  }
+
+  // A complete multi-line installation; the node's drop files describe the call.
+  void WriteBbs(const std::function<void(ExitInfo&)>& call = {}, int comPort = 2) {
+    bbs_.WriteConfig([](BbsConfig& c) { c.set(BbsConfig::multiLine, true); });
+    bbs_.WriteModem();
+    bbs_.WriteRal("ENGLISH.RAL", std::map<std::uint16_t, LanguageText>{{72, {0, "Leaving"}}, {73, {0, "Back"}}});
+    bbs_.WriteLanguage({{.name = "English", .ralFile = bbs_.DosPath("ENGLISH.RAL")}});
+    bbs_.WriteUserOn({{.line = 1, .name = "Ann Lee"}, {.line = 2, .name = std::string(BbsFixture::kCallerName)}});
+    node_.WriteExitInfo(call);
+    node_.WriteDorInfo(comPort);
+  }
+  // The program: the runtime initialisation, StartDoor, then `body`.
+  int RunDoor(const std::function<void()>& body = {}) {
+    return platform::RunMain([&] {
+      InitRuntime();
+      StartDoor();
+      if (body) body();
+    });
+  }
+
+  platform::FakeClock clock_;
+  BbsFixture bbs_;
+  BbsFixture node_;
+  const std::string back_ = std::filesystem::current_path().string();
+};
+
+TEST_F(StartupTest, InitRuntimeRecordsTheDirectories) {
+  InitRuntime();
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+  EXPECT_EQ(Door.ProgramDir, platform::dos::ToDosPath(exe.parent_path().string()) + "\\");
+  EXPECT_EQ(Door.StartDirPlain, node_.Dos().substr(0, node_.Dos().size() - 1));
+  EXPECT_EQ(Door.StartDir, node_.Dos());
+  EXPECT_EQ(Door.NodeNumber, 1);
+  EXPECT_EQ(Drop.ComPort, 0);
+  EXPECT_TRUE(input::HotKeys.HotKeysEnabled);
+}
+
+TEST_F(StartupTest, FailuresEndWithTheirMessageAndExitCodeZero) {
+  struct Case {
+    const char* what;
+    std::function<void(StartupTest&)> arrange;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"no BBS", [](StartupTest&) {}, {" \xFE No BBS system detected, halting !"}},
+      {"unreadable CONFIG.RA",
+       [](StartupTest& t) { t.bbs_.MakeDir("Config.RA"); },
+       {"\xFE Error opening CONFIG.RA!", " \xFE No BBS system detected, halting !"}},
+      {"old version",
+       [](StartupTest& t) { t.bbs_.WriteConfig([](BbsConfig& c) { c.set(BbsConfig::version, std::uint16_t{0x1FF}); }); },
+       {" \xFE Incompatible Remote Access version"}},
+      {"no drop file",
+       [](StartupTest& t) {
+         t.WriteBbs();
+         std::filesystem::remove(t.node_.Path("EXITINFO.BBS"));
+       },
+       {"\xFE Error opening EXITINFO.BBS! (READ)"}},
+      {"no FOSSIL driver",
+       [](StartupTest& t) {
+         t.WriteBbs([](ExitInfo& e) { e.set(ExitInfo::baud, std::uint16_t{2400}); });
+         ::setenv("DOOR_COM2", "fd:987", 1);
+       },
+       {"Unable to initialize fossil driver!!"}},
+      {"COM0 in DORINFO1.DEF",
+       [](StartupTest& t) { t.WriteBbs([](ExitInfo& e) { e.set(ExitInfo::baud, std::uint16_t{2400}); }, 0); },
+       {"Unable to initialize fossil driver!!"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.arrange(*this);
+    bool bodyRan = false;
+    EXPECT_EQ(RunDoor([&] { bodyRan = true; }), 0) << c.what;
+    EXPECT_FALSE(bodyRan) << c.what;
+    for (std::size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(RowTrimmed(static_cast<int>(i) + 1), c.rows[i]) << c.what;
+    ::unsetenv("DOOR_COM2");
+    std::filesystem::remove_all(bbs_.Path("Config.RA"));
+  }
+}
+
+TEST_F(StartupTest, LocalCallOnAMultiLineSystem) {
+  WriteBbs([](ExitInfo& e) {
+    e.User().set(UserRecord::attribute1, std::uint8_t{0x08});
+    e.User().set(UserRecord::attribute2, std::uint8_t{0x02});
+  });
+  EXPECT_EQ(RunDoor([&] {
+              EXPECT_TRUE(Door.DoorStarted);
+              EXPECT_EQ(Door.BbsState, BbsKind::RA);
+              EXPECT_TRUE(Door.LocalMode);
+              EXPECT_EQ(Door.NodeNumber, 2);
+              EXPECT_EQ(Drop.ExitInfoPath, node_.DosPath("EXITINFO.BBS"));
+              EXPECT_EQ(Drop.ComPort, 2);
+              EXPECT_EQ(serial::Serial.PortNumber, serial::kNoPort);
+              EXPECT_EQ(Door.ShellLeaveText, "\r\nLeaving\r\n");
+              EXPECT_EQ(Door.ShellBackText, "\r\nBack\r\n");
+              EXPECT_TRUE(Drop.AnsiMode);
+              EXPECT_TRUE(Drop.AvatarMode);
+              EXPECT_TRUE(output::Device.Installed);
+              EXPECT_TRUE(input::HotKeys.TimeWarningHook);
+              EXPECT_TRUE(input::HotKeys.InactivityHook);
+              EXPECT_EQ(bbs_.ReadFile("UserDoes.2"), "Using a door created with BOLK v3.00\r\n");
+              EXPECT_EQ(RowTrimmed(1), "");
+              EXPECT_NE(RowTrimmed(24), "");  // status page 1 is shown
+            }),
+            0);
+  EXPECT_FALSE(bbs_.Exists("UserDoes.2"));
+  const auto written = node_.ReadRecords<ExitInfo>("EXITINFO.BBS");
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].get(ExitInfo::writtenAt), "10:00");
+  EXPECT_EQ(std::filesystem::current_path().string() + "/", node_.Dir());
+}
+
+TEST_F(StartupTest, PortIsOpenedOnlyForARemoteCallWithACaller) {
+  struct Case {
+    std::uint16_t baud;
+    const char* name;
+    int comPort;
+    std::vector<std::uint16_t> openedPorts;
+  };
+  const Case cases[] = {
+      {0, "John Smith", 2, {}},
+      {0, "John Smith", 0, {}},
+      {2400, "", 2, {}},
+      {2400, "John Smith", 2, {1}},
+      {2400, "John Smith", 0, {0xFFFF}},  // ComPort - 1 in 16 bits
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    WriteBbs(
+        [&](ExitInfo& e) {
+          e.set(ExitInfo::baud, c.baud);
+          e.User().set(UserRecord::name, c.name);
+        },
+        c.comPort);
+    FakePort port;
+    test_support::InstallFakePort(port);
+    EXPECT_EQ(RunDoor(), 0);
+    EXPECT_EQ(port.openedPorts, c.openedPorts) << c.baud << " '" << c.name << "' COM" << c.comPort;
+  }
+}
+
+TEST_F(StartupTest, DirectScreenWritesStayOffUnderAMultitasker) {
+  for (const bool multitasker : {false, true}) {
+    SetUp();
+    WriteBbs();
+    bbs_.WriteConfig([](BbsConfig& c) {
+      c.set(BbsConfig::multiLine, true);
+      c.set(BbsConfig::directWrite, true);
+      c.set(BbsConfig::snowCheck, true);
+    });
+    util::Utilities.MultitaskerPresent = multitasker;
+    EXPECT_EQ(RunDoor([&] {
+                EXPECT_EQ(platform::Screen.directVideo, !multitasker);
+                EXPECT_TRUE(platform::Screen.checkSnow);
+              }),
+              0);
+  }
+}
+
+TEST_F(StartupTest, ConfigurationInTheStartDirectoryDetectsTheBbs) {
+  ::unsetenv("RA");
+  WriteBbs();
+  node_.WriteConfig([&](BbsConfig& c) {
+    c.set(BbsConfig::multiLine, true);
+    c.set(BbsConfig::systemPath, bbs_.Dos());
+  });
+  EXPECT_EQ(RunDoor([] { EXPECT_EQ(Door.BbsState, BbsKind::RA); }), 0);
+}
+
+}  // namespace
+}  // namespace tolven::doorrun

@@ -1,0 +1,70 @@
+// A started door for the output tests: a scratch BBS, the fake clock, the fake port on COM1
+// capturing what the caller receives, and the output device installed. The caller's emulation
+// is chosen per test; the status line is hidden (page 10) unless a test shows it.
+#pragma once
+
+#include <string>
+
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
+#include "runtime/bbsfiles/config.h"
+#include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/output/device.h"
+#include "runtime/reset.h"
+#include "runtime/serial/port.h"
+#include "tests/support/bbs_fixture.h"
+#include "tests/support/fake_port.h"
+
+namespace tolven::test_support {
+
+enum class Emulation { Plain, Ansi, Avatar };
+
+class OutputDoor {
+ public:
+  explicit OutputDoor(Emulation emulation = Emulation::Ansi) {
+    ResetRuntimeState();
+    platform::SetClock(&clock);
+    bbsfiles::Config.bbsConfig = bbs.Config();
+    bbsfiles::Config.BbsSystemDir = std::string_view(bbs.Dos());
+    doorrun::Drop.exitInfo = BbsFixture::DefaultExitInfo([](ExitInfo& e) {
+      e.set(ExitInfo::statusPage, std::uint8_t{10});
+      e.set(ExitInfo::baud, std::uint16_t{2400});
+    });
+    SetEmulation(emulation);
+    doorrun::Drop.ComPort = 1;
+    doorrun::Door.ProgramDir = std::string_view(bbs.Dos());
+    doorrun::Door.StartDir = std::string_view(bbs.Dos());
+    doorrun::Door.DoorStarted = true;
+    InstallFakePort(port);
+    serial::SetPortNumber(0);
+    serial::OpenPort();
+    output::InstallOutputDevice();
+    port.output.clear();
+  }
+  ~OutputDoor() { ResetRuntimeState(); }
+  OutputDoor(const OutputDoor&) = delete;
+  OutputDoor& operator=(const OutputDoor&) = delete;
+
+  static void SetEmulation(Emulation emulation) {
+    doorrun::Drop.AnsiMode = emulation == Emulation::Ansi;
+    doorrun::Drop.AvatarMode = emulation == Emulation::Avatar;
+  }
+  // What the caller received since the last call.
+  std::string Sent() {
+    std::string sent = std::move(port.output);
+    port.output.clear();
+    return sent;
+  }
+  // Shows the status line (23 usable rows), as the status pages 1 to 9 do.
+  static void ShowStatusLine() {
+    doorrun::Drop.exitInfo.set(ExitInfo::statusPage, std::uint8_t{1});
+    platform::Window(1, 1, 80, 23);
+  }
+
+  BbsFixture bbs;
+  platform::FakeClock clock;
+  FakePort port;
+};
+
+}  // namespace tolven::test_support

@@ -1,0 +1,85 @@
+// A serial-line link on a pseudo-terminal: the test holds the master side as the caller's
+// modem. A pseudo-terminal has no modem-control lines, so the line carries the call until the
+// master goes away.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/ports/port_link.h"
+#include "platform/console/wait_sources.h"
+#include "runtime/reset.h"
+#include "runtime/serial/port.h"
+#include "tests/support/shell_tools.h"
+
+namespace tolven::serial {
+namespace {
+
+using platform::port::Descriptor;
+
+using test_support::ReadAvailable;
+
+class SerialLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRuntimeState();
+    master.Reset(::posix_openpt(O_RDWR | O_NOCTTY));
+    ASSERT_TRUE(master.Valid());
+    ASSERT_EQ(::grantpt(master.Get()), 0);
+    ASSERT_EQ(::unlockpt(master.Get()), 0);
+    device = ::ptsname(master.Get());
+    ::setenv("DOOR_COM1", device.c_str(), 1);
+    SetPortNumber(0);
+    OpenPort();
+  }
+  void TearDown() override {
+    ResetRuntimeState();
+    ::unsetenv("DOOR_COM1");
+  }
+
+  Descriptor master;
+  std::string device;
+};
+
+TEST_F(SerialLineTest, BytesTravelBothWaysUnchanged) {
+  EXPECT_TRUE(CarrierPresent());
+  // A raw line: no CR added to LF, no 8th bit stripped, no echo of what the caller types.
+  SendString("line\n\xC4\xB3\r");
+  DrainOutput();
+  EXPECT_EQ(ReadAvailable(master.Get()), "line\n\xC4\xB3\r");
+
+  ASSERT_EQ(::write(master.Get(), "q\r\x03\xE9", 4), 4);
+  std::string keys;
+  for (int polls = 0; keys.size() < 4 && polls < 100; ++polls) {
+    if (CharReady()) {
+      keys.push_back(static_cast<char>(ReadChar()));
+    } else {
+      platform::WaitOnSources(20000);
+    }
+  }
+  EXPECT_EQ(keys, "q\r\x03\xE9");
+  EXPECT_EQ(ReadAvailable(master.Get(), 50), "");
+}
+
+TEST_F(SerialLineTest, TheOtherSideGoingIsCarrierLoss) {
+  EXPECT_TRUE(CarrierPresent());
+  master.Reset();
+  EXPECT_FALSE(CarrierPresent());
+  SendString("nobody");
+  DrainOutput();
+}
+
+TEST_F(SerialLineTest, HangingUpWithoutModemLinesClosesTheLine) {
+  SetDtr(false);
+  EXPECT_FALSE(CarrierPresent());
+  pollfd p{master.Get(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 1000), 1);
+  EXPECT_NE(p.revents & POLLHUP, 0) << "the master sees the line closed";
+}
+
+}  // namespace
+}  // namespace tolven::serial

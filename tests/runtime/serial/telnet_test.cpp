@@ -1,0 +1,204 @@
+// The telnet link: the protocol on its own (bytes from the client in, keys and answers out),
+// and the tcp: link with a client socket of the test on 127.0.0.1.
+#include "platform/ports/port_tcp.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "platform/ports/port_link.h"
+#include "platform/console/wait_sources.h"
+#include "runtime/reset.h"
+#include "runtime/serial/port.h"
+#include "tests/support/shell_tools.h"
+
+namespace tolven::platform::port {
+namespace {
+
+constexpr char IAC = '\xFF', SB = '\xFA', SE = '\xF0', WILL = '\xFB', WONT = '\xFC', DO = '\xFD',
+               DONT = '\xFE', NOP = '\xF1';
+constexpr char BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31, COMPRESS2 = 86;
+
+std::string Bytes(std::initializer_list<char> bytes) { return std::string(bytes); }
+
+struct Recorded {
+  std::string toClient, keys;
+  TelnetProtocol protocol{[this](const std::uint8_t* b, std::size_t n) { toClient.append(reinterpret_cast<const char*>(b), n); },
+                          [this](const std::uint8_t* b, std::size_t n) { keys.append(reinterpret_cast<const char*>(b), n); }};
+  void Feed(std::string_view bytes) {
+    protocol.FromClient(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+};
+
+TEST(TelnetProtocolTest, OpensWithBinaryEchoAndSuppressGoAhead) {
+  Recorded t;
+  t.protocol.Start();
+  EXPECT_EQ(t.toClient, Bytes({IAC, WILL, BINARY, IAC, DO, BINARY, IAC, WILL, ECHO, IAC, WILL, SGA}));
+  EXPECT_FALSE(t.protocol.BinaryToClient());
+  t.toClient.clear();
+  t.Feed(Bytes({IAC, DO, BINARY, IAC, WILL, BINARY, IAC, DO, ECHO, IAC, DO, SGA}));
+  EXPECT_EQ(t.toClient, "") << "agreement to what the door offered needs no answer";
+  EXPECT_TRUE(t.protocol.BinaryToClient());
+  t.Feed(Bytes({IAC, DONT, BINARY}));
+  EXPECT_FALSE(t.protocol.BinaryToClient());
+  EXPECT_EQ(t.keys, "");
+}
+
+TEST(TelnetProtocolTest, OptionsTheDoorDoesNotKnowAreRefused) {
+  Recorded t;
+  t.Feed(Bytes({IAC, WILL, TTYPE, IAC, DO, NAWS}));
+  EXPECT_EQ(t.toClient, Bytes({IAC, DONT, TTYPE, IAC, WONT, NAWS}));
+  EXPECT_EQ(t.keys, "");
+}
+
+TEST(TelnetProtocolTest, OnlyDataBecomesKeys) {
+  const struct {
+    const char* name;
+    std::string in, keys;
+  } cases[] = {
+      {"plain", "abc", "abc"},
+      {"escaped 255", Bytes({'a', IAC, IAC, 'b'}), "a\xFF" "b"},
+      {"commands", Bytes({'a', IAC, NOP, IAC, '\xF6', IAC, '\xF4', IAC, '\xF3', 'b'}), "ab"},
+      {"negotiation", Bytes({'a', IAC, WILL, ECHO, IAC, DONT, SGA, 'b'}), "ab"},
+      {"terminal type", Bytes({IAC, SB, TTYPE, 0}) + "ANSI" + Bytes({IAC, SE}) + "k", "k"},
+      {"window size", Bytes({IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE, 'k'}), "k"},
+      {"255 inside", Bytes({IAC, SB, NAWS, 0, IAC, IAC, 0, 24, IAC, SE, 'k'}), "k"},
+      {"compression offer", Bytes({IAC, SB, COMPRESS2, IAC, SE}) + "plain", "plain"},
+      {"no option byte", Bytes({IAC, SB, IAC, SE, 'x', IAC, SE, 'k'}), "k"},
+      {"cut by a command", Bytes({IAC, SB, TTYPE, 'a', IAC, NOP, 'k'}), "k"},
+      {"cut by a negotiation", Bytes({IAC, SB, TTYPE, 'a', IAC, WILL, ECHO, 'k'}), "k"},
+      {"stray end", Bytes({IAC, SE, 'k'}), "k"},
+      {"enter as CR NUL", Bytes({'a', '\r', 0, 'b'}), "a\rb"},
+      {"enter as CR LF", "a\r\nb", "a\rb"},
+      {"two enters", "\r\r\n", "\r\r"},
+      {"lone LF and NUL", Bytes({'\n', 0}), Bytes({'\n', 0})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorded whole;
+    whole.Feed(c.in);
+    EXPECT_EQ(whole.keys, c.keys);
+    // The same bytes one at a time: nothing depends on where a read ends.
+    Recorded split;
+    for (char b : c.in) split.Feed(std::string_view(&b, 1));
+    EXPECT_EQ(split.keys, c.keys);
+  }
+}
+
+// Whatever state garbage leaves behind, this gets the protocol back to plain data.
+const std::string kRecover = Bytes({'Z', IAC, SE, IAC, NOP}) + "OK";
+
+TEST(TelnetProtocolTest, GarbageAndHugeSubnegotiationsNeverHurt) {
+  Recorded huge;
+  huge.Feed(Bytes({IAC, SB, TTYPE, 0}) + std::string(100 * 1024, 'x') + Bytes({IAC, SE}) + "OK");
+  EXPECT_EQ(huge.keys, "OK");
+  EXPECT_EQ(huge.toClient, "");
+
+  std::mt19937 random(1954);
+  std::uniform_int_distribution<int> byte(0, 255), length(1, 600);
+  // Bytes near IAC come often, so every state is visited.
+  const char special[] = {IAC, SB, SE, WILL, WONT, DO, DONT, '\r', 0, '\n'};
+  for (int round = 0; round < 200; ++round) {
+    Recorded t;
+    std::string garbage;
+    for (int i = 0, n = length(random); i < n; ++i) {
+      const int b = byte(random);
+      garbage.push_back(b < 96 ? special[b % sizeof special] : static_cast<char>(b));
+    }
+    t.Feed(garbage);
+    t.Feed(kRecover);
+    ASSERT_TRUE(t.keys.ends_with("OK")) << "round " << round;
+  }
+}
+
+Descriptor ConnectTo(int port) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    Descriptor s(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::connect(s.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
+}
+
+using test_support::ReadAvailable;
+
+class TelnetLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRuntimeState();
+    const int port = test_support::FreeTcpPort();
+    ::setenv("DOOR_COM1", ("tcp:127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    std::thread client([&] { caller = ConnectTo(port); });
+    serial::SetPortNumber(0);
+    serial::OpenPort();  // waits for the caller
+    client.join();
+    ASSERT_TRUE(caller.Valid());
+    platform::FlushWaitSources();
+    ASSERT_EQ(ReadAvailable(caller.Get()), Bytes({IAC, WILL, BINARY, IAC, DO, BINARY, IAC, WILL, ECHO, IAC, WILL, SGA}));
+  }
+  void TearDown() override {
+    ResetRuntimeState();
+    ::unsetenv("DOOR_COM1");
+  }
+
+  void Send(std::string_view bytes) { ASSERT_EQ(::write(caller.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+  std::string Keys(std::size_t count) {
+    std::string keys;
+    for (int polls = 0; keys.size() < count && polls < 200; ++polls) {
+      if (serial::CharReady()) {
+        keys.push_back(static_cast<char>(serial::ReadChar()));
+      } else {
+        platform::WaitOnSources(10000);
+      }
+    }
+    return keys;
+  }
+
+  Descriptor caller;
+};
+
+TEST_F(TelnetLinkTest, KeysArriveWithoutTheProtocolAndTextLeavesEscaped) {
+  Send(Bytes({IAC, DO, BINARY, IAC, WILL, BINARY, IAC, DO, ECHO, IAC, DO, SGA}) + "hi" + Bytes({IAC, IAC, '\r', 0}));
+  EXPECT_EQ(Keys(4), "hi\xFF\r");
+  serial::SendString("\xFF\xC4\r\n");
+  serial::DrainOutput();
+  EXPECT_EQ(ReadAvailable(caller.Get()), Bytes({IAC, IAC, '\xC4', '\r', '\n'}));
+}
+
+TEST_F(TelnetLinkTest, BeforeBinaryIsAgreedACarriageReturnLeavesAsCrNul) {
+  serial::SendString("a\rb");
+  serial::DrainOutput();
+  EXPECT_EQ(ReadAvailable(caller.Get()), Bytes({'a', '\r', 0, 'b'}));
+}
+
+TEST_F(TelnetLinkTest, TheClientLeavingIsCarrierLossAndDtrEndsTheConnection) {
+  EXPECT_TRUE(serial::CarrierPresent());
+  serial::SendString("bye");
+  serial::SetDtr(false);
+  EXPECT_FALSE(serial::CarrierPresent());
+  EXPECT_EQ(ReadAvailable(caller.Get()), "bye");
+  char byte;
+  EXPECT_EQ(::read(caller.Get(), &byte, 1), 0);
+}
+
+TEST_F(TelnetLinkTest, TheClientClosingIsCarrierLoss) {
+  caller.Reset();
+  EXPECT_FALSE(serial::CarrierPresent());
+  EXPECT_EQ(serial::InheritedLinkEnv().rfind("DOOR_COM1=fd:", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tolven::platform::port
