@@ -214,8 +214,9 @@ int CallerAge() {
   const int year = util::TextToNum(birth.substr(6, 2));
   const platform::LocalDateTime today = platform::Now();
   const int yy = today.year % 100;
-  if (year < 0 || year > 99 || month < 1 || month > 12 || day < 1 || day > 31 || yy <= year) return 0;
-  int age = yy - year - 1;
+  if (year < 0 || year > 99 || month < 1 || month > 12 || day < 1 || day > 31) return 0;
+  // Two digits not below this year's belong to the previous century: "60" in 2026 is 1960.
+  int age = (year < yy ? yy : yy + 100) - year - 1;
   if (today.month > month || (today.month == month && today.day >= day)) ++age;
   return age;
 }
