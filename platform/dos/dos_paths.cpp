@@ -1,8 +1,8 @@
 // DOS paths and Linux paths. Drive Z: is the Linux root and drives A: to Y: are the
 // directories named by DOOR_DRIVE_A .. DOOR_DRIVE_Y. A DOS path is resolved one component at
-// a time against the directory entries, ignoring case as DOS does; "." and ".." are taken
-// lexically and never climb above the drive's root. The current directory of the process is
-// the truth: the DOS current directory is it, shown on its drive.
+// a time against the directory entries, ignoring case and trailing blanks as DOS does; "."
+// and ".." are taken lexically and never climb above the drive's root. The current directory
+// of the process is the truth: the DOS current directory is it, shown on its drive.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +39,17 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
       if (i > start) parts.push_back(path.substr(start, i - start));
       start = i + 1;
     }
+  }
+  return parts;
+}
+
+// The name components of a DOS path. As in DOS, the blanks at the end of a component are not
+// part of its name; a component of blanks only is no component.
+std::vector<std::string_view> DosComponents(std::string_view dosPath) {
+  std::vector<std::string_view> parts;
+  for (std::string_view part : SplitComponents(dosPath)) {
+    const std::size_t last = part.find_last_not_of(' ');
+    if (last != std::string_view::npos) parts.push_back(part.substr(0, last + 1));
   }
   return parts;
 }
@@ -193,7 +204,7 @@ LinuxPath Translate(std::string_view dosPath, const EnvLookup& env, std::string_
     root = *driveRoot;
   }
 
-  const std::vector<std::string_view> components = SplitComponents(split.rest);
+  const std::vector<std::string_view> components = DosComponents(split.rest);
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string_view component = components[i];
     if (component == ".") continue;
@@ -287,7 +298,7 @@ std::string ExpandPath(std::string_view dosName) {
   if (letter == current.front() && !fromRoot) {
     parts = SplitComponents(std::string_view(current).substr(3));
   }
-  for (std::string_view component : SplitComponents(split.rest)) {
+  for (std::string_view component : DosComponents(split.rest)) {
     if (component == ".") continue;
     if (component == "..") {
       if (!parts.empty()) parts.pop_back();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door/call_log.h"
+#include "door/caller_table.h"
 #include "door/driver.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/startup.h"
@@ -221,6 +222,18 @@ TEST_F(ReadControlFileTest, AFileThatEndsAfterTheFirstValueLeavesTheRestEmpty) {
   EXPECT_EQ(ControlSettings.excludedName, "");
   EXPECT_EQ(ControlSettings.colourText[3], "\x1b[0;30m");
   EXPECT_EQ(ControlSettings.LabelTable[0].label, "");
+}
+
+TEST_F(ReadControlFileTest, AUserFileLineWithTrailingBlanksStillNamesTheUserFile) {
+  bbs_.WriteText("TOLVEN.CTL", bbs_.DosPath("USERS.BBS") + "   \r\n");
+  bbs_.WriteCallLog({});
+  bbs_.WriteUsers({{.name = "Ann Lee", .handle = "Annie", .security = 50, .location = ""}});
+  ReadControlFile();
+  EXPECT_EQ(ControlSettings.usersFile, bbs_.DosPath("USERS.BBS") + "   ");  // kept as written
+  BuildCallerTable();
+  const std::vector<CallerEntry> table = bbs_.ReadRecords<CallerEntry>("TOLVEN.DAT");
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].get(CallerEntry::name), "Ann Lee");
 }
 
 }  // namespace

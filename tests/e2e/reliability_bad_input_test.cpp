@@ -198,10 +198,17 @@ std::vector<Case> ControlFileCases() {
       {"TOLVEN.CTL whose user file line has 100,000 characters",
        [=](ReliabilityBbs& bbs) {
          std::vector<std::string> lines = withUsers(bbs);
-         lines[1] += std::string(100000, ' ');
+         lines[1] += std::string(100000, 'x');
          bbs.Files().WriteText("TOLVEN.CTL", DosText(lines));
        },
        End::NotFound, "USERS.BBS"},
+      {"TOLVEN.CTL whose user file line ends in 100,000 blanks",
+       [=](ReliabilityBbs& bbs) {
+         std::vector<std::string> lines = withUsers(bbs);
+         lines[1] += std::string(100000, ' ');
+         bbs.Files().WriteText("TOLVEN.CTL", DosText(lines));
+       },
+       End::List},
       {"TOLVEN.CTL with NUL bytes",
        [=](ReliabilityBbs& bbs) {
          std::vector<std::string> lines = withUsers(bbs);

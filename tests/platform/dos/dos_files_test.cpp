@@ -43,6 +43,27 @@ TEST_F(DosFilesTest, OpenFindsTheFileWhateverTheCaseAndReportsErrors) {
   EXPECT_EQ(dir.Get("CONFIG.RA"), "abc");
 }
 
+TEST_F(DosFilesTest, TrailingBlanksAreNotPartOfAName) {
+  dir.Put("USERS.BBS", "users");
+  dir.Put("ODD ", "odd");
+  File file;
+  ASSERT_EQ(file.Open(dir.Dos("USERS.BBS   "), kReadDenyWrite, 1), kOk);
+  char bytes[5] = {};
+  std::size_t got = 0;
+  ASSERT_EQ(file.Read(bytes, 5, &got), kOk);
+  EXPECT_EQ(std::string(bytes, got), "users");
+  ASSERT_EQ(file.Close(), kOk);
+  EXPECT_TRUE(FindFirst(dir.Dos("users.bbs ")));
+
+  // A Linux file whose name ends in a blank cannot be named in DOS form.
+  EXPECT_EQ(file.Open(dir.Dos("ODD "), kReadDenyWrite, 1), kFileNotFound);
+  EXPECT_FALSE(FindFirst(dir.Dos("ODD ")));
+  ASSERT_EQ(file.Create(dir.Dos("NEW.TXT  "), 1), kOk);
+  ASSERT_EQ(file.Close(), kOk);
+  EXPECT_TRUE(dir.Exists("NEW.TXT"));
+  EXPECT_EQ(dir.Get("ODD "), "odd");
+}
+
 TEST_F(DosFilesTest, CreateUsesTheSpellingGivenAndEmptiesAnExistingFile) {
   File file;
   ASSERT_EQ(file.Create(dir.Dos("Tolven.Dat"), 1), kOk);

@@ -28,6 +28,9 @@ class DosPathsTest : public testing::Test {
     dir.MakeDir("bbs/Node1");
     dir.Put("bbs/RA/CONFIG.RA", "x");
     dir.Put("bbs/RA/readme", "x");
+    dir.Put("bbs/RA/ODD ", "x");
+    dir.MakeDir("bbs/Odd ");
+    dir.Put("bbs/Odd /CONFIG.RA", "x");
     env = TableEnv({{"DOOR_DRIVE_C", dir.Linux("bbs")}, {"DOOR_DRIVE_D", dir.Linux("bbs/Node1")}});
   }
 
@@ -60,6 +63,12 @@ TEST_F(DosPathsTest, TranslatesDosPathsToLinuxPaths) {
       {"C:\\RA\\CONFIG.RA\\X", "", std::nullopt},
       {"Q:\\CONFIG.RA", "", std::nullopt},
       {"", "", std::nullopt},
+      // Trailing blanks of a name component are not part of it, as in DOS.
+      {"C:\\RA   \\CONFIG.RA   ", "", "bbs/RA/CONFIG.RA"},
+      {"config.ra ", "bbs/RA", "bbs/RA/CONFIG.RA"},
+      {"C:\\RA\\NewFile.Txt  ", "", "bbs/RA/NewFile.Txt"},
+      {"C:\\RA\\ODD ", "", "bbs/RA/ODD"},  // a Linux name that ends in a blank has no DOS form
+      {"CONFIG.RA", "bbs/Odd ", "bbs/Odd /CONFIG.RA"},  // the current directory keeps its own name
   };
   for (const Case& c : cases) {
     const std::string cwd = c.currentDir.empty() ? dir.Linux() : dir.Linux(c.currentDir);
@@ -99,6 +108,7 @@ TEST_F(DosPathsTest, CurrentDirectoryAndExpansionInDosForm) {
   EXPECT_EQ(ExpandPath("c:\\a\\b\\..\\c"), "C:\\a\\c");
   EXPECT_EQ(ExpandPath("SUB\\"), "C:\\RA\\SUB\\");
   EXPECT_EQ(ExpandPath("d:file"), "D:\\file");
+  EXPECT_EQ(ExpandPath("sub  \\exitinfo.bbs  "), "C:\\RA\\sub\\exitinfo.bbs");
 
   EXPECT_EQ(ChangeDir("C:\\NOWHERE"), kPathNotFound);
   EXPECT_EQ(ChangeDir("C:\\RA\\CONFIG.RA"), kPathNotFound);
