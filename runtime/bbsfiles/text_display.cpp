@@ -193,6 +193,8 @@ std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::
     output::Write(buffer.substr(0, walked));
     buffer.remove_prefix(walked);
     if (cursor.row != screenLength) continue;
+    // Stopped output would swallow the more-prompt: the display ends with the stop key instead.
+    if (output::OutputStopped()) break;
     switch (AskMore(prompt)) {
       case MoreAnswer::Continue: cursor.row = 1; break;
       case MoreAnswer::NonStop: paged = false; break;

@@ -209,6 +209,8 @@ bool StopRequested() {
   return true;
 }
 
+bool OutputStopped() { return Stopped(); }
+
 char WaitForStopKey() {
   while (!StopRequested()) util::ReleaseTimeSlice();
   const char key = static_cast<char>(input::DoorReadKey());

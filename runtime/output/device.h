@@ -32,6 +32,7 @@ void InstallOutputDevice();
 void RestoreStandardStreams();  // LocalIn/LocalOut back (exit procedure)
 void SetStopKeys(std::string_view keys);
 bool StopRequested();
+bool OutputStopped();  // a stop key has stopped the output, until WaitForStopKey
 char WaitForStopKey();
 // One edited line from the keys of both sides (echoed), without its line end.
 util::Text ReadDeviceLine();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -228,6 +229,42 @@ TEST_F(PagedDisplayTest, StopKeyEndsTheDisplayAndIsTheResult) {
   EXPECT_NE(caller.output.find("line 1\r\n"), std::string::npos);
   EXPECT_EQ(caller.output.find("line 90"), std::string::npos);
   EXPECT_FALSE(Display.DisplayActive);
+}
+
+// Stopped output would swallow a more-prompt, so a stop key on a page of a paged display ends
+// the display there: no prompt, no key waited for, the key is the result.
+TEST_F(PagedDisplayTest, StopKeyOnTheFirstPageEndsTheDisplayThere) {
+  Screen("LANG/OUTER.ASC", "outer\r\n\x0B!LONG|after\r\n");
+  struct Case {
+    const char* what;
+    std::function<int()> show;
+    int result;  // -1: the inline code reports none
+  };
+  const Case cases[] = {
+      {"a display with stop keys", [] { return DisplayFile("LONG", "sS", 1); }, 's'},
+      {"the inline code", [] {
+         output::Write("\x0B!LONG|");
+         return -1;
+       }, -1},
+      {"nested in a display with stop keys", [] { return DisplayFile("OUTER", "sS", 1); }, 's'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    caller.output.clear();
+    // In the second piece of 128 bytes, the one that fills the first page.
+    caller.bytesLeft = 150;
+    caller.key = "s";
+    const std::uint64_t idleBefore = door.clock.IdleWaits();
+    int result = 0;
+    ASSERT_EQ(test_support::ExitCodeOf([&] { result = c.show(); }), -1);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(door.clock.IdleWaits(), idleBefore);
+    EXPECT_NE(caller.output.find("line 1\r\n"), std::string::npos);
+    EXPECT_EQ(caller.output.find("line 23"), std::string::npos);
+    EXPECT_EQ(caller.output.find("after"), std::string::npos);
+    EXPECT_FALSE(Display.DisplayActive);
+    EXPECT_FALSE(output::OutputStopped());
+  }
 }
 
 }  // namespace
