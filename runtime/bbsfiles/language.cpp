@@ -151,6 +151,16 @@ util::Text GetText(std::uint16_t n) {
   return result;
 }
 
+ColouredText SplitColourCode(std::string_view text) {
+  // The code as GetText makes it: "`A", the attribute in one to three digits, a colon.
+  const std::size_t colon = text.find(':');
+  if (!text.starts_with("`A") || colon == std::string_view::npos || colon < 3 || colon > 5) return {{}, text};
+  for (char c : text.substr(2, colon - 2)) {
+    if (c < '0' || c > '9') return {{}, text};
+  }
+  return {text.substr(0, colon + 1), text.substr(colon + 1)};
+}
+
 void CloseLanguage() {
   if (Language.TextFile.IsOpen()) Language.TextFile.Close();
   Language.TextCount = 0;

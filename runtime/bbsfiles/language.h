@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/dos/dos.h"
 #include "util/pstring.h"
@@ -20,6 +21,12 @@ extern LanguageState Language;
 
 void LoadLanguage();
 util::Text GetText(std::uint16_t n);
+// A text as GetText gives it, split after the colour code in front of it ("`A14:");
+// colourCode is empty when the text has none there.
+struct ColouredText {
+  std::string_view colourCode, text;
+};
+ColouredText SplitColourCode(std::string_view text);
 void CloseLanguage();
 
 }  // namespace tolven::bbsfiles

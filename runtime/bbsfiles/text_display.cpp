@@ -79,25 +79,31 @@ bool OpenScreen(std::string_view name, Candidates& candidates) {
   return candidates.found();
 }
 
-// The more-prompt: three answer keys (continue, stop, non-stop), a separator, the prompt;
-// 80 characters at most, a longer text is cut.
-using MorePrompt = util::PString<80>;
+// The more-prompt, language text 68 after its colour code: three answer keys (continue,
+// stop, non-stop), a separator, the prompt; 80 characters at most, a longer text is cut.
+// The prompt shows in the text's colour, else in attribute 7.
+struct MorePrompt {
+  Text colourCode;
+  util::PString<80> text;
+};
 
 MorePrompt MorePromptText() {
-  Text text = GetText(68);
-  if (text.size() < 4) text = DefaultText(68);
-  return MorePrompt(text);
+  const Text stored = GetText(68);
+  ColouredText coloured = SplitColourCode(stored);
+  if (coloured.text.size() < 4) coloured = {{}, DefaultText(68)};
+  if (coloured.colourCode.empty()) coloured.colourCode = "`A7:";
+  return {Text(coloured.colourCode), util::PString<80>(coloured.text)};
 }
 
 enum class MoreAnswer { Continue, Stop, NonStop };
 
 MoreAnswer AskMore(const MorePrompt& prompt) {
   const std::uint8_t attr = platform::Screen.TextAttr;
-  const std::string_view shown = prompt.substr(4);
-  output::Write(Concat("`A7:", shown));
-  const char continueKey = util::UpCaseChar(prompt[0]);
-  const char stopKey = util::UpCaseChar(prompt[1]);
-  const char nonStopKey = util::UpCaseChar(prompt[2]);
+  const std::string_view shown = prompt.text.substr(4);
+  output::Write(Concat(prompt.colourCode, shown));
+  const char continueKey = util::UpCaseChar(prompt.text[0]);
+  const char stopKey = util::UpCaseChar(prompt.text[1]);
+  const char nonStopKey = util::UpCaseChar(prompt.text[2]);
   char key = 0;
   for (;;) {
     const std::uint8_t read = input::DoorReadKey();

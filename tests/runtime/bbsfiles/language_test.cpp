@@ -84,6 +84,28 @@ TEST_F(LanguageTest, TextsComeWithTheirColourCode) {
   for (const auto& [n, expected] : cases) EXPECT_EQ(GetText(n), expected) << n;
 }
 
+TEST(SplitColourCode, TakesOnlyTheCodeInFrontOfTheText) {
+  struct Case {
+    std::string_view text, colourCode, rest;
+  };
+  const Case cases[] = {
+      {"`A14:Press (Enter)", "`A14:", "Press (Enter)"},
+      {"`A255:x", "`A255:", "x"},
+      {"`A7:", "`A7:", ""},
+      {"Y `A10:Yes", "", "Y `A10:Yes"},  // a code after the first word is part of the text
+      {"Plain", "", "Plain"},
+      {"`A:x", "", "`A:x"},
+      {"`A1x:y", "", "`A1x:y"},
+      {"`A1234:y", "", "`A1234:y"},
+      {"`A14", "", "`A14"},
+  };
+  for (const Case& c : cases) {
+    const ColouredText split = SplitColourCode(c.text);
+    EXPECT_EQ(split.colourCode, c.colourCode) << c.text;
+    EXPECT_EQ(split.text, c.rest) << c.text;
+  }
+}
+
 TEST_F(LanguageTest, MissingTextsFallBackToTheBuiltInOnes) {
   LoadTexts({{1, {0, ""}}, {2, {0, std::string("\0\xFF", 2)}}, {3, {0, "Drie"}}}, 3);
   EXPECT_EQ(GetText(1), "Y Yes");

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language.h"
@@ -36,15 +37,18 @@ std::string Lines(int from, int to) {
   return text;
 }
 
-// A caller who presses a key once a number of bytes have arrived.
+// A caller who presses a key once a number of bytes have arrived. Beside each byte it keeps
+// the local text attribute in effect when the byte went out.
 class KeyAfterBytes : public test_support::FakePort {
  public:
   void Transmit(std::uint8_t ch) override {
     FakePort::Transmit(ch);
+    attributes.push_back(static_cast<char>(platform::Screen.TextAttr));
     if (bytesLeft > 0 && --bytesLeft == 0) Script(key);
   }
   long bytesLeft = 0;
   std::string key;
+  std::string attributes;  // one for each byte of `output` since both were last cleared
 };
 
 class TextDisplayTest : public ::testing::Test {
@@ -132,7 +136,15 @@ class PagedDisplayTest : public TextDisplayTest {
   std::uint8_t ShowPaged(std::string_view keys) {
     caller.Script(keys);
     caller.output.clear();
+    caller.attributes.clear();
     return DisplayFile("LONG", "", 1);
+  }
+  // Text 68 of a language file of the caller's own.
+  void UseMorePromptText(std::uint8_t attribute, const std::string& text) {
+    door.bbs.WriteRal("MORE.RAL", std::map<std::uint16_t, test_support::LanguageText>{{68, {attribute, text}}});
+    door.bbs.WriteLanguage({{.name = "More", .ralFile = door.bbs.DosPath("MORE.RAL")}});
+    ASSERT_EQ(platform::RunMain([] { LoadLanguage(); }), 0);
+    Language.TextDir = std::string_view(door.bbs.DosPath("LANG"));
   }
   static constexpr std::string_view kPrompt = "Continue? [Yes/no/=]";
 };
@@ -166,10 +178,7 @@ TEST_F(PagedDisplayTest, AnswersOfTheMorePrompt) {
 
 TEST_F(PagedDisplayTest, LongMorePromptTextIsCutAt80Characters) {
   const std::string shown = std::string(70, 'p') + "0123456789";
-  door.bbs.WriteRal("LONG.RAL", std::map<std::uint16_t, test_support::LanguageText>{{68, {0, "YN= " + shown}}});
-  door.bbs.WriteLanguage({{.name = "Long", .ralFile = door.bbs.DosPath("LONG.RAL")}});
-  ASSERT_EQ(platform::RunMain([] { LoadLanguage(); }), 0);
-  Language.TextDir = std::string_view(door.bbs.DosPath("LANG"));
+  UseMorePromptText(0, "YN= " + shown);
   EXPECT_EQ(ShowPaged("Y\r"), 0);
   const std::string& out = caller.output;
   // The prompt shows its first 76 characters and is erased for exactly those.
@@ -180,6 +189,31 @@ TEST_F(PagedDisplayTest, LongMorePromptTextIsCutAt80Characters) {
   ASSERT_NE(at, std::string::npos) << out;
   EXPECT_EQ(out.find("6789"), std::string::npos);
   EXPECT_EQ(out.substr(at + cut.size(), erase.size() + 6), erase + "line 2");
+}
+
+TEST_F(PagedDisplayTest, AnswerKeysAndPromptFollowTheColourOfTheText) {
+  struct Case {
+    std::uint8_t attribute;
+    std::uint8_t promptAttribute;
+  };
+  Drop.AnsiMode = true;  // a caller who sees colours
+  for (const Case c : {Case{14, 0x0E}, Case{0, 0x07}}) {
+    SCOPED_TRACE(int(c.attribute));
+    UseMorePromptText(c.attribute, "JNX Weiter? [Ja/nein/X]");
+    // J goes on to the second page, N stops there.
+    EXPECT_EQ(ShowPaged("JN"), 2);
+    const std::string& out = caller.output;
+    constexpr std::string_view kShown = "Weiter? [Ja/nein/X]";
+    EXPECT_EQ(Count(out, kShown), 2);
+    EXPECT_EQ(out.find("JNX"), std::string::npos);
+    EXPECT_EQ(out.find('`'), std::string::npos);
+    const std::size_t at = out.find(kShown);
+    EXPECT_EQ(caller.attributes.substr(at, kShown.size()), std::string(kShown.size(), char(c.promptAttribute)));
+    // The colour from before the prompt is back for the page after it.
+    const std::size_t next = out.find("line 24");
+    ASSERT_NE(next, std::string::npos);
+    EXPECT_EQ(caller.attributes[next], char(0x07));
+  }
 }
 
 TEST_F(PagedDisplayTest, FormFeedRestartsTheCount) {
