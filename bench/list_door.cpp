@@ -93,7 +93,9 @@ const Files& TheFiles() {
 }
 
 void OpenLog(std::string_view name) {
-  if (door::CallLog.LogFile.Open(TheFiles().Dos(name), dos::kReadShared, CallRecord::kSize) != dos::kOk) std::abort();
+  if (door::CallLog.LogFile.Open(TheFiles().Dos(name), dos::kReadShared, CallRecord::kSize) != dos::Error::Ok) {
+    std::abort();
+  }
 }
 
 void BM_ReadCallLogSequentially(benchmark::State& state) {
@@ -101,10 +103,10 @@ void BM_ReadCallLogSequentially(benchmark::State& state) {
   std::vector<CallRecord> records(door::kRecordsPerRead);
   for (auto _ : state) {
     dos::File log;
-    if (log.Open(path, dos::kReadShared, CallRecord::kSize) != dos::kOk) std::abort();
+    if (log.Open(path, dos::kReadShared, CallRecord::kSize) != dos::Error::Ok) std::abort();
     std::size_t total = 0, read = 0;
     do {
-      log.Read(records.data(), records.size(), &read);
+      read = log.Read(records.data(), records.size()).value;
       total += read;
     } while (read > 0);
     benchmark::DoNotOptimize(total);

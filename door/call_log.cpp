@@ -119,23 +119,20 @@ void FinishCallStats(CallStatsState& stats) {
 
 void ScanCallLog() {
   dos::File& log = CallLog.LogFile;
-  if (!log.IsOpen()) platform::RunError(dos::kFileNotOpen);
+  if (!log.IsOpen()) dos::RunError(dos::Error::FileNotOpen);
   CallStats = {};
-  if (const int error = log.Seek(0); error != dos::kOk) platform::RunError(error);
+  dos::OrRunError(log.Seek(0));
 
   const std::string_view excludedName = ControlSettings.excludedName;
   std::vector<CallRecord> records(kRecordsPerRead);
   for (;;) {
-    std::size_t read = 0;
-    if (const int error = log.Read(records.data(), records.size(), &read); error != dos::kOk) {
-      platform::RunError(error);
-    }
+    const std::size_t read = dos::OrRunError(log.Read(records.data(), records.size()));
     if (read == 0) break;
     CountCalls(std::span<const CallRecord>(records.data(), read), excludedName, CallStats);
     CallLog.Record = records[read - 1];
   }
   FinishCallStats(CallStats);
-  if (const int error = log.Seek(0); error != dos::kOk) platform::RunError(error);
+  dos::OrRunError(log.Seek(0));
 }
 
 }  // namespace tolven::door

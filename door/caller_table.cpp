@@ -29,10 +29,6 @@ constexpr std::size_t kUsersPerRead = 64;
 constexpr std::size_t kCallsPerRead = 64;
 constexpr std::string_view kNoCallsLine = "               No Calls yet ! You`re the first user today !";
 
-void Check(int error) {
-  if (error != dos::kOk) platform::RunError(error);
-}
-
 util::Text TablePath() { return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.DAT"); }
 
 // Each node builds into its own temporary file, so two nodes building at once never mix.
@@ -47,7 +43,7 @@ std::string_view FieldText(const std::uint8_t* bytes, util::TextField field) {
 
 void OpenTable() {
   if (CallerTable.TableFile.IsOpen()) return;
-  if (CallerTable.TableFile.Open(TablePath(), dos::kReadShared, CallerEntry::kSize) != dos::kOk) {
+  if (CallerTable.TableFile.Open(TablePath(), dos::kReadShared, CallerEntry::kSize) != dos::Error::Ok) {
     BuildCallerTable();
   }
 }
@@ -62,18 +58,16 @@ struct PageLine {
 // the last record read. Returns whether records are left after them.
 bool ReadPageCalls(std::int32_t pageIndex, std::vector<PageLine>& lines) {
   dos::File& log = CallLog.LogFile;
-  if (!log.IsOpen()) platform::RunError(dos::kFileNotOpen);
-  std::uint32_t size = 0;
-  Check(log.Size(&size));
+  if (!log.IsOpen()) dos::RunError(dos::Error::FileNotOpen);
+  const std::uint32_t size = dos::OrRunError(log.Size());
   std::uint32_t position = static_cast<std::uint32_t>(
       std::min<std::int64_t>(std::int64_t{kLinesPerPage} * pageIndex, size));
-  Check(log.Seek(position));
+  dos::OrRunError(log.Seek(position));
 
   std::vector<CallRecord> records(kCallsPerRead);
   const std::string_view excludedName = ControlSettings.excludedName;
   while (position < size && lines.size() < kLinesPerPage) {
-    std::size_t read = 0;
-    Check(log.Read(records.data(), records.size(), &read));
+    const std::size_t read = dos::OrRunError(log.Read(records.data(), records.size()));
     if (read == 0) break;
     std::size_t used = 0;
     while (used < read && lines.size() < kLinesPerPage) {
@@ -83,7 +77,7 @@ bool ReadPageCalls(std::int32_t pageIndex, std::vector<PageLine>& lines) {
     }
     position += static_cast<std::uint32_t>(used);
   }
-  Check(log.Seek(position));
+  dos::OrRunError(log.Seek(position));
   return position < size;
 }
 
@@ -92,12 +86,11 @@ void LookUpCallers(std::vector<PageLine>& lines) {
   if (lines.empty()) return;
   OpenTable();
   dos::File& table = CallerTable.TableFile;
-  Check(table.Seek(0));
+  dos::OrRunError(table.Seek(0));
   std::size_t missing = lines.size();
   std::vector<CallerEntry> entries(kEntriesPerRead);
   while (missing > 0) {
-    std::size_t read = 0;
-    Check(table.Read(entries.data(), entries.size(), &read));
+    const std::size_t read = dos::OrRunError(table.Read(entries.data(), entries.size()));
     if (read == 0) break;
     for (std::size_t i = 0; i < read && missing > 0; ++i) {
       const std::string_view name = FieldText(entries[i].data(), CallerEntry::name);
@@ -166,22 +159,21 @@ std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const
 }
 
 void BuildCallerTable() {
-  CallerTable.TableFile.Close();
+  static_cast<void>(CallerTable.TableFile.Close());
   const util::Text temporaryPath = TemporaryTablePath();
   dos::File table;
-  Check(table.Create(temporaryPath, CallerEntry::kSize));
+  dos::OrRunError(table.Create(temporaryPath, CallerEntry::kSize));
 
   dos::File users;
-  if (users.Open(ControlSettings.usersFile, dos::kReadShared, UserRecord::kSize) != dos::kOk) {
-    table.Close();
-    dos::DeleteFile(temporaryPath);
+  if (users.Open(ControlSettings.usersFile, dos::kReadShared, UserRecord::kSize) != dos::Error::Ok) {
+    static_cast<void>(table.Close());
+    static_cast<void>(dos::DeleteFile(temporaryPath));
     FatalNotFound("USERS.BBS");
   }
   std::vector<UserRecord> records(kUsersPerRead);
   std::vector<CallerEntry> entries(kUsersPerRead);
   for (;;) {
-    std::size_t read = 0;
-    Check(users.Read(records.data(), records.size(), &read));
+    const std::size_t read = dos::OrRunError(users.Read(records.data(), records.size()));
     if (read == 0) break;
     for (std::size_t i = 0; i < read; ++i) {
       CallerEntry& entry = entries[i];
@@ -190,12 +182,12 @@ void BuildCallerTable() {
       entry.set(CallerEntry::handle, records[i].get(UserRecord::handle));
       entry.set(CallerEntry::security, std::int32_t{records[i].get(UserRecord::security)});
     }
-    Check(table.Write(entries.data(), read));
+    dos::OrRunError(table.Write(entries.data(), read));
   }
-  users.Close();
-  Check(table.Close());
-  Check(dos::RenameFile(temporaryPath, TablePath()));
-  Check(CallerTable.TableFile.Open(TablePath(), dos::kReadShared, CallerEntry::kSize));
+  static_cast<void>(users.Close());
+  dos::OrRunError(table.Close());
+  dos::OrRunError(dos::RenameFile(temporaryPath, TablePath()));
+  dos::OrRunError(CallerTable.TableFile.Open(TablePath(), dos::kReadShared, CallerEntry::kSize));
 }
 
 void WriteListLines(std::int32_t pageIndex) {
@@ -203,7 +195,7 @@ void WriteListLines(std::int32_t pageIndex) {
   lines.reserve(kLinesPerPage);
   const bool recordsLeft = ReadPageCalls(pageIndex, lines);
   // Opened afresh for every page, so a table that another node rebuilt is seen.
-  CallerTable.TableFile.Close();
+  static_cast<void>(CallerTable.TableFile.Close());
   OpenTable();
   LookUpCallers(lines);
 

@@ -111,28 +111,28 @@ void ParseControlLines(ControlLines& lines, ControlSettingsState& settings) {
 
 void ReadControlFile() {
   dos::TextFile file;
-  const int opened = file.OpenRead(util::Concat(doorrun::Door.ProgramDir, "TOLVEN.CTL"));
-  if (opened == dos::kFileNotFound) FatalNotFound("TOLVEN.CTL");
+  const dos::Error opened = file.OpenRead(util::Concat(doorrun::Door.ProgramDir, "TOLVEN.CTL"));
+  if (opened == dos::Error::FileNotFound) FatalNotFound("TOLVEN.CTL");
 
   // A file that could not be opened for another reason fails at its first read.
   ControlLines lines{
       [&file] {
-        if (!file.IsOpen()) platform::RunError(dos::kFileNotOpen);
+        if (!file.IsOpen()) dos::RunError(dos::Error::FileNotOpen);
         return file.Eof();
       },
       [&file](std::size_t capacity) {
-        if (!file.IsOpen()) platform::RunError(dos::kFileNotOpen);
+        if (!file.IsOpen()) dos::RunError(dos::Error::FileNotOpen);
         std::string line;
-        if (const int error = file.ReadLine(line, capacity); error != dos::kOk) platform::RunError(error);
+        dos::OrRunError(file.ReadLine(line, capacity));
         return line;
       },
   };
   ParseControlLines(lines, ControlSettings);
-  file.Close();
+  static_cast<void>(file.Close());
 
-  const int logOpened = CallLog.LogFile.Open(util::Concat(bbsfiles::Config.BbsSystemDir, "LASTCALL.BBS"),
-                                             dos::kReadShared, CallRecord::kSize);
-  if (logOpened == dos::kFileNotFound) FatalNotFound("LASTCALL.BBS");
+  const dos::Error logOpened = CallLog.LogFile.Open(util::Concat(bbsfiles::Config.BbsSystemDir, "LASTCALL.BBS"),
+                                                    dos::kReadShared, CallRecord::kSize);
+  if (logOpened == dos::Error::FileNotFound) FatalNotFound("LASTCALL.BBS");
 }
 
 }  // namespace tolven::door

@@ -2,11 +2,11 @@
 // chip's input clock divided by 65536); the count starts at 0 at local midnight.
 #include "platform/console/clock.h"
 
-#include <cerrno>
 #include <ctime>
 
 #include "platform/console/console.h"
 #include "platform/console/wait_sources.h"
+#include "platform/dos/system_calls.h"
 
 namespace tolven::platform {
 namespace {
@@ -80,8 +80,7 @@ class RealClock : public Clock {
     FlushWaitSources();
     timespec remaining{static_cast<time_t>(milliseconds / 1000),
                        static_cast<long>(milliseconds % 1000) * 1'000'000};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
+    sys::RetryOnInterrupt([&] { return sys::Nanosleep(&remaining, &remaining); });
   }
 
   void IdleWait() override { WaitOnSources(kTickMicroseconds); }

@@ -27,6 +27,7 @@
 #include "platform/console/cp437.h"
 #include "platform/console/terminal_keys.h"
 #include "platform/console/wait_sources.h"
+#include "platform/dos/system_calls.h"
 
 namespace tolven::platform {
 namespace {
@@ -177,8 +178,7 @@ void WriteTerminalString(int fd, const std::string& capability) {
     return ch;
   });
   for (std::size_t done = 0; done < out.size();) {
-    const ssize_t n = write(fd, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = sys::RetryOnInterrupt([&] { return sys::Write(fd, out.data() + done, out.size() - done); });
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -257,12 +257,11 @@ class TtyPresenter final : public Presenter, public WaitSource {
     if (inputFd_ >= 0) {
       char buffer[256];
       for (;;) {
-        const ssize_t n = read(inputFd_, buffer, sizeof buffer);
+        const ssize_t n = sys::RetryOnInterrupt([&] { return sys::Read(inputFd_, buffer, sizeof buffer); });
         if (n > 0) {
           keys_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), SteadyNow());
           continue;
         }
-        if (n < 0 && errno == EINTR) continue;
         // End of input or a hung-up terminal: stop reading, so waits do not spin on it.
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) inputFd_ = -1;
         break;

@@ -3,6 +3,7 @@
 #include "platform/console/wait_sources.h"
 
 #include "platform/console/console.h"
+#include "platform/dos/system_calls.h"
 
 #include <poll.h>
 
@@ -46,7 +47,7 @@ void WaitOnSources(int timeoutMicroseconds) {
   }
   const int timeoutMilliseconds = timeoutMicroseconds <= 0 ? 0 : (timeoutMicroseconds + 999) / 1000;
   // EINTR (a signal) ends the wait early, which is what the caller wants: it polls again.
-  poll(Waits.descriptors.data(), Waits.descriptors.size(), timeoutMilliseconds);
+  sys::Poll(Waits.descriptors.data(), Waits.descriptors.size(), timeoutMilliseconds);
 }
 
 }  // namespace tolven::platform

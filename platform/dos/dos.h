@@ -3,7 +3,7 @@
 // DOOR_DRIVE_A .. DOOR_DRIVE_Y, every component is matched case-insensitively, and a new file
 // is created with the name as the program spells it. Sharing modes are open-file-description
 // locks that never wait; a conflicting open fails at once with error 5, as under SHARE.
-// Every operation reports a DOS error number (0 = success) and never throws.
+// Every operation reports a DOS error (Error::Ok for success) and never throws.
 #pragma once
 
 #include <cstddef>
@@ -22,21 +22,46 @@ namespace internal {
 enum class OpenAction;
 }
 
-// DOS error numbers, also used as run-time error numbers.
-inline constexpr int kOk = 0;
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kInvalidHandle = 6;
-inline constexpr int kInvalidAccessCode = 12;
-inline constexpr int kInvalidDrive = 15;
-inline constexpr int kDiskReadError = 100;
-inline constexpr int kDiskWriteError = 101;
-inline constexpr int kFileNotAssigned = 102;
-inline constexpr int kFileNotOpen = 103;
-inline constexpr int kFileNotOpenForInput = 104;
-inline constexpr int kFileNotOpenForOutput = 105;
+// DOS error numbers, also the run-time error numbers of the failures they cause. Every
+// operation that can fail returns one (or a Result holding one), which the caller must look at.
+enum class [[nodiscard]] Error : int {
+  Ok = 0,
+  FileNotFound = 2,
+  PathNotFound = 3,
+  TooManyOpenFiles = 4,
+  AccessDenied = 5,
+  InvalidHandle = 6,
+  InvalidAccessCode = 12,
+  InvalidDrive = 15,
+  DiskReadError = 100,
+  DiskWriteError = 101,
+  FileNotAssigned = 102,
+  FileNotOpen = 103,
+  FileNotOpenForInput = 104,
+  FileNotOpenForOutput = 105,
+};
+constexpr int ErrorNumber(Error error) { return static_cast<int>(error); }
+
+// A value and the error of the operation that produced it. After a failure the value is what
+// was got before it (a partial count for a read; zero for the others).
+template <typename T>
+struct [[nodiscard]] Result {
+  Error error = Error::Ok;
+  T value{};
+  bool Ok() const { return error == Error::Ok; }
+};
+
+// Ends the program with `error` as its run-time error; the error's address is that of the
+// call site.
+[[noreturn]] void RunError(Error error, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
+// For an operation whose failure no caller handles: a failure ends the program with it as
+// its run-time error; otherwise the result's value is handed on.
+void OrRunError(Error error, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
+template <typename T>
+T OrRunError(const Result<T>& result, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+  OrRunError(result.error, file, line);
+  return result.value;
+}
 
 // The DOS access and sharing byte.
 enum OpenMode : std::uint8_t {
@@ -72,20 +97,24 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  int Open(std::string_view dosName, std::uint8_t mode, std::uint16_t recordSize);
-  int Create(std::string_view dosName, std::uint16_t recordSize);  // empties an existing file
+  Error Open(std::string_view dosName, std::uint8_t mode, std::uint16_t recordSize);
+  Error Create(std::string_view dosName, std::uint16_t recordSize);  // empties an existing file
   bool IsOpen() const { return fd_ >= 0; }
   std::uint16_t RecordSize() const { return recordSize_; }
-  // Whole records at the current position; a short final record is not read.
-  int Read(void* buffer, std::size_t records, std::size_t* recordsRead);
-  // Reads up to `bytes` bytes (for files read shorter than their record, such as EXITINFO.BBS).
-  int ReadBytes(void* buffer, std::size_t bytes, std::size_t* bytesRead);
-  int Write(const void* buffer, std::size_t records);
-  int Seek(std::uint32_t record);
-  int Size(std::uint32_t* records) const;  // whole records
-  int Position(std::uint32_t* record) const;
+  // Whole records at the current position, as many as there are up to `records`; the count
+  // read. A short final record is not read.
+  Result<std::size_t> Read(void* buffer, std::size_t records);
+  // All `records` records, or a disk read error when fewer are left.
+  Error ReadExactly(void* buffer, std::size_t records);
+  // Up to `bytes` bytes (for files read shorter than their record, such as EXITINFO.BBS); the
+  // count read.
+  Result<std::size_t> ReadBytes(void* buffer, std::size_t bytes);
+  Error Write(const void* buffer, std::size_t records);
+  Error Seek(std::uint32_t record);
+  Result<std::uint32_t> Size() const;  // whole records
+  Result<std::uint32_t> Position() const;
   bool Eof() const;
-  int Close();
+  Error Close();
 
  private:
   int fd_ = -1;
@@ -103,27 +132,27 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  int OpenRead(std::string_view dosName);
-  int OpenAppend(std::string_view dosName);
+  Error OpenRead(std::string_view dosName);
+  Error OpenAppend(std::string_view dosName);
   // Appends, creating the file when it does not exist, in one step: an existing file is never
   // emptied, even when another process creates it at the same moment.
-  int OpenAppendOrCreate(std::string_view dosName);
-  int Create(std::string_view dosName);
+  Error OpenAppendOrCreate(std::string_view dosName);
+  Error Create(std::string_view dosName);
   // Opens for reading with a sharing mode (the node message file is opened shared).
-  int OpenRead(std::string_view dosName, std::uint8_t mode);
+  Error OpenRead(std::string_view dosName, std::uint8_t mode);
   bool IsOpen() const { return fd_ >= 0; }
   bool Eof();
   // Reads one line of at most `capacity` characters into `line`; at the end of the file the
   // line is empty. Never waits and never loops at the end.
-  int ReadLine(std::string& line, std::size_t capacity = 255);
-  int ReadLine(util::Text& line);
-  int Write(std::string_view text);
-  int WriteLine(std::string_view text);  // text and CR LF
-  int Close();
+  Error ReadLine(std::string& line, std::size_t capacity = 255);
+  Error ReadLine(util::Text& line);
+  Error Write(std::string_view text);
+  Error WriteLine(std::string_view text);  // text and CR LF
+  Error Close();
 
  private:
-  int Fill();
-  int OpenForOutput(std::string_view dosName, int access, internal::OpenAction action);
+  Error Fill();
+  Error OpenForOutput(std::string_view dosName, int access, internal::OpenAction action);
   int fd_ = -1;
   bool forOutput_ = false;
   std::vector<char> buffer_;
@@ -134,13 +163,13 @@ class TextFile {
 
 // Any directory entry of that name exists (attribute mask 3Fh: files and directories alike).
 bool FindFirst(std::string_view dosName);
-int DeleteFile(std::string_view dosName);
+Error DeleteFile(std::string_view dosName);
 // Moves a file over another in one step (rename(2)): a reader sees the old file or the new one.
-int RenameFile(std::string_view fromDosName, std::string_view toDosName);
+Error RenameFile(std::string_view fromDosName, std::string_view toDosName);
 
 // The current directory in DOS form, without a trailing backslash except at a drive root.
 std::string CurrentDir();
-int ChangeDir(std::string_view dosPath);
+Error ChangeDir(std::string_view dosPath);
 // Drive and directory prefixed, upper-case drive letter; "." and ".." resolved.
 std::string ExpandPath(std::string_view dosName);
 
@@ -156,8 +185,8 @@ enum class ChildStreams { Inherit, SysopTerminal };
 
 // Runs a program without any shell and waits for it. `params` is split at blanks into
 // arguments. `extraEnv` entries ("NAME=value") are added to the child's environment.
-// Returns the DOS error when the program cannot be started, else 0.
-int Execute(std::string_view dosProgram, std::string_view params,
+// The DOS error when the program cannot be started, else Ok.
+Error Execute(std::string_view dosProgram, std::string_view params,
             const std::vector<std::string>& extraEnv = {},
             ChildStreams streams = ChildStreams::Inherit);
 

@@ -6,32 +6,35 @@
 #include <cstdio>
 
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/system_calls.h"
 
 namespace tolven::platform::dos {
 
 bool FindFirst(std::string_view dosName) {
   const internal::LinuxPath target = internal::Translate(dosName);
   struct stat info {};
-  return target.error == kOk && lstat(target.path.c_str(), &info) == 0;
+  return target.error == Error::Ok && sys::Lstat(target.path.c_str(), &info) == 0;
 }
 
-int DeleteFile(std::string_view dosName) {
+Error DeleteFile(std::string_view dosName) {
   const internal::LinuxPath target = internal::Translate(dosName);
-  if (target.error != kOk) return target.error;
+  if (target.error != Error::Ok) return target.error;
   struct stat info {};
-  if (lstat(target.path.c_str(), &info) != 0) return internal::ErrorFromErrno(errno, kAccessDenied);
-  if (S_ISDIR(info.st_mode)) return kAccessDenied;
-  if (unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, kAccessDenied);
-  return kOk;
+  if (sys::Lstat(target.path.c_str(), &info) != 0) return internal::ErrorFromErrno(errno, Error::AccessDenied);
+  if (S_ISDIR(info.st_mode)) return Error::AccessDenied;
+  if (sys::Unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, Error::AccessDenied);
+  return Error::Ok;
 }
 
-int RenameFile(std::string_view fromDosName, std::string_view toDosName) {
+Error RenameFile(std::string_view fromDosName, std::string_view toDosName) {
   const internal::LinuxPath from = internal::Translate(fromDosName);
-  if (from.error != kOk) return from.error;
+  if (from.error != Error::Ok) return from.error;
   const internal::LinuxPath to = internal::Translate(toDosName);
-  if (to.error != kOk) return to.error;
-  if (rename(from.path.c_str(), to.path.c_str()) != 0) return internal::ErrorFromErrno(errno, kAccessDenied);
-  return kOk;
+  if (to.error != Error::Ok) return to.error;
+  if (sys::Rename(from.path.c_str(), to.path.c_str()) != 0) {
+    return internal::ErrorFromErrno(errno, Error::AccessDenied);
+  }
+  return Error::Ok;
 }
 
 }  // namespace tolven::platform::dos

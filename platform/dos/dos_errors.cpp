@@ -1,23 +1,33 @@
-// errno values as DOS error numbers: the one place where the two meet.
+// errno values as DOS error numbers: the one place where the two meet; and DOS errors as
+// the run-time errors that end the program.
 #include <cerrno>
 
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/halt.h"
 
-namespace tolven::platform::dos::internal {
+namespace tolven::platform::dos {
 
-int ErrorFromErrno(int err, int otherwise) {
+void RunError(Error error, const char* file, unsigned line) { platform::RunError(ErrorNumber(error), file, line); }
+
+void OrRunError(Error error, const char* file, unsigned line) {
+  if (error != Error::Ok) RunError(error, file, line);
+}
+
+namespace internal {
+
+Error ErrorFromErrno(int err, Error otherwise) {
   switch (err) {
     case 0:
-      return kOk;
+      return Error::Ok;
     case ENOENT:
-      return kFileNotFound;
+      return Error::FileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return kPathNotFound;
+      return Error::PathNotFound;
     case EMFILE:
     case ENFILE:
-      return kTooManyOpenFiles;
+      return Error::TooManyOpenFiles;
     // A descriptor that is open but not for this direction fails as DOS does: access denied.
     case EBADF:
     case EACCES:
@@ -27,14 +37,15 @@ int ErrorFromErrno(int err, int otherwise) {
     case ETXTBSY:
     case EEXIST:
     case EAGAIN:  // a conflicting lock: a sharing violation
-      return kAccessDenied;
+      return Error::AccessDenied;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return kDiskWriteError;
+      return Error::DiskWriteError;
     default:
       return otherwise;
   }
 }
 
-}  // namespace tolven::platform::dos::internal
+}  // namespace internal
+}  // namespace tolven::platform::dos

@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/system_calls.h"
 
 namespace tolven::platform::dos {
 namespace internal {
@@ -47,28 +48,28 @@ flock WholeFile(short type) {
 // A file system without locks cannot share; the open then goes ahead as without SHARE.
 bool LocksUnsupported(int err) { return err == EINVAL || err == ENOLCK || err == EOPNOTSUPP; }
 
-int TakeLock(int fd, short type) {
+Error TakeLock(int fd, short type) {
   flock lock = WholeFile(type);
-  if (fcntl(fd, F_OFD_SETLK, &lock) == 0 || LocksUnsupported(errno)) return kOk;
-  return ErrorFromErrno(errno, kAccessDenied);
+  if (sys::Fcntl(fd, F_OFD_SETLK, &lock) == 0 || LocksUnsupported(errno)) return Error::Ok;
+  return ErrorFromErrno(errno, Error::AccessDenied);
 }
 
 // Whether another open of the file holds a lock that conflicts with `type`.
-int CheckNoConflict(int fd, short type) {
+Error CheckNoConflict(int fd, short type) {
   flock lock = WholeFile(type);
-  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) {
-    return LocksUnsupported(errno) ? kOk : ErrorFromErrno(errno, kAccessDenied);
+  if (sys::Fcntl(fd, F_OFD_GETLK, &lock) != 0) {
+    return LocksUnsupported(errno) ? Error::Ok : ErrorFromErrno(errno, Error::AccessDenied);
   }
-  return lock.l_type == F_UNLCK ? kOk : kAccessDenied;
+  return lock.l_type == F_UNLCK ? Error::Ok : Error::AccessDenied;
 }
 
-int ApplySharing(int fd, int access, std::uint8_t sharing) {
+Error ApplySharing(int fd, int access, std::uint8_t sharing) {
   access &= O_ACCMODE;
   const bool reads = access != O_WRONLY;
   const bool writes = access != O_RDONLY;
   switch (sharing & 0x70) {
     case kSharingCompat:
-      return kOk;
+      return Error::Ok;
     case kSharingExclusive:
     case kSharingDenyRead:
       return TakeLock(fd, writes ? F_WRLCK : F_RDLCK);
@@ -77,71 +78,68 @@ int ApplySharing(int fd, int access, std::uint8_t sharing) {
     case kSharingDenyNone:
       return CheckNoConflict(fd, writes ? F_WRLCK : F_RDLCK);
     default:
-      return kInvalidAccessCode;
+      return Error::InvalidAccessCode;
   }
 }
 
 }  // namespace
 
-int OpenDescriptor(std::string_view dosName, int access, std::uint8_t sharing, OpenAction action,
-                   int* fd) {
-  *fd = -1;
+Result<int> OpenDescriptor(std::string_view dosName, int access, std::uint8_t sharing, OpenAction action) {
   const LinuxPath target = Translate(dosName);
-  if (target.error != kOk) return target.error;
+  if (target.error != Error::Ok) return {target.error, -1};
   int flags = access | O_CLOEXEC;
   if (action != OpenAction::Existing) flags |= O_CREAT;
-  const int opened = open(target.path.c_str(), flags, 0666);
-  if (opened < 0) return ErrorFromErrno(errno, kAccessDenied);
+  const int opened = sys::RetryOnInterrupt([&] { return sys::Open(target.path.c_str(), flags, 0666); });
+  if (opened < 0) return {ErrorFromErrno(errno, Error::AccessDenied), -1};
 
   struct stat info {};
-  int error = fstat(opened, &info) != 0 ? ErrorFromErrno(errno, kAccessDenied) : kOk;
-  if (error == kOk && S_ISDIR(info.st_mode)) error = kAccessDenied;
-  if (error == kOk) error = ApplySharing(opened, access, sharing);
-  if (error == kOk && action == OpenAction::CreateEmpty) {
+  Error error = sys::Fstat(opened, &info) != 0 ? ErrorFromErrno(errno, Error::AccessDenied) : Error::Ok;
+  if (error == Error::Ok && S_ISDIR(info.st_mode)) error = Error::AccessDenied;
+  if (error == Error::Ok) error = ApplySharing(opened, access, sharing);
+  if (error == Error::Ok && action == OpenAction::CreateEmpty) {
     error = CheckNoConflict(opened, F_WRLCK);
-    if (error == kOk && ftruncate(opened, 0) != 0) error = ErrorFromErrno(errno, kAccessDenied);
+    if (error == Error::Ok && sys::Ftruncate(opened, 0) != 0) error = ErrorFromErrno(errno, Error::AccessDenied);
   }
-  if (error != kOk) {
-    close(opened);
-    return error;
+  if (error != Error::Ok) {
+    sys::Close(opened);
+    return {error, -1};
   }
-  *fd = opened;
-  return kOk;
+  return {Error::Ok, opened};
 }
 
-int WriteAll(int fd, const void* data, std::size_t size) {
+Error WriteAll(int fd, const void* data, std::size_t size) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t written = write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return ErrorFromErrno(errno, kDiskWriteError);
-    }
-    if (written == 0) return kDiskWriteError;
+    const ssize_t written = sys::RetryOnInterrupt([&] { return sys::Write(fd, bytes, size); });
+    if (written < 0) return ErrorFromErrno(errno, Error::DiskWriteError);
+    if (written == 0) return Error::DiskWriteError;
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
-  return kOk;
+  return Error::Ok;
+}
+
+// Linux releases the descriptor even when close reports EINTR; there is nothing to retry.
+Error CloseDescriptor(int fd) {
+  if (sys::Close(fd) != 0 && errno != EINTR) return ErrorFromErrno(errno, Error::DiskWriteError);
+  return Error::Ok;
 }
 
 }  // namespace internal
 
 namespace {
 
-// Reads until `size` bytes are in or the file ends; the DOS error.
-int ReadFully(int fd, void* data, std::size_t size, std::size_t* got) {
+// Reads until `size` bytes are in or the file ends; the count read.
+Result<std::size_t> ReadFully(int fd, void* data, std::size_t size) {
   char* bytes = static_cast<char*>(data);
-  *got = 0;
-  while (*got < size) {
-    const ssize_t n = read(fd, bytes + *got, size - *got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return internal::ErrorFromErrno(errno, kDiskReadError);
-    }
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = sys::RetryOnInterrupt([&] { return sys::Read(fd, bytes + got, size - got); });
+    if (n < 0) return {internal::ErrorFromErrno(errno, Error::DiskReadError), got};
     if (n == 0) break;
-    *got += static_cast<std::size_t>(n);
+    got += static_cast<std::size_t>(n);
   }
-  return kOk;
+  return {Error::Ok, got};
 }
 
 int AccessOf(std::uint8_t mode) {
@@ -159,110 +157,103 @@ int AccessOf(std::uint8_t mode) {
 
 }  // namespace
 
-File::~File() { Close(); }
+File::~File() { static_cast<void>(Close()); }
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), recordSize_(other.recordSize_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    Close();
+    static_cast<void>(Close());
     fd_ = std::exchange(other.fd_, -1);
     recordSize_ = other.recordSize_;
   }
   return *this;
 }
 
-int File::Open(std::string_view dosName, std::uint8_t mode, std::uint16_t recordSize) {
-  Close();
+Error File::Open(std::string_view dosName, std::uint8_t mode, std::uint16_t recordSize) {
+  static_cast<void>(Close());
   recordSize_ = std::max<std::uint16_t>(recordSize, 1);
   const int access = AccessOf(mode);
-  if (access < 0) return kInvalidAccessCode;
-  return internal::OpenDescriptor(dosName, access, mode & 0x70, internal::OpenAction::Existing,
-                                  &fd_);
+  if (access < 0) return Error::InvalidAccessCode;
+  const Result<int> opened = internal::OpenDescriptor(dosName, access, mode & 0x70, internal::OpenAction::Existing);
+  fd_ = opened.value;
+  return opened.error;
 }
 
-int File::Create(std::string_view dosName, std::uint16_t recordSize) {
-  Close();
+Error File::Create(std::string_view dosName, std::uint16_t recordSize) {
+  static_cast<void>(Close());
   recordSize_ = std::max<std::uint16_t>(recordSize, 1);
-  return internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateEmpty, &fd_);
+  const Result<int> opened = internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateEmpty);
+  fd_ = opened.value;
+  return opened.error;
 }
 
 // Only the whole records that lie before the end are read, so the bytes of a short final
 // record stay where they are and the buffer beyond the whole records is untouched.
-int File::Read(void* buffer, std::size_t records, std::size_t* recordsRead) {
-  if (recordsRead != nullptr) *recordsRead = 0;
-  if (fd_ < 0) return kFileNotOpen;
-  std::uint32_t position = 0;
-  std::uint32_t size = 0;
-  if (const int error = Position(&position); error != kOk) return error;
-  if (const int error = Size(&size); error != kOk) return error;
-  const std::size_t available = size > position ? size - position : 0;
+Result<std::size_t> File::Read(void* buffer, std::size_t records) {
+  if (fd_ < 0) return {Error::FileNotOpen, 0};
+  const Result<std::uint32_t> position = Position();
+  if (!position.Ok()) return {position.error, 0};
+  const Result<std::uint32_t> size = Size();
+  if (!size.Ok()) return {size.error, 0};
+  const std::size_t available = size.value > position.value ? size.value - position.value : 0;
   const std::size_t wanted = std::min(records, available);
-  std::size_t got = 0;
-  const int error = ReadFully(fd_, buffer, wanted * recordSize_, &got);
-  if (error != kOk) return error;
-  const std::size_t whole = got / recordSize_;
-  if (got % recordSize_ != 0) {
-    lseek(fd_, -static_cast<off_t>(got % recordSize_), SEEK_CUR);
+  const Result<std::size_t> got = ReadFully(fd_, buffer, wanted * recordSize_);
+  if (!got.Ok()) return {got.error, 0};
+  if (got.value % recordSize_ != 0) {
+    sys::Lseek(fd_, -static_cast<off_t>(got.value % recordSize_), SEEK_CUR);
   }
-  if (recordsRead != nullptr) *recordsRead = whole;
-  // Without a count to report, fewer records than asked for is a read error.
-  return recordsRead == nullptr && whole < records ? kDiskReadError : kOk;
+  return {Error::Ok, got.value / recordSize_};
 }
 
-int File::ReadBytes(void* buffer, std::size_t bytes, std::size_t* bytesRead) {
-  if (bytesRead != nullptr) *bytesRead = 0;
-  if (fd_ < 0) return kFileNotOpen;
-  std::size_t got = 0;
-  const int error = ReadFully(fd_, buffer, bytes, &got);
-  if (bytesRead != nullptr) *bytesRead = got;
-  if (error != kOk) return error;
-  return bytesRead == nullptr && got < bytes ? kDiskReadError : kOk;
+Error File::ReadExactly(void* buffer, std::size_t records) {
+  const Result<std::size_t> read = Read(buffer, records);
+  if (!read.Ok()) return read.error;
+  return read.value < records ? Error::DiskReadError : Error::Ok;
 }
 
-int File::Write(const void* buffer, std::size_t records) {
-  if (fd_ < 0) return kFileNotOpen;
+Result<std::size_t> File::ReadBytes(void* buffer, std::size_t bytes) {
+  if (fd_ < 0) return {Error::FileNotOpen, 0};
+  return ReadFully(fd_, buffer, bytes);
+}
+
+Error File::Write(const void* buffer, std::size_t records) {
+  if (fd_ < 0) return Error::FileNotOpen;
   return internal::WriteAll(fd_, buffer, records * recordSize_);
 }
 
-int File::Seek(std::uint32_t record) {
-  if (fd_ < 0) return kFileNotOpen;
+Error File::Seek(std::uint32_t record) {
+  if (fd_ < 0) return Error::FileNotOpen;
   const off_t offset = static_cast<off_t>(record) * recordSize_;
-  if (lseek(fd_, offset, SEEK_SET) < 0) return internal::ErrorFromErrno(errno, kDiskReadError);
-  return kOk;
+  if (sys::Lseek(fd_, offset, SEEK_SET) < 0) return internal::ErrorFromErrno(errno, Error::DiskReadError);
+  return Error::Ok;
 }
 
-int File::Size(std::uint32_t* records) const {
-  *records = 0;
-  if (fd_ < 0) return kFileNotOpen;
+Result<std::uint32_t> File::Size() const {
+  if (fd_ < 0) return {Error::FileNotOpen, 0};
   struct stat info {};
-  if (fstat(fd_, &info) != 0) return internal::ErrorFromErrno(errno, kDiskReadError);
-  *records = static_cast<std::uint32_t>(info.st_size / recordSize_);
-  return kOk;
+  if (sys::Fstat(fd_, &info) != 0) return {internal::ErrorFromErrno(errno, Error::DiskReadError), 0};
+  return {Error::Ok, static_cast<std::uint32_t>(info.st_size / recordSize_)};
 }
 
-int File::Position(std::uint32_t* record) const {
-  *record = 0;
-  if (fd_ < 0) return kFileNotOpen;
-  const off_t offset = lseek(fd_, 0, SEEK_CUR);
-  if (offset < 0) return internal::ErrorFromErrno(errno, kDiskReadError);
-  *record = static_cast<std::uint32_t>(offset / recordSize_);
-  return kOk;
+Result<std::uint32_t> File::Position() const {
+  if (fd_ < 0) return {Error::FileNotOpen, 0};
+  const off_t offset = sys::Lseek(fd_, 0, SEEK_CUR);
+  if (offset < 0) return {internal::ErrorFromErrno(errno, Error::DiskReadError), 0};
+  return {Error::Ok, static_cast<std::uint32_t>(offset / recordSize_)};
 }
 
 bool File::Eof() const {
-  std::uint32_t position = 0;
-  std::uint32_t size = 0;
-  if (Position(&position) != kOk || Size(&size) != kOk) return true;
-  return position >= size;
+  const Result<std::uint32_t> position = Position();
+  const Result<std::uint32_t> size = Size();
+  if (!position.Ok() || !size.Ok()) return true;
+  return position.value >= size.value;
 }
 
-int File::Close() {
-  if (fd_ < 0) return kOk;
-  const int fd = std::exchange(fd_, -1);
-  if (close(fd) != 0 && errno != EINTR) return internal::ErrorFromErrno(errno, kDiskWriteError);
-  return kOk;
+Error File::Close() {
+  if (fd_ < 0) return Error::Ok;
+  return internal::CloseDescriptor(std::exchange(fd_, -1));
 }
 
 }  // namespace tolven::platform::dos

@@ -12,11 +12,11 @@ namespace tolven::platform::dos::internal {
 
 // The DOS error for an errno value; `otherwise` for failures DOS has no closer number for
 // (a disk read or write error, as the operation goes).
-int ErrorFromErrno(int err, int otherwise);
+Error ErrorFromErrno(int err, Error otherwise);
 
 struct LinuxPath {
   std::string path;
-  int error = kOk;  // kPathNotFound for an unmapped drive or a missing directory on the way
+  Error error = Error::Ok;  // PathNotFound for an unmapped drive or a missing directory on the way
 };
 LinuxPath Translate(std::string_view dosPath, const EnvLookup& env, std::string_view currentDir);
 // With the process's environment and current directory.
@@ -25,11 +25,12 @@ LinuxPath Translate(std::string_view dosPath);
 enum class OpenAction { Existing, CreateEmpty, CreateIfMissing };
 // Opens a DOS path for O_RDONLY, O_WRONLY or O_RDWR (O_APPEND may be added). `sharing` is the sharing part of the DOS
 // mode byte (0 compatibility, 10h exclusive, 20h deny write, 30h deny read, 40h shared).
-// Returns the DOS error; on success *fd holds the descriptor.
-int OpenDescriptor(std::string_view dosName, int access, std::uint8_t sharing, OpenAction action,
-                   int* fd);
+// The descriptor, or the DOS error.
+Result<int> OpenDescriptor(std::string_view dosName, int access, std::uint8_t sharing, OpenAction action);
 
-// Writes all of `size` bytes; the DOS error.
-int WriteAll(int fd, const void* data, std::size_t size);
+// Writes all of `size` bytes.
+Error WriteAll(int fd, const void* data, std::size_t size);
+// Closes a descriptor; a failure reported by the close is a disk write error or closer.
+Error CloseDescriptor(int fd);
 
 }  // namespace tolven::platform::dos::internal

@@ -184,7 +184,7 @@ DosPathParts SplitDrive(std::string_view dosPath) {
 namespace internal {
 
 LinuxPath Translate(std::string_view dosPath, const EnvLookup& env, std::string_view currentDir) {
-  if (dosPath.empty() || dosPath.find('\0') != std::string_view::npos) return {{}, kPathNotFound};
+  if (dosPath.empty() || dosPath.find('\0') != std::string_view::npos) return {{}, Error::PathNotFound};
   const std::string cwd = NormalizeLinux(currentDir);
   const DrivePlace current = DriveOf(cwd, env);
   const DosPathParts split = SplitDrive(dosPath);
@@ -200,7 +200,7 @@ LinuxPath Translate(std::string_view dosPath, const EnvLookup& env, std::string_
     }
   } else {
     const std::optional<std::string> driveRoot = DriveRoot(letter, env);
-    if (!driveRoot) return {{}, kPathNotFound};
+    if (!driveRoot) return {{}, Error::PathNotFound};
     root = *driveRoot;
   }
 
@@ -216,14 +216,14 @@ LinuxPath Translate(std::string_view dosPath, const EnvLookup& env, std::string_
     const std::string dir = JoinLinux(root, parts);
     std::optional<std::string> entry = MatchEntry(dir, component);
     if (!entry) {
-      if (!last) return {{}, kPathNotFound};
+      if (!last) return {{}, Error::PathNotFound};
       entry = std::string(component);  // a new file keeps the spelling it was given
     } else if (!last && !IsDirectory(JoinLinux(dir, {*entry}))) {
-      return {{}, kPathNotFound};
+      return {{}, Error::PathNotFound};
     }
     parts.push_back(std::move(*entry));
   }
-  return {JoinLinux(root, parts), kOk};
+  return {JoinLinux(root, parts), Error::Ok};
 }
 
 LinuxPath Translate(std::string_view dosPath) {
@@ -243,13 +243,13 @@ EnvLookup ProcessEnvironment() {
 std::optional<std::string> ToLinuxPath(std::string_view dosPath, const EnvLookup& env,
                                        std::string_view currentDir) {
   internal::LinuxPath result = internal::Translate(dosPath, env, currentDir);
-  if (result.error != kOk) return std::nullopt;
+  if (result.error != Error::Ok) return std::nullopt;
   return std::move(result.path);
 }
 
 std::optional<std::string> ToLinuxPath(std::string_view dosPath) {
   internal::LinuxPath result = internal::Translate(dosPath);
-  if (result.error != kOk) return std::nullopt;
+  if (result.error != Error::Ok) return std::nullopt;
   return std::move(result.path);
 }
 
@@ -277,16 +277,16 @@ std::string ToDosPath(std::string_view linuxPath) {
 
 std::string CurrentDir() { return ToDosPath(LinuxCurrentDir()); }
 
-int ChangeDir(std::string_view dosPath) {
+Error ChangeDir(std::string_view dosPath) {
   const DosPathParts split = SplitDrive(dosPath);
-  if (split.drive && !DriveRoot(*split.drive, ResolvedDriveEnvironment())) return kInvalidDrive;
+  if (split.drive && !DriveRoot(*split.drive, ResolvedDriveEnvironment())) return Error::InvalidDrive;
   const internal::LinuxPath target = internal::Translate(dosPath);
-  if (target.error != kOk) return target.error;
+  if (target.error != Error::Ok) return target.error;
   if (chdir(target.path.c_str()) != 0) {
-    const int error = internal::ErrorFromErrno(errno, kPathNotFound);
-    return error == kFileNotFound ? kPathNotFound : error;
+    const Error error = internal::ErrorFromErrno(errno, Error::PathNotFound);
+    return error == Error::FileNotFound ? Error::PathNotFound : error;
   }
-  return kOk;
+  return Error::Ok;
 }
 
 std::string ExpandPath(std::string_view dosName) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/system_calls.h"
 
 extern char** environ;
 
@@ -78,10 +79,10 @@ std::string ProgramFile() {
   return ToDosPath(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
-int Execute(std::string_view dosProgram, std::string_view params,
+Error Execute(std::string_view dosProgram, std::string_view params,
             const std::vector<std::string>& extraEnv, ChildStreams streams) {
   const internal::LinuxPath program = internal::Translate(dosProgram);
-  if (program.error != kOk) return program.error;
+  if (program.error != Error::Ok) return program.error;
 
   std::vector<std::string> arguments = SplitAtBlanks(params);
   arguments.insert(arguments.begin(), program.path);
@@ -103,25 +104,23 @@ int Execute(std::string_view dosProgram, std::string_view params,
   posix_spawn_file_actions_init(&actions);
   int terminal = -1;
   if (streams == ChildStreams::SysopTerminal) {
-    terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    terminal = sys::Open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) {
       posix_spawn_file_actions_destroy(&actions);
       posix_spawnattr_destroy(&attributes);
-      return kAccessDenied;
+      return Error::AccessDenied;
     }
     for (int stream = 0; stream <= 2; ++stream) posix_spawn_file_actions_adddup2(&actions, terminal, stream);
   }
   pid_t child = 0;
-  const int error = posix_spawn(&child, program.path.c_str(), &actions, &attributes, argv.data(),
-                                envp.data());
+  const int error = sys::Spawn(&child, program.path.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (terminal >= 0) close(terminal);
-  if (error != 0) return internal::ErrorFromErrno(error, kFileNotFound);
+  if (terminal >= 0) sys::Close(terminal);
+  if (error != 0) return internal::ErrorFromErrno(error, Error::FileNotFound);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return kOk;
+  sys::RetryOnInterrupt([&] { return sys::Waitpid(child, &status, 0); });
+  return Error::Ok;
 }
 
 }  // namespace tolven::platform::dos

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/system_calls.h"
 
 namespace tolven::platform::dos {
 namespace {
@@ -19,7 +20,7 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
 
-TextFile::~TextFile() { Close(); }
+TextFile::~TextFile() { static_cast<void>(Close()); }
 
 TextFile::TextFile(TextFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -31,7 +32,7 @@ TextFile::TextFile(TextFile&& other) noexcept
 
 TextFile& TextFile::operator=(TextFile&& other) noexcept {
   if (this != &other) {
-    Close();
+    static_cast<void>(Close());
     fd_ = std::exchange(other.fd_, -1);
     forOutput_ = other.forOutput_;
     buffer_ = std::move(other.buffer_);
@@ -42,68 +43,65 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
   return *this;
 }
 
-int TextFile::OpenRead(std::string_view dosName) { return OpenRead(dosName, 0); }
+Error TextFile::OpenRead(std::string_view dosName) { return OpenRead(dosName, 0); }
 
-int TextFile::OpenRead(std::string_view dosName, std::uint8_t mode) {
-  Close();
-  const int error = internal::OpenDescriptor(dosName, O_RDONLY, mode & 0x70,
-                                             internal::OpenAction::Existing, &fd_);
-  if (error != kOk) return error;
+Error TextFile::OpenRead(std::string_view dosName, std::uint8_t mode) {
+  static_cast<void>(Close());
+  const Result<int> opened =
+      internal::OpenDescriptor(dosName, O_RDONLY, mode & 0x70, internal::OpenAction::Existing);
+  fd_ = opened.value;
+  if (!opened.Ok()) return opened.error;
   forOutput_ = false;
   buffer_.resize(kReadBufferSize);
-  return kOk;
+  return Error::Ok;
 }
 
 // Appending writes with O_APPEND, so lines that several nodes add to one log never overlap.
-int TextFile::OpenAppend(std::string_view dosName) {
+Error TextFile::OpenAppend(std::string_view dosName) {
   return OpenForOutput(dosName, O_RDWR | O_APPEND, internal::OpenAction::Existing);
 }
 
-int TextFile::OpenAppendOrCreate(std::string_view dosName) {
+Error TextFile::OpenAppendOrCreate(std::string_view dosName) {
   return OpenForOutput(dosName, O_RDWR | O_APPEND, internal::OpenAction::CreateIfMissing);
 }
 
-int TextFile::Create(std::string_view dosName) {
+Error TextFile::Create(std::string_view dosName) {
   return OpenForOutput(dosName, O_WRONLY, internal::OpenAction::CreateEmpty);
 }
 
-int TextFile::OpenForOutput(std::string_view dosName, int access, internal::OpenAction action) {
-  Close();
-  const int error = internal::OpenDescriptor(dosName, access, 0, action, &fd_);
-  forOutput_ = error == kOk;
-  return error;
+Error TextFile::OpenForOutput(std::string_view dosName, int access, internal::OpenAction action) {
+  static_cast<void>(Close());
+  const Result<int> opened = internal::OpenDescriptor(dosName, access, 0, action);
+  fd_ = opened.value;
+  forOutput_ = opened.Ok();
+  return opened.error;
 }
 
-int TextFile::Fill() {
+Error TextFile::Fill() {
   pos_ = 0;
   end_ = 0;
-  if (eofSeen_) return kOk;
-  while (true) {
-    const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return internal::ErrorFromErrno(errno, kDiskReadError);
-    }
-    if (n == 0) eofSeen_ = true;
-    end_ = static_cast<std::size_t>(n);
-    return kOk;
-  }
+  if (eofSeen_) return Error::Ok;
+  const ssize_t n = sys::RetryOnInterrupt([&] { return sys::Read(fd_, buffer_.data(), buffer_.size()); });
+  if (n < 0) return internal::ErrorFromErrno(errno, Error::DiskReadError);
+  if (n == 0) eofSeen_ = true;
+  end_ = static_cast<std::size_t>(n);
+  return Error::Ok;
 }
 
 bool TextFile::Eof() {
   if (fd_ < 0 || forOutput_) return true;
   if (pos_ < end_) return false;
-  return Fill() != kOk || pos_ >= end_;
+  return Fill() != Error::Ok || pos_ >= end_;
 }
 
-int TextFile::ReadLine(std::string& line, std::size_t capacity) {
+Error TextFile::ReadLine(std::string& line, std::size_t capacity) {
   line.clear();
-  if (fd_ < 0) return kFileNotOpen;
-  if (forOutput_) return kFileNotOpenForInput;
+  if (fd_ < 0) return Error::FileNotOpen;
+  if (forOutput_) return Error::FileNotOpenForInput;
   while (true) {
     if (pos_ == end_) {
-      if (const int error = Fill(); error != kOk) return error;
-      if (pos_ == end_) return kOk;  // the end of the file ends the last line
+      if (const Error error = Fill(); error != Error::Ok) return error;
+      if (pos_ == end_) return Error::Ok;  // the end of the file ends the last line
     }
     const char* start = buffer_.data() + pos_;
     const char* stop = buffer_.data() + end_;
@@ -116,43 +114,41 @@ int TextFile::ReadLine(std::string& line, std::size_t capacity) {
     ++pos_;
     if (*lineEnd == '\r') {
       if (pos_ == end_) {
-        if (const int error = Fill(); error != kOk) return error;
+        if (const Error error = Fill(); error != Error::Ok) return error;
       }
       if (pos_ < end_ && buffer_[pos_] == '\n') ++pos_;
     }
-    return kOk;
+    return Error::Ok;
   }
 }
 
-int TextFile::ReadLine(util::Text& line) {
+Error TextFile::ReadLine(util::Text& line) {
   std::string text;
-  const int error = ReadLine(text, util::Text::capacity());
+  const Error error = ReadLine(text, util::Text::capacity());
   line = std::string_view(text);
   return error;
 }
 
-int TextFile::Write(std::string_view text) {
-  if (fd_ < 0) return kFileNotOpen;
-  if (!forOutput_) return kFileNotOpenForOutput;
+Error TextFile::Write(std::string_view text) {
+  if (fd_ < 0) return Error::FileNotOpen;
+  if (!forOutput_) return Error::FileNotOpenForOutput;
   return internal::WriteAll(fd_, text.data(), text.size());
 }
 
 // The text and its line end in one write, so that a line is never split between writers.
-int TextFile::WriteLine(std::string_view text) {
+Error TextFile::WriteLine(std::string_view text) {
   std::string line(text);
   line += "\r\n";
   return Write(line);
 }
 
-int TextFile::Close() {
+Error TextFile::Close() {
   pos_ = 0;
   end_ = 0;
   eofSeen_ = false;
   forOutput_ = false;
-  if (fd_ < 0) return kOk;
-  const int fd = std::exchange(fd_, -1);
-  if (close(fd) != 0 && errno != EINTR) return internal::ErrorFromErrno(errno, kDiskWriteError);
-  return kOk;
+  if (fd_ < 0) return Error::Ok;
+  return internal::CloseDescriptor(std::exchange(fd_, -1));
 }
 
 }  // namespace tolven::platform::dos

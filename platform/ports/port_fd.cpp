@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/dos/halt.h"
+#include "platform/dos/system_calls.h"
 
 namespace tolven::platform::port {
 namespace {
@@ -119,7 +120,7 @@ std::uint16_t DescriptorLink::Status() {
 std::uint16_t DescriptorLink::ReleasedStatus() {
   if (carrier_ && !hungUp_) {
     pollfd fd{inFd_, 0, 0};
-    if ((::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) || !LineCarrier())
+    if ((sys::Poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) || !LineCarrier())
       LoseCarrier();
   }
   return carrier_ ? kStatusCarrier | kStatusOutputEmpty : 0;
@@ -207,7 +208,7 @@ void DescriptorLink::HangUpLine() {
   }
   // Descriptors the link does not own (standard input and output) stay open on /dev/null,
   // so that nothing else is ever written to a descriptor number reused by a later open.
-  Descriptor null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  Descriptor null(sys::Open("/dev/null", O_RDWR | O_CLOEXEC));
   if (null.Valid()) {
     ::dup2(null.Get(), inFd_);
     ::dup2(null.Get(), outFd_);
@@ -244,8 +245,8 @@ bool DescriptorLink::WriteSome() {
   sentSinceStatus_ = false;
   bool wrote = false;
   while (carrier_ && !transmit_.Empty()) {
-    const ssize_t n = isSocket_ ? ::send(outFd_, transmit_.Data(), transmit_.Size(), MSG_NOSIGNAL)
-                                : ::write(outFd_, transmit_.Data(), transmit_.Size());
+    const ssize_t n = isSocket_ ? sys::Send(outFd_, transmit_.Data(), transmit_.Size(), MSG_NOSIGNAL)
+                                : sys::Write(outFd_, transmit_.Data(), transmit_.Size());
     if (n > 0) {
       transmit_.Consume(static_cast<std::size_t>(n));
       wrote = true;
@@ -272,7 +273,7 @@ void DescriptorLink::ReadSome() {
   if (received_.Room() == 0) received_.Compact();
   while (carrier_ && received_.Room() > 0) {
     std::uint8_t bytes[kReceiveBufferSize];
-    const ssize_t n = ::read(inFd_, bytes, received_.Room());
+    const ssize_t n = sys::Read(inFd_, bytes, received_.Room());
     if (n > 0) {
       Received(bytes, static_cast<std::size_t>(n));
       return;
@@ -297,12 +298,12 @@ void DescriptorLink::Received(const std::uint8_t* bytes, std::size_t n) {
 void DescriptorLink::WaitFor(short events, int timeoutMilliseconds) {
   pollfd fd{events == POLLOUT ? outFd_ : inFd_, events, 0};
   if (timeoutMilliseconds >= 0) {
-    ::poll(&fd, 1, timeoutMilliseconds);
+    sys::Poll(&fd, 1, timeoutMilliseconds);
     return;
   }
   // Without a time limit the wait still looks, a slice at a time, whether the program has been
   // asked to end (a signal that came just before the poll does not interrupt it).
-  while (::poll(&fd, 1, kEndCheckMilliseconds) == 0 && !EndRequested()) {
+  while (sys::Poll(&fd, 1, kEndCheckMilliseconds) == 0 && !EndRequested()) {
   }
 }
 

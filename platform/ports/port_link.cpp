@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/dos/system_calls.h"
 #include "platform/ports/port_driver.h"
 
 namespace tolven::platform {
@@ -24,7 +25,7 @@ int Descriptor::Release() {
 }
 
 void Descriptor::Reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) sys::Close(fd_);
   fd_ = fd;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/dos/system_calls.h"
 #include "platform/ports/port_fd.h"
 
 namespace tolven::platform::port {
@@ -23,7 +24,7 @@ class SerialLink final : public DescriptorLink {
   bool Connect() override {
     if (opened_) return true;
     // Non-blocking open: waiting for DCD here would hang before the door could report.
-    Descriptor line(::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    Descriptor line(sys::Open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
     if (!line.Valid()) {
       Fail("cannot open " + device_ + ": " + ErrnoText(errno));
       return false;

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "platform/dos/halt.h"
+#include "platform/dos/system_calls.h"
 #include "platform/ports/port_fd.h"
 
 namespace tolven::platform::port {
@@ -223,7 +224,7 @@ class TelnetLink final : public DescriptorLink {
     if (!listener.Valid()) return {};
     for (;;) {
       pollfd fd{listener.Get(), POLLIN, 0};
-      if (::poll(&fd, 1, -1) < 0) {
+      if (sys::Poll(&fd, 1, -1) < 0) {
         if (ClassifyErrno(errno) == IoFailure::Interrupted && TakePendingSignal() == PendingSignal::None) continue;
         Fail("stopped while waiting for a caller");
         return {};

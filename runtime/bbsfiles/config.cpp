@@ -22,17 +22,16 @@ using doorrun::Drop;
 // Opens `name` in the start directory, else `fallbackName` in the BBS system directory.
 bool OpenFromStartOrSystemDir(dos::File& file, std::string_view name, std::string_view fallbackName,
                               std::uint16_t recordSize) {
-  if (file.Open(util::Concat(Door.StartDir, name), dos::kReadDenyWrite, recordSize) == dos::kOk)
+  if (file.Open(util::Concat(Door.StartDir, name), dos::kReadDenyWrite, recordSize) == dos::Error::Ok)
     return true;
   return file.Open(util::Concat(Config.BbsSystemDir, fallbackName), dos::kReadDenyWrite, recordSize) ==
-         dos::kOk;
+         dos::Error::Ok;
 }
 
 // Reads up to `size` bytes from the start of the file; a shorter file leaves the rest as it was.
 void ReadPrefix(dos::File& file, std::uint8_t* into, std::size_t size) {
-  std::size_t got = 0;
-  if (const int error = file.ReadBytes(into, size, &got); error != dos::kOk) platform::RunError(error);
-  if (const int error = file.Close(); error != dos::kOk) platform::RunError(error);
+  dos::OrRunError(file.ReadBytes(into, size));
+  dos::OrRunError(file.Close());
 }
 
 void ReadModemConfig() {
@@ -84,14 +83,12 @@ void ApplySecurityLevel(std::uint16_t level) {
     LimitsEntry best;
     LimitsEntry entry;
     for (;;) {
-      std::size_t read = 0;
-      if (const int error = file.Read(entry.data(), 1, &read); error != dos::kOk)
-        platform::RunError(error);
+      const std::size_t read = dos::OrRunError(file.Read(entry.data(), 1));
       if (read == 0) break;
       const std::uint16_t entryLevel = entry.get(LimitsEntry::limitLevel);
       if (entryLevel > best.get(LimitsEntry::limitLevel) && entryLevel <= level) best = entry;
     }
-    if (const int error = file.Close(); error != dos::kOk) platform::RunError(error);
+    dos::OrRunError(file.Close());
 
     const std::int32_t dailyMinutes = best.get(LimitsEntry::dailyMinutes);
     const std::int32_t minutesToday = user.get(doorrun::UserRecord::minutesToday);

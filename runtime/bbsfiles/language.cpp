@@ -39,34 +39,33 @@ void SetCallerLanguage(std::uint8_t k) { Drop.exitInfo.User().set(UserRecord::la
 bool TryLanguage(std::uint8_t k) {
   dos::File list;
   if (list.Open(util::Concat(doorrun::Door.StartDir, "Language.Ra"), dos::kReadDenyWrite,
-                LanguageEntry::kSize) != dos::kOk &&
+                LanguageEntry::kSize) != dos::Error::Ok &&
       list.Open(util::Concat(Config.BbsSystemDir, "Language.Ra"), dos::kReadDenyWrite,
-                LanguageEntry::kSize) != dos::kOk)
+                LanguageEntry::kSize) != dos::Error::Ok)
     return false;
-  std::uint32_t entries = 0;
-  if (list.Size(&entries) != dos::kOk || k > entries) return false;
+  const dos::Result<std::uint32_t> entries = list.Size();
+  if (!entries.Ok() || k > entries.value) return false;
 
   LanguageEntry entry;
-  std::size_t read = 0;
-  if (list.Seek(k - 1u) != dos::kOk || list.Read(entry.data(), 1, &read) != dos::kOk || read != 1)
-    return false;
-  list.Close();
+  if (list.Seek(k - 1u) != dos::Error::Ok) return false;
+  if (const dos::Result<std::size_t> read = list.Read(entry.data(), 1); !read.Ok() || read.value != 1) return false;
+  static_cast<void>(list.Close());
   Language.LanguageName = entry.get(LanguageEntry::languageName);
   Language.RalFile = entry.get(LanguageEntry::ralFile);
   Language.TextDir = entry.get(LanguageEntry::languageTextPath);
 
   dos::File ral;
-  if (ral.Open(Language.RalFile, dos::kReadDenyWrite, 1) != dos::kOk) return false;
-  ral.Close();
+  if (ral.Open(Language.RalFile, dos::kReadDenyWrite, 1) != dos::Error::Ok) return false;
+  static_cast<void>(ral.Close());
   return true;
 }
 
 // Bytes of the open text file at `position`, all of them or none (an input/output error).
 template <std::size_t N>
 bool ReadAt(std::uint32_t position, std::array<std::uint8_t, N>& into, std::size_t count) {
-  std::size_t got = 0;
-  return Language.TextFile.Seek(position) == dos::kOk &&
-         Language.TextFile.ReadBytes(into.data(), count, &got) == dos::kOk && got == count;
+  if (Language.TextFile.Seek(position) != dos::Error::Ok) return false;
+  const dos::Result<std::size_t> got = Language.TextFile.ReadBytes(into.data(), count);
+  return got.Ok() && got.value == count;
 }
 
 std::optional<std::uint32_t> StoredStart(std::uint32_t wordPosition) {
@@ -77,9 +76,9 @@ std::optional<std::uint32_t> StoredStart(std::uint32_t wordPosition) {
 }
 
 std::optional<std::uint32_t> FileSize() {
-  std::uint32_t size = 0;
-  if (Language.TextFile.Size(&size) != dos::kOk) return std::nullopt;
-  return size;
+  const dos::Result<std::uint32_t> size = Language.TextFile.Size();
+  if (!size.Ok()) return std::nullopt;
+  return size.value;
 }
 
 util::Text ColourCode(std::uint8_t attribute) { return util::Concat("`A", util::NumText(attribute), ":"); }
@@ -120,23 +119,19 @@ void LoadLanguage() {
       Language.LanguageName = "Default";
       Language.RalFile = util::Trim(kFallbackRalFile);
       dos::File ral;
-      if (Language.RalFile.empty() || ral.Open(Language.RalFile, dos::kReadDenyWrite, 128) != dos::kOk) {
+      if (Language.RalFile.empty() || ral.Open(Language.RalFile, dos::kReadDenyWrite, 128) != dos::Error::Ok) {
         output::WriteLn(kNoTextFileWarning);
         platform::Sleep(1000);
         doorrun::WriteLog(kNoTextFileWarning);
         return;
       }
-      ral.Close();
+      static_cast<void>(ral.Close());
     }
   }
 
-  if (const int error = Language.TextFile.Open(Language.RalFile, dos::kReadDenyWrite, 1); error != dos::kOk)
-    platform::RunError(error);
+  dos::OrRunError(Language.TextFile.Open(Language.RalFile, dos::kReadDenyWrite, 1));
   std::array<std::uint8_t, 2> count{};
-  std::size_t got = 0;
-  if (const int error = Language.TextFile.ReadBytes(count.data(), 2, &got); error != dos::kOk)
-    platform::RunError(error);
-  if (got != 2) platform::RunError(dos::kDiskReadError);
+  if (dos::OrRunError(Language.TextFile.ReadBytes(count.data(), 2)) != 2) dos::RunError(dos::Error::DiskReadError);
   Language.TextCount = static_cast<std::uint16_t>(count[0] | (count[1] << 8));
 }
 
@@ -162,7 +157,7 @@ ColouredText SplitColourCode(std::string_view text) {
 }
 
 void CloseLanguage() {
-  if (Language.TextFile.IsOpen()) Language.TextFile.Close();
+  if (Language.TextFile.IsOpen()) static_cast<void>(Language.TextFile.Close());
   Language.TextCount = 0;
 }
 

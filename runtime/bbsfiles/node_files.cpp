@@ -33,10 +33,6 @@ util::Text ActivityPath() {
   return util::Concat(dir, "UserDoes.", util::NumText(Door.NodeNumber));
 }
 
-void FailOnError(int error) {
-  if (error != dos::kOk) platform::RunError(error);
-}
-
 bool IsHexDigit(char ch) {
   return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
 }
@@ -61,12 +57,12 @@ std::optional<std::int32_t> WholeNumber(std::string_view line) {
 
 void FindNode() {
   dos::File file;
-  if (file.Open(UserOnPath(), dos::kReadShared, UserOnRecord::kSize) != dos::kOk) return;
+  if (file.Open(UserOnPath(), dos::kReadShared, UserOnRecord::kSize) != dos::Error::Ok) return;
   const util::Text callerName = Drop.exitInfo.User().get(UserRecord::name);
   UserOnRecord record;
   for (std::int32_t index = 0;; ++index) {
-    std::size_t read = 0;
-    if (file.Read(record.data(), 1, &read) != dos::kOk || read != 1) break;
+    const dos::Result<std::size_t> read = file.Read(record.data(), 1);
+    if (!read.Ok() || read.value != 1) break;
     if (record.get(UserOnRecord::onName) == callerName) {
       Door.NodeNumber = record.get(UserOnRecord::onLine);
       Node.NodeRecordIndex = index;
@@ -74,7 +70,7 @@ void FindNode() {
       Node.NodeRecordFound = true;
     }
   }
-  FailOnError(file.Close());
+  dos::OrRunError(file.Close());
 }
 
 void WriteNodeRecord() {
@@ -85,37 +81,37 @@ void WriteNodeRecord() {
   if (!Node.NodeRecordFound) return;
 
   dos::File file;
-  if (file.Open(UserOnPath(), dos::kReadWriteShared, UserOnRecord::kSize) != dos::kOk) return;
-  FailOnError(file.Seek(static_cast<std::uint32_t>(Node.NodeRecordIndex)));
-  FailOnError(file.Write(Node.NodeRecord.data(), 1));
-  FailOnError(file.Close());
+  if (file.Open(UserOnPath(), dos::kReadWriteShared, UserOnRecord::kSize) != dos::Error::Ok) return;
+  dos::OrRunError(file.Seek(static_cast<std::uint32_t>(Node.NodeRecordIndex)));
+  dos::OrRunError(file.Write(Node.NodeRecord.data(), 1));
+  dos::OrRunError(file.Close());
 }
 
 void SetActivity(std::string_view text) {
   if (!Config.bbsConfig.get(BbsConfig::multiLine)) return;
   dos::TextFile file;
-  if (file.Create(ActivityPath()) != dos::kOk) return;
-  file.WriteLine(text.substr(0, kActivityTextLength));
-  file.Close();
+  if (file.Create(ActivityPath()) != dos::Error::Ok) return;
+  static_cast<void>(file.WriteLine(text.substr(0, kActivityTextLength)));
+  static_cast<void>(file.Close());
 }
 
-void ClearActivity() { dos::DeleteFile(ActivityPath()); }
+void ClearActivity() { static_cast<void>(dos::DeleteFile(ActivityPath())); }
 
 std::uint8_t ReadPagingState() {
   dos::TextFile file;
-  if (file.OpenRead(PageStatPath()) != dos::kOk) return 1;
+  if (file.OpenRead(PageStatPath()) != dos::Error::Ok) return 1;
   std::string line;
-  FailOnError(file.ReadLine(line, 255));
-  FailOnError(file.Close());
+  dos::OrRunError(file.ReadLine(line, 255));
+  dos::OrRunError(file.Close());
   const auto number = WholeNumber(line);
   return number ? static_cast<std::uint8_t>(*number) : std::uint8_t{1};
 }
 
 void WritePagingState(std::uint8_t n) {
   dos::TextFile file;
-  FailOnError(file.Create(PageStatPath()));
-  FailOnError(file.WriteLine(util::NumText(n)));
-  FailOnError(file.Close());
+  dos::OrRunError(file.Create(PageStatPath()));
+  dos::OrRunError(file.WriteLine(util::NumText(n)));
+  dos::OrRunError(file.Close());
 }
 
 bool PagingAllowed() {

@@ -41,7 +41,7 @@ class Candidates {
  public:
   bool Try(std::string_view path) {
     file_ = dos::File{};
-    found_ = file_.Open(path, dos::kReadDenyWrite, 1) == dos::kOk;
+    found_ = file_.Open(path, dos::kReadDenyWrite, 1) == dos::Error::Ok;
     return found_;
   }
   bool found() const { return found_; }
@@ -183,10 +183,7 @@ std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::
     if (buffer.empty() && file.Eof()) break;
     if (withStopKeys && output::StopRequested()) break;
     if (buffer.empty()) {
-      std::size_t got = 0;
-      if (const int error = file.ReadBytes(piece.data(), piece.size(), &got); error != dos::kOk)
-        platform::RunError(error);
-      buffer = std::string_view(piece.data(), got);
+      buffer = std::string_view(piece.data(), dos::OrRunError(file.ReadBytes(piece.data(), piece.size())));
       if (buffer.empty()) break;
     }
     if (!paged) {
@@ -205,12 +202,12 @@ std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::
       case MoreAnswer::Continue: cursor.row = 1; break;
       case MoreAnswer::NonStop: paged = false; break;
       case MoreAnswer::Stop:
-        file.Close();
+        static_cast<void>(file.Close());
         if (outermost) EndOutermost();
         return kStopAnswer;
     }
   }
-  file.Close();
+  static_cast<void>(file.Close());
   if (!outermost) return kShown;
 
   std::uint8_t result = kShown;

@@ -19,10 +19,6 @@ namespace dos = platform::dos;
 
 constexpr std::size_t kDorInfoLineLength = 80;
 
-void FailOnError(int error) {
-  if (error != dos::kOk) platform::RunError(error);
-}
-
 }  // namespace
 
 void TakeEmulationFromUser() {
@@ -34,13 +30,12 @@ void TakeEmulationFromUser() {
 void ReadExitInfo() {
   if (Door.BbsState != BbsKind::RA && !Drop.ExitInfoWritten) return;
   dos::File file;
-  if (file.Open(Drop.ExitInfoPath, dos::kReadDenyWrite, 1) != dos::kOk) {
+  if (file.Open(Drop.ExitInfoPath, dos::kReadDenyWrite, 1) != dos::Error::Ok) {
     output::WriteLn("\xFE Error opening EXITINFO.BBS! (READ)");
     platform::Halt(0);
   }
-  std::size_t got = 0;
-  FailOnError(file.ReadBytes(Drop.exitInfo.data(), ExitInfo::kSize, &got));
-  FailOnError(file.Close());
+  dos::OrRunError(file.ReadBytes(Drop.exitInfo.data(), ExitInfo::kSize));
+  dos::OrRunError(file.Close());
   if (Drop.exitInfo.get(ExitInfo::timeLeft) == 0) Drop.exitInfo.set(ExitInfo::timeLeft, std::uint16_t{1});
   TakeEmulationFromUser();
   Drop.ExitInfoRead = true;
@@ -49,15 +44,15 @@ void ReadExitInfo() {
 void WriteExitInfo() {
   if (!Drop.ExitInfoRead) platform::Halt(0);
   dos::File file;
-  if (file.Open(Drop.ExitInfoPath, dos::kReadWriteExclusive, 1) != dos::kOk) {
+  if (file.Open(Drop.ExitInfoPath, dos::kReadWriteExclusive, 1) != dos::Error::Ok) {
     output::WriteLn(util::Concat("Error while opening: ", Drop.ExitInfoPath, " (Write)"));
     output::WriteLn("Please check this out and run again.");
     output::Write("\a\a\a");
     platform::Halt(0);
   }
   Drop.exitInfo.set(ExitInfo::writtenAt, util::TimeText(false, false));
-  FailOnError(file.Write(Drop.exitInfo.data(), ExitInfo::kSize));
-  FailOnError(file.Close());
+  dos::OrRunError(file.Write(Drop.exitInfo.data(), ExitInfo::kSize));
+  dos::OrRunError(file.Close());
   Drop.ExitInfoWritten = true;
 }
 
@@ -66,13 +61,13 @@ void ReadDorInfo() {
                               ? util::Text(Door.StartDir)
                               : bbsfiles::Config.BbsSystemDir;
   dos::TextFile file;
-  if (file.OpenRead(util::Concat(dir, "DorInfo1.Def")) != dos::kOk) return;
+  if (file.OpenRead(util::Concat(dir, "DorInfo1.Def")) != dos::Error::Ok) return;
   std::string line;
-  for (int i = 0; i < 4; ++i) FailOnError(file.ReadLine(line, kDorInfoLineLength));
+  for (int i = 0; i < 4; ++i) dos::OrRunError(file.ReadLine(line, kDorInfoLineLength));
   // The fourth line reads COM followed by the port digit; without a digit there is no port.
   Drop.ComPort = line.size() >= 4 ? static_cast<std::uint8_t>(line[3] - '0') : std::uint8_t{0};
   Drop.DorInfoRead = true;
-  file.Close();
+  static_cast<void>(file.Close());
 }
 
 }  // namespace tolven::doorrun

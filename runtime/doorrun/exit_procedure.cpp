@@ -62,9 +62,9 @@ void WriteLog(std::string_view message) {
   dos::TextFile log;
   // Appending creates the log when it is missing but never empties one, so the board's log
   // survives a failed append and nodes that log at the same moment all keep their lines.
-  if (log.OpenAppendOrCreate(name) != dos::kOk) return;
-  log.WriteLine(LogLine(message));
-  log.Close();
+  if (log.OpenAppendOrCreate(name) != dos::Error::Ok) return;
+  static_cast<void>(log.WriteLine(LogLine(message)));
+  static_cast<void>(log.Close());
 }
 
 void ExitProcedure(const platform::ProgramEnd& end) {
@@ -91,7 +91,7 @@ void ExitProcedure(const platform::ProgramEnd& end) {
     bbsfiles::ClearActivity();
   }
   platform::SoundOff();
-  if (const int error = dos::ChangeDir(Door.StartDirPlain); error != dos::kOk) platform::RunError(error);
+  dos::OrRunError(dos::ChangeDir(Door.StartDirPlain));
 }
 
 void ServicePendingSignal() {

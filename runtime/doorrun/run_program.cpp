@@ -77,7 +77,7 @@ ProgramAndParameters Split(std::string_view line) {
 }
 
 void ChangeDirOrFail(std::string_view dir) {
-  if (const int error = dos::ChangeDir(dir); error != dos::kOk) platform::RunError(error);
+  dos::OrRunError(dos::ChangeDir(dir));
 }
 
 }  // namespace
@@ -119,7 +119,9 @@ void RunProgram(std::string_view commandLine, dos::ChildStreams streams) {
   const bool releasePort = !expansion.keepPort;
   if (releasePort) serial::ClosePort();
   platform::SuspendConsole();
-  if (!command.program.empty()) dos::Execute(command.program, command.parameters, environment, streams);
+  if (!command.program.empty()) {
+    static_cast<void>(dos::Execute(command.program, command.parameters, environment, streams));
+  }
   platform::ResumeConsole();
   platform::RefreshConsole(true);
   if (releasePort && !Door.LocalMode && !Drop.exitInfo.User().get(UserRecord::name).empty()) {

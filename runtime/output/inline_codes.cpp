@@ -143,22 +143,22 @@ Text MessageBaseFile(std::string_view name) {
 // file cannot be read.
 std::uint16_t MessageInfoWord(int i) {
   platform::dos::File file;
-  if (file.Open(MessageBaseFile("MSGINFO.BBS"), platform::dos::kReadDenyWrite, 1) != platform::dos::kOk) return 0;
+  if (file.Open(MessageBaseFile("MSGINFO.BBS"), platform::dos::kReadDenyWrite, 1) != platform::dos::Error::Ok) {
+    return 0;
+  }
   std::uint8_t words[6] = {};
-  std::size_t read = 0;
-  file.ReadBytes(words, sizeof words, &read);
+  const std::size_t read = file.ReadBytes(words, sizeof words).value;
   if (read < static_cast<std::size_t>(2 * i + 2)) return 0;
   return static_cast<std::uint16_t>(words[2 * i] | (words[2 * i + 1] << 8));
 }
 
 std::uint32_t UserFileRecords() {
   platform::dos::File file;
-  if (file.Open(MessageBaseFile("USERS.BBS"), platform::dos::kReadDenyWrite, UserRecord::kSize) != platform::dos::kOk) {
+  if (file.Open(MessageBaseFile("USERS.BBS"), platform::dos::kReadDenyWrite, UserRecord::kSize) !=
+      platform::dos::Error::Ok) {
     return 0;
   }
-  std::uint32_t records = 0;
-  if (file.Size(&records) != platform::dos::kOk) return 0;
-  return records;
+  return file.Size().value;
 }
 
 // The name of group g in FGROUPS.RA or MGROUPS.RA (the start directory first), empty when
@@ -169,11 +169,12 @@ Text GroupName(char kind, std::uint16_t g) {
   if (!platform::dos::FindFirst(path)) path = util::Concat(bbsfiles::Config.BbsSystemDir, name);
   if (g == 0) return {};
   platform::dos::File file;
-  if (file.Open(path, platform::dos::kReadDenyWrite, bbsfiles::GroupRecord::kSize) != platform::dos::kOk) return {};
-  if (file.Seek(g - 1u) != platform::dos::kOk) return {};
+  if (file.Open(path, platform::dos::kReadDenyWrite, bbsfiles::GroupRecord::kSize) != platform::dos::Error::Ok) {
+    return {};
+  }
+  if (file.Seek(g - 1u) != platform::dos::Error::Ok) return {};
   bbsfiles::GroupRecord record;
-  std::size_t read = 0;
-  if (file.Read(record.data(), 1, &read) != platform::dos::kOk || read != 1) return {};
+  if (const auto read = file.Read(record.data(), 1); !read.Ok() || read.value != 1) return {};
   return record.get(bbsfiles::GroupRecord::groupName);
 }
 

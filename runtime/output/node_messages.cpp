@@ -42,11 +42,11 @@ void ShowNodeMessages() {
   if (Codes.UntrustedText || Emulation.NodeMessageKept) return;
   const util::Text name = NodeMessageFile();
   platform::dos::TextFile file;
-  if (file.OpenRead(name, platform::dos::kReadShared) != platform::dos::kOk) return;
+  if (file.OpenRead(name, platform::dos::kReadShared) != platform::dos::Error::Ok) return;
   Codes.UntrustedText = true;
   util::Text line;
   while (!file.Eof()) {
-    if (file.ReadLine(line) != platform::dos::kOk) break;
+    if (file.ReadLine(line) != platform::dos::Error::Ok) break;
     ShowLine(line);
   }
   Codes.UntrustedText = false;
@@ -54,8 +54,8 @@ void ShowNodeMessages() {
   // own text later.
   Codes.CommandBuffer.clear();
   Codes.FileNameBuffer.clear();
-  file.Close();
-  if (platform::dos::DeleteFile(name) != platform::dos::kOk) Emulation.NodeMessageKept = true;
+  static_cast<void>(file.Close());
+  if (platform::dos::DeleteFile(name) != platform::dos::Error::Ok) Emulation.NodeMessageKept = true;
   ClearScreen();
 }
 

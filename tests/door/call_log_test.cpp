@@ -158,7 +158,8 @@ TEST_F(ScanCallLogTest, CountsWholeRecordsAndRewinds) {
   }
   bytes.append(50, 'x');  // an incomplete last record is not read
   bbs_.WriteText("LASTCALL.BBS", bytes);
-  ASSERT_EQ(CallLog.LogFile.Open(bbs_.DosPath("LASTCALL.BBS"), platform::dos::kReadShared, CallRecord::kSize), 0);
+  ASSERT_EQ(CallLog.LogFile.Open(bbs_.DosPath("LASTCALL.BBS"), platform::dos::kReadShared, CallRecord::kSize),
+            platform::dos::Error::Ok);
 
   ScanCallLog();
   EXPECT_EQ(CallStats.callsToday, 2);
@@ -167,9 +168,9 @@ TEST_F(ScanCallLogTest, CountsWholeRecordsAndRewinds) {
   EXPECT_EQ(CallStats.onlineHours, 1);
   EXPECT_EQ(CallStats.speedPercent[1], 50);
   EXPECT_EQ(CallLog.Record.get(CallRecord::callerName), "Bob") << "the record read last";
-  std::uint32_t position = 99;
-  ASSERT_EQ(CallLog.LogFile.Position(&position), 0);
-  EXPECT_EQ(position, 0u);
+  const auto position = CallLog.LogFile.Position();
+  ASSERT_EQ(position.error, platform::dos::Error::Ok);
+  EXPECT_EQ(position.value, 0u);
 }
 
 TEST_F(ScanCallLogTest, ALogThatCouldNotBeOpenedFailsAtItsFirstRead) {
@@ -177,7 +178,7 @@ TEST_F(ScanCallLogTest, ALogThatCouldNotBeOpenedFailsAtItsFirstRead) {
     ScanCallLog();
     FAIL() << "the scan went on without its file";
   } catch (const platform::ProgramEnd& end) {
-    EXPECT_EQ(end.exitCode, platform::dos::kFileNotOpen);
+    EXPECT_EQ(end.exitCode, platform::dos::ErrorNumber(platform::dos::Error::FileNotOpen));
     EXPECT_TRUE(end.errorAddress.has_value());
   }
 }

@@ -40,7 +40,7 @@ class Closing : public ::testing::Test {
     }
     door_.bbs.WriteCallLog(calls);
     ASSERT_EQ(CallLog.LogFile.Open(door_.bbs.DosPath("LASTCALL.BBS"), platform::dos::kReadShared, CallRecord::kSize),
-              0);
+              platform::dos::Error::Ok);
     ScanCallLog();
   }
 

@@ -63,7 +63,7 @@ class ScreenBytes : public ::testing::Test {
   void OpenLog(const std::vector<CallSpec>& calls) {
     door_.bbs.WriteCallLog(calls);
     ASSERT_EQ(CallLog.LogFile.Open(door_.bbs.DosPath("LASTCALL.BBS"), platform::dos::kReadShared, CallRecord::kSize),
-              0);
+              platform::dos::Error::Ok);
     ScanCallLog();
     door_.Sent();
   }

@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     input::DoorReadKey();
     if (forceRunError) {
       platform::dos::File missing;
-      if (const int error = missing.Open("NOSUCH.DAT", platform::dos::kReadDenyWrite, 1); error != 0)
-        platform::RunError(error);
+      if (const auto error = missing.Open("NOSUCH.DAT", platform::dos::kReadDenyWrite, 1); error != platform::dos::Error::Ok)
+        platform::dos::RunError(error);
     }
   });
   platform::StopConsole();

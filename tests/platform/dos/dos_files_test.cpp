@@ -22,24 +22,24 @@ TEST_F(DosFilesTest, OpenFindsTheFileWhateverTheCaseAndReportsErrors) {
   dir.Put("CONFIG.RA", "abc");
   dir.MakeDir("SUB");
   File file;
-  ASSERT_EQ(file.Open(dir.Dos("Config.RA"), kReadDenyWrite, 1), kOk);
+  ASSERT_EQ(file.Open(dir.Dos("Config.RA"), kReadDenyWrite, 1), Error::Ok);
   char bytes[3] = {};
-  std::size_t got = 0;
-  ASSERT_EQ(file.Read(bytes, 3, &got), kOk);
-  EXPECT_EQ(std::string(bytes, got), "abc");
-  ASSERT_EQ(file.Close(), kOk);
+  const Result<std::size_t> got = file.Read(bytes, 3);
+  ASSERT_EQ(got.error, Error::Ok);
+  EXPECT_EQ(std::string(bytes, got.value), "abc");
+  ASSERT_EQ(file.Close(), Error::Ok);
 
-  EXPECT_EQ(file.Open(dir.Dos("MISSING.RA"), kReadDenyWrite, 1), kFileNotFound);
-  EXPECT_EQ(file.Open(dir.Dos("NODIR\\CONFIG.RA"), kReadDenyWrite, 1), kPathNotFound);
-  EXPECT_EQ(file.Open(dir.Dos("SUB"), kReadDenyWrite, 1), kAccessDenied);
-  EXPECT_EQ(file.Open(dir.Dos("CONFIG.RA"), 0x23, 1), kInvalidAccessCode);
-  EXPECT_EQ(file.Open(dir.Dos("CONFIG.RA"), 0x70, 1), kInvalidAccessCode);
+  EXPECT_EQ(file.Open(dir.Dos("MISSING.RA"), kReadDenyWrite, 1), Error::FileNotFound);
+  EXPECT_EQ(file.Open(dir.Dos("NODIR\\CONFIG.RA"), kReadDenyWrite, 1), Error::PathNotFound);
+  EXPECT_EQ(file.Open(dir.Dos("SUB"), kReadDenyWrite, 1), Error::AccessDenied);
+  EXPECT_EQ(file.Open(dir.Dos("CONFIG.RA"), 0x23, 1), Error::InvalidAccessCode);
+  EXPECT_EQ(file.Open(dir.Dos("CONFIG.RA"), 0x70, 1), Error::InvalidAccessCode);
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_EQ(file.Read(bytes, 1, &got), kFileNotOpen);
-  EXPECT_EQ(file.Write(bytes, 1), kFileNotOpen);
+  EXPECT_EQ(file.Read(bytes, 1).error, Error::FileNotOpen);
+  EXPECT_EQ(file.Write(bytes, 1), Error::FileNotOpen);
 
-  ASSERT_EQ(file.Open(dir.Dos("CONFIG.RA"), kReadDenyWrite, 1), kOk);
-  EXPECT_EQ(file.Write("x", 1), kAccessDenied);
+  ASSERT_EQ(file.Open(dir.Dos("CONFIG.RA"), kReadDenyWrite, 1), Error::Ok);
+  EXPECT_EQ(file.Write("x", 1), Error::AccessDenied);
   EXPECT_EQ(dir.Get("CONFIG.RA"), "abc");
 }
 
@@ -66,14 +66,14 @@ TEST_F(DosFilesTest, TrailingBlanksAreNotPartOfAName) {
 
 TEST_F(DosFilesTest, CreateUsesTheSpellingGivenAndEmptiesAnExistingFile) {
   File file;
-  ASSERT_EQ(file.Create(dir.Dos("Tolven.Dat"), 1), kOk);
-  ASSERT_EQ(file.Write("12345", 5), kOk);
-  ASSERT_EQ(file.Close(), kOk);
+  ASSERT_EQ(file.Create(dir.Dos("Tolven.Dat"), 1), Error::Ok);
+  ASSERT_EQ(file.Write("12345", 5), Error::Ok);
+  ASSERT_EQ(file.Close(), Error::Ok);
   EXPECT_EQ(dir.Get("Tolven.Dat"), "12345");
 
-  ASSERT_EQ(file.Create(dir.Dos("TOLVEN.DAT"), 1), kOk);  // the existing entry, emptied
-  ASSERT_EQ(file.Write("9", 1), kOk);
-  ASSERT_EQ(file.Close(), kOk);
+  ASSERT_EQ(file.Create(dir.Dos("TOLVEN.DAT"), 1), Error::Ok);  // the existing entry, emptied
+  ASSERT_EQ(file.Write("9", 1), Error::Ok);
+  ASSERT_EQ(file.Close(), Error::Ok);
   EXPECT_EQ(dir.Get("Tolven.Dat"), "9");
   EXPECT_FALSE(dir.Exists("TOLVEN.DAT"));
 }
@@ -81,54 +81,54 @@ TEST_F(DosFilesTest, CreateUsesTheSpellingGivenAndEmptiesAnExistingFile) {
 TEST_F(DosFilesTest, RecordsAreWholeAndAShortFinalRecordIsNotRead) {
   dir.Put("CALLS.BBS", "AAAABBBBCC");
   File file;
-  ASSERT_EQ(file.Open(dir.Dos("CALLS.BBS"), kReadDenyWrite, 4), kOk);
-  std::uint32_t records = 0;
-  ASSERT_EQ(file.Size(&records), kOk);
-  EXPECT_EQ(records, 2u);
+  ASSERT_EQ(file.Open(dir.Dos("CALLS.BBS"), kReadDenyWrite, 4), Error::Ok);
+  const Result<std::uint32_t> records = file.Size();
+  ASSERT_EQ(records.error, Error::Ok);
+  EXPECT_EQ(records.value, 2u);
 
   char buffer[13] = "............";
-  std::size_t got = 0;
-  ASSERT_EQ(file.Read(buffer, 3, &got), kOk);
-  EXPECT_EQ(got, 2u);
+  const Result<std::size_t> got = file.Read(buffer, 3);
+  ASSERT_EQ(got.error, Error::Ok);
+  EXPECT_EQ(got.value, 2u);
   EXPECT_EQ(std::string(buffer), "AAAABBBB....");  // the short record left the buffer alone
-  std::uint32_t position = 0;
-  ASSERT_EQ(file.Position(&position), kOk);
-  EXPECT_EQ(position, 2u);
+  const Result<std::uint32_t> position = file.Position();
+  ASSERT_EQ(position.error, Error::Ok);
+  EXPECT_EQ(position.value, 2u);
   EXPECT_TRUE(file.Eof());
-  EXPECT_EQ(file.Read(buffer, 1, nullptr), kDiskReadError);  // no count to report the shortfall
+  EXPECT_EQ(file.ReadExactly(buffer, 1), Error::DiskReadError);  // no count to report the shortfall
 
-  ASSERT_EQ(file.Seek(1), kOk);
+  ASSERT_EQ(file.Seek(1), Error::Ok);
   EXPECT_FALSE(file.Eof());
-  ASSERT_EQ(file.Read(buffer, 1, nullptr), kOk);
+  ASSERT_EQ(file.ReadExactly(buffer, 1), Error::Ok);
   EXPECT_EQ(std::string(buffer, 4), "BBBB");
 }
 
 TEST_F(DosFilesTest, ReadBytesKeepsTheCallersDefaultsBeyondAShortFile) {
   dir.Put("EXITINFO.BBS", "12345");
   File file;
-  ASSERT_EQ(file.Open(dir.Dos("EXITINFO.BBS"), kReadDenyWrite, 8), kOk);
-  std::size_t records = 1;
+  ASSERT_EQ(file.Open(dir.Dos("EXITINFO.BBS"), kReadDenyWrite, 8), Error::Ok);
   char record[8];
   std::memset(record, '-', sizeof record);
-  ASSERT_EQ(file.Read(record, 1, &records), kOk);
-  EXPECT_EQ(records, 0u);
+  const Result<std::size_t> records = file.Read(record, 1);
+  ASSERT_EQ(records.error, Error::Ok);
+  EXPECT_EQ(records.value, 0u);
 
-  std::size_t got = 0;
-  ASSERT_EQ(file.ReadBytes(record, sizeof record, &got), kOk);
-  EXPECT_EQ(got, 5u);
+  const Result<std::size_t> got = file.ReadBytes(record, sizeof record);
+  ASSERT_EQ(got.error, Error::Ok);
+  EXPECT_EQ(got.value, 5u);
   EXPECT_EQ(std::string(record, sizeof record), "12345---");
 }
 
 TEST_F(DosFilesTest, WritesRecordsAtTheSeekPosition) {
   File file;
-  ASSERT_EQ(file.Create(dir.Dos("USERON.BBS"), 3), kOk);
-  ASSERT_EQ(file.Write("aaabbbccc", 3), kOk);
-  ASSERT_EQ(file.Seek(1), kOk);
-  ASSERT_EQ(file.Write("XYZ", 1), kOk);
-  std::uint32_t position = 0;
-  ASSERT_EQ(file.Position(&position), kOk);
-  EXPECT_EQ(position, 2u);
-  ASSERT_EQ(file.Close(), kOk);
+  ASSERT_EQ(file.Create(dir.Dos("USERON.BBS"), 3), Error::Ok);
+  ASSERT_EQ(file.Write("aaabbbccc", 3), Error::Ok);
+  ASSERT_EQ(file.Seek(1), Error::Ok);
+  ASSERT_EQ(file.Write("XYZ", 1), Error::Ok);
+  const Result<std::uint32_t> position = file.Position();
+  ASSERT_EQ(position.error, Error::Ok);
+  EXPECT_EQ(position.value, 2u);
+  ASSERT_EQ(file.Close(), Error::Ok);
   EXPECT_EQ(dir.Get("USERON.BBS"), "aaaXYZccc");
 }
 
@@ -144,7 +144,7 @@ class OtherProcess {
       close(ready[0]);
       close(done[1]);
       File file;
-      const char result = file.Open(dosName, mode, 1) == kOk ? 'y' : 'n';
+      const char result = file.Open(dosName, mode, 1) == Error::Ok ? 'y' : 'n';
       (void)!write(ready[1], &result, 1);
       char ignored;
       (void)!read(done[0], &ignored, 1);
@@ -183,22 +183,22 @@ TEST_F(DosFilesTest, SharingModesAcrossProcessesRefuseAtOnce) {
   struct Case {
     std::uint8_t held;
     std::uint8_t wanted;
-    int expected;
+    Error expected;
   };
   const std::vector<Case> cases = {
-      {kReadDenyWrite, kReadWriteExclusive, kAccessDenied},
-      {kReadDenyWrite, kWriteExclusive, kAccessDenied},
-      {kReadDenyWrite, kReadWriteShared, kAccessDenied},
-      {kReadDenyWrite, kReadDenyWrite, kOk},
-      {kReadDenyWrite, kReadShared, kOk},
-      {kReadDenyWrite, kReadWriteCompat, kOk},
-      {kReadWriteExclusive, kReadDenyWrite, kAccessDenied},
-      {kReadWriteExclusive, kReadShared, kAccessDenied},
-      {kReadWriteExclusive, kReadWriteShared, kAccessDenied},
-      {kWriteExclusive, kReadDenyWrite, kAccessDenied},
-      {kReadShared, kReadWriteShared, kOk},
-      {kReadWriteShared, kReadShared, kOk},
-      {kReadWriteShared, kReadWriteShared, kOk},
+      {kReadDenyWrite, kReadWriteExclusive, Error::AccessDenied},
+      {kReadDenyWrite, kWriteExclusive, Error::AccessDenied},
+      {kReadDenyWrite, kReadWriteShared, Error::AccessDenied},
+      {kReadDenyWrite, kReadDenyWrite, Error::Ok},
+      {kReadDenyWrite, kReadShared, Error::Ok},
+      {kReadDenyWrite, kReadWriteCompat, Error::Ok},
+      {kReadWriteExclusive, kReadDenyWrite, Error::AccessDenied},
+      {kReadWriteExclusive, kReadShared, Error::AccessDenied},
+      {kReadWriteExclusive, kReadWriteShared, Error::AccessDenied},
+      {kWriteExclusive, kReadDenyWrite, Error::AccessDenied},
+      {kReadShared, kReadWriteShared, Error::Ok},
+      {kReadWriteShared, kReadShared, Error::Ok},
+      {kReadWriteShared, kReadWriteShared, Error::Ok},
   };
   dir.Put("USERON.BBS", "data");
   const std::string name = dir.Dos("USERON.BBS");
@@ -219,7 +219,7 @@ TEST_F(DosFilesTest, CreateDoesNotEmptyAFileAnotherProcessHolds) {
   ASSERT_TRUE(other.Opened());
   NoWaiting guard;
   File file;
-  EXPECT_EQ(file.Create(name, 1), kAccessDenied);
+  EXPECT_EQ(file.Create(name, 1), Error::AccessDenied);
   EXPECT_EQ(dir.Get("EXITINFO.BBS"), "keep");
 }
 
@@ -227,16 +227,16 @@ TEST_F(DosFilesTest, ClosingReleasesTheSharingLock) {
   dir.Put("USERON.BBS", "data");
   const std::string name = dir.Dos("USERON.BBS");
   File first;
-  ASSERT_EQ(first.Open(name, kReadWriteExclusive, 1), kOk);
+  ASSERT_EQ(first.Open(name, kReadWriteExclusive, 1), Error::Ok);
   File moved = std::move(first);
   EXPECT_FALSE(first.IsOpen());
   {
     File second;
-    EXPECT_EQ(second.Open(name, kReadDenyWrite, 1), kAccessDenied);
+    EXPECT_EQ(second.Open(name, kReadDenyWrite, 1), Error::AccessDenied);
   }
-  ASSERT_EQ(moved.Close(), kOk);
+  ASSERT_EQ(moved.Close(), Error::Ok);
   File third;
-  EXPECT_EQ(third.Open(name, kReadDenyWrite, 1), kOk);
+  EXPECT_EQ(third.Open(name, kReadDenyWrite, 1), Error::Ok);
 }
 
 TEST_F(DosFilesTest, FindFirstAndDelete) {
@@ -246,10 +246,10 @@ TEST_F(DosFilesTest, FindFirstAndDelete) {
   EXPECT_TRUE(FindFirst(dir.Dos("SUB")));
   EXPECT_FALSE(FindFirst(dir.Dos("NODE2.MSG")));
 
-  EXPECT_EQ(DeleteFile(dir.Dos("Node1.Msg")), kOk);
+  EXPECT_EQ(DeleteFile(dir.Dos("Node1.Msg")), Error::Ok);
   EXPECT_FALSE(dir.Exists("NODE1.MSG"));
-  EXPECT_EQ(DeleteFile(dir.Dos("NODE1.MSG")), kFileNotFound);
-  EXPECT_EQ(DeleteFile(dir.Dos("SUB")), kAccessDenied);
+  EXPECT_EQ(DeleteFile(dir.Dos("NODE1.MSG")), Error::FileNotFound);
+  EXPECT_EQ(DeleteFile(dir.Dos("SUB")), Error::AccessDenied);
   EXPECT_TRUE(dir.Exists("Sub"));
 }
 

@@ -101,7 +101,7 @@ TEST_F(DosPathsTest, CurrentDirectoryAndExpansionInDosForm) {
   ScopedCwd cwd(dir.Linux("bbs/Node1"));
   EXPECT_EQ(CurrentDir(), "C:\\Node1");
 
-  ASSERT_EQ(ChangeDir("c:\\ra"), kOk);
+  ASSERT_EQ(ChangeDir("c:\\ra"), Error::Ok);
   EXPECT_EQ(CurrentDir(), "C:\\RA");
   EXPECT_EQ(ExpandPath("exitinfo.bbs"), "C:\\RA\\exitinfo.bbs");
   EXPECT_EQ(ExpandPath("..\\Node1\\.\\X"), "C:\\Node1\\X");
@@ -110,21 +110,21 @@ TEST_F(DosPathsTest, CurrentDirectoryAndExpansionInDosForm) {
   EXPECT_EQ(ExpandPath("d:file"), "D:\\file");
   EXPECT_EQ(ExpandPath("sub  \\exitinfo.bbs  "), "C:\\RA\\sub\\exitinfo.bbs");
 
-  EXPECT_EQ(ChangeDir("C:\\NOWHERE"), kPathNotFound);
-  EXPECT_EQ(ChangeDir("C:\\RA\\CONFIG.RA"), kPathNotFound);
-  EXPECT_EQ(ChangeDir("Q:\\"), kInvalidDrive);
+  EXPECT_EQ(ChangeDir("C:\\NOWHERE"), Error::PathNotFound);
+  EXPECT_EQ(ChangeDir("C:\\RA\\CONFIG.RA"), Error::PathNotFound);
+  EXPECT_EQ(ChangeDir("Q:\\"), Error::InvalidDrive);
   EXPECT_EQ(CurrentDir(), "C:\\RA");
 
-  ASSERT_EQ(ChangeDir("C:\\"), kOk);
+  ASSERT_EQ(ChangeDir("C:\\"), Error::Ok);
   EXPECT_EQ(CurrentDir(), "C:\\");
 }
 
 TEST_F(DosPathsTest, UnmappedDriveFailsLikeAMissingPath) {
   File file;
-  EXPECT_EQ(file.Open("Q:\\CONFIG.RA", kReadDenyWrite, 1), kPathNotFound);
+  EXPECT_EQ(file.Open("Q:\\CONFIG.RA", kReadDenyWrite, 1), Error::PathNotFound);
   EXPECT_FALSE(file.IsOpen());
   TextFile text;
-  EXPECT_EQ(text.Create("Q:\\NEW.TXT"), kPathNotFound);
+  EXPECT_EQ(text.Create("Q:\\NEW.TXT"), Error::PathNotFound);
   EXPECT_FALSE(FindFirst("Q:\\"));
 }
 

@@ -30,7 +30,7 @@ TEST_F(ExecuteTest, ArgumentsReachTheProgramAsPlainTextWithoutAShell) {
   ScopedEnv out("OUT", dir.Linux("out.txt"));
   ASSERT_EQ(Execute(dir.Dos("ARGS.SH"), "  a;b $(touch PWNED) `id` *  \"q r\" |x ",
                     {"DOOR_COM1=fd:3"}),
-            kOk);
+            Error::Ok);
   EXPECT_EQ(dir.Get("out.txt"), "a;b\n$(touch\nPWNED)\n`id`\n*\n\"q\nr\"\n|x\nfd:3\n");
   EXPECT_FALSE(dir.Exists("PWNED"));
 }
@@ -40,16 +40,16 @@ TEST_F(ExecuteTest, TheProgramDoesNotInheritTheIgnoredSigpipe) {
   chmod(dir.Linux("sigs.sh").c_str(), 0755);
   ScopedEnv out("OUT", dir.Linux("sigs.txt"));
   const auto previous = std::signal(SIGPIPE, SIG_IGN);  // as the door runs
-  EXPECT_EQ(Execute(dir.Dos("sigs.sh"), ""), kOk);
+  EXPECT_EQ(Execute(dir.Dos("sigs.sh"), ""), Error::Ok);
   std::signal(SIGPIPE, previous);
   const std::uint64_t ignored = std::stoull(dir.Get("sigs.txt"), nullptr, 16);
   EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << std::hex << ignored;
 }
 
 TEST_F(ExecuteTest, AProgramThatCannotStartReportsTheError) {
-  EXPECT_EQ(Execute(dir.Dos("NOPROG.EXE"), ""), kFileNotFound);
-  EXPECT_EQ(Execute(dir.Dos("NODIR\\PROG.EXE"), ""), kPathNotFound);
-  EXPECT_EQ(Execute("Q:\\PROG.EXE", ""), kPathNotFound);
+  EXPECT_EQ(Execute(dir.Dos("NOPROG.EXE"), ""), Error::FileNotFound);
+  EXPECT_EQ(Execute(dir.Dos("NODIR\\PROG.EXE"), ""), Error::PathNotFound);
+  EXPECT_EQ(Execute("Q:\\PROG.EXE", ""), Error::PathNotFound);
 }
 
 TEST(DosEnvironment, VariablesAndTheProgramFile) {

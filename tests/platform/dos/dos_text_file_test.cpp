@@ -14,11 +14,11 @@ class TextFileTest : public testing::Test {
   std::vector<std::string> Lines(std::string_view bytes, std::size_t capacity = 255) {
     dir.Put("TEXT.ASC", bytes);
     TextFile file;
-    EXPECT_EQ(file.OpenRead(dir.Dos("TEXT.ASC")), kOk);
+    EXPECT_EQ(file.OpenRead(dir.Dos("TEXT.ASC")), Error::Ok);
     std::vector<std::string> lines;
     std::string line;
     while (!file.Eof() && lines.size() < 100) {
-      EXPECT_EQ(file.ReadLine(line, capacity), kOk);
+      EXPECT_EQ(file.ReadLine(line, capacity), Error::Ok);
       lines.push_back(line);
     }
     return lines;
@@ -52,11 +52,11 @@ TEST_F(TextFileTest, AnOverlongLineIsCutAndTheRestSkipped) {
   const std::string huge(100'000, 'x');
   dir.Put("HUGE.TXT", huge + "\r\nafter\r\n");
   TextFile file;
-  ASSERT_EQ(file.OpenRead(dir.Dos("HUGE.TXT")), kOk);
+  ASSERT_EQ(file.OpenRead(dir.Dos("HUGE.TXT")), Error::Ok);
   util::Text line;
-  ASSERT_EQ(file.ReadLine(line), kOk);
+  ASSERT_EQ(file.ReadLine(line), Error::Ok);
   EXPECT_EQ(line.view(), huge.substr(0, 255));
-  ASSERT_EQ(file.ReadLine(line), kOk);
+  ASSERT_EQ(file.ReadLine(line), Error::Ok);
   EXPECT_EQ(line.view(), "after");
   EXPECT_TRUE(file.Eof());
 }
@@ -73,49 +73,49 @@ TEST_F(TextFileTest, ACrLfSplitAcrossReadsIsOneLineEnd) {
 TEST_F(TextFileTest, ReadingAtTheEndGivesEmptyLinesAndNeverWaits) {
   dir.Put("ONE.TXT", "only\r\n");
   TextFile file;
-  ASSERT_EQ(file.OpenRead(dir.Dos("ONE.TXT"), kReadShared), kOk);
+  ASSERT_EQ(file.OpenRead(dir.Dos("ONE.TXT"), kReadShared), Error::Ok);
   std::string line;
-  ASSERT_EQ(file.ReadLine(line), kOk);
+  ASSERT_EQ(file.ReadLine(line), Error::Ok);
   EXPECT_EQ(line, "only");
   EXPECT_TRUE(file.Eof());
   for (int i = 0; i < 3; ++i) {
     line = "stale";
-    EXPECT_EQ(file.ReadLine(line), kOk);
+    EXPECT_EQ(file.ReadLine(line), Error::Ok);
     EXPECT_EQ(line, "");
   }
 }
 
 TEST_F(TextFileTest, CreateAndAppendWriteCrLfLines) {
   TextFile log;
-  EXPECT_EQ(log.OpenAppend(dir.Dos("RA.LOG")), kFileNotFound);
-  ASSERT_EQ(log.Create(dir.Dos("RA.LOG")), kOk);
-  ASSERT_EQ(log.WriteLine("> first"), kOk);
-  ASSERT_EQ(log.Close(), kOk);
+  EXPECT_EQ(log.OpenAppend(dir.Dos("RA.LOG")), Error::FileNotFound);
+  ASSERT_EQ(log.Create(dir.Dos("RA.LOG")), Error::Ok);
+  ASSERT_EQ(log.WriteLine("> first"), Error::Ok);
+  ASSERT_EQ(log.Close(), Error::Ok);
 
-  ASSERT_EQ(log.OpenAppend(dir.Dos("ra.log")), kOk);
-  ASSERT_EQ(log.Write("> sec"), kOk);
-  ASSERT_EQ(log.WriteLine("ond"), kOk);
-  ASSERT_EQ(log.Close(), kOk);
+  ASSERT_EQ(log.OpenAppend(dir.Dos("ra.log")), Error::Ok);
+  ASSERT_EQ(log.Write("> sec"), Error::Ok);
+  ASSERT_EQ(log.WriteLine("ond"), Error::Ok);
+  ASSERT_EQ(log.Close(), Error::Ok);
   EXPECT_EQ(dir.Get("RA.LOG"), "> first\r\n> second\r\n");
 
-  ASSERT_EQ(log.Create(dir.Dos("RA.LOG")), kOk);
-  ASSERT_EQ(log.Close(), kOk);
+  ASSERT_EQ(log.Create(dir.Dos("RA.LOG")), Error::Ok);
+  ASSERT_EQ(log.Close(), Error::Ok);
   EXPECT_EQ(dir.Get("RA.LOG"), "");
 }
 
 TEST_F(TextFileTest, AppendOrCreateMakesAMissingFileAndNeverEmptiesOne) {
   TextFile log;
-  ASSERT_EQ(log.OpenAppendOrCreate(dir.Dos("NODE.LOG")), kOk);
-  ASSERT_EQ(log.WriteLine("> one"), kOk);
-  ASSERT_EQ(log.Close(), kOk);
+  ASSERT_EQ(log.OpenAppendOrCreate(dir.Dos("NODE.LOG")), Error::Ok);
+  ASSERT_EQ(log.WriteLine("> one"), Error::Ok);
+  ASSERT_EQ(log.Close(), Error::Ok);
   // Two writers holding the file at once, as two nodes logging at the same moment.
   TextFile other;
-  ASSERT_EQ(log.OpenAppendOrCreate(dir.Dos("node.log")), kOk);
-  ASSERT_EQ(other.OpenAppendOrCreate(dir.Dos("NODE.LOG")), kOk);
-  ASSERT_EQ(log.WriteLine("> two"), kOk);
-  ASSERT_EQ(other.WriteLine("> three"), kOk);
-  ASSERT_EQ(log.Close(), kOk);
-  ASSERT_EQ(other.Close(), kOk);
+  ASSERT_EQ(log.OpenAppendOrCreate(dir.Dos("node.log")), Error::Ok);
+  ASSERT_EQ(other.OpenAppendOrCreate(dir.Dos("NODE.LOG")), Error::Ok);
+  ASSERT_EQ(log.WriteLine("> two"), Error::Ok);
+  ASSERT_EQ(other.WriteLine("> three"), Error::Ok);
+  ASSERT_EQ(log.Close(), Error::Ok);
+  ASSERT_EQ(other.Close(), Error::Ok);
   EXPECT_EQ(dir.Get("NODE.LOG"), "> one\r\n> two\r\n> three\r\n");
 }
 
@@ -124,13 +124,13 @@ TEST_F(TextFileTest, DirectionAndOpenStateAreChecked) {
   TextFile file;
   std::string line;
   EXPECT_TRUE(file.Eof());
-  EXPECT_EQ(file.ReadLine(line), kFileNotOpen);
-  EXPECT_EQ(file.WriteLine("x"), kFileNotOpen);
+  EXPECT_EQ(file.ReadLine(line), Error::FileNotOpen);
+  EXPECT_EQ(file.WriteLine("x"), Error::FileNotOpen);
 
-  ASSERT_EQ(file.OpenRead(dir.Dos("IN.TXT")), kOk);
-  EXPECT_EQ(file.WriteLine("x"), kFileNotOpenForOutput);
-  ASSERT_EQ(file.Create(dir.Dos("OUT.TXT")), kOk);
-  EXPECT_EQ(file.ReadLine(line), kFileNotOpenForInput);
+  ASSERT_EQ(file.OpenRead(dir.Dos("IN.TXT")), Error::Ok);
+  EXPECT_EQ(file.WriteLine("x"), Error::FileNotOpenForOutput);
+  ASSERT_EQ(file.Create(dir.Dos("OUT.TXT")), Error::Ok);
+  EXPECT_EQ(file.ReadLine(line), Error::FileNotOpenForInput);
 }
 
 }  // namespace

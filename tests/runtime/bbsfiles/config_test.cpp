@@ -135,7 +135,7 @@ TEST_F(ConfigTest, ShortConfigurationKeepsTheDefaultsBeyondIt) {
 TEST_F(ConfigTest, ReadErrorInsideTheFileIsARunTimeError) {
   // Reading this process's memory from address 0 fails with an input/output error.
   std::filesystem::create_symlink("/proc/self/mem", node_.Path("CONFIG.RA"));
-  EXPECT_EQ(RunReadBbsConfig(), platform::dos::kDiskReadError);
+  EXPECT_EQ(RunReadBbsConfig(), platform::dos::ErrorNumber(platform::dos::Error::DiskReadError));
   EXPECT_FALSE(Config.ConfigRead);
 }
 

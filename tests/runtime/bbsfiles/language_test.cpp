@@ -187,7 +187,7 @@ TEST_F(LanguageTest, WithoutLanguageListTheFallbackFileIsUsed) {
   ASSERT_EQ(::chdir(bbs_.Dir().c_str()), 0);
 
   EXPECT_EQ(platform::RunMain([] { LoadLanguage(); }), 0);
-  platform::dos::ChangeDir(back);
+  EXPECT_EQ(platform::dos::ChangeDir(back), platform::dos::Error::Ok);
   EXPECT_EQ(RowTrimmed(1), "Unable to use requested .RAL file. Trying language 1.");
   EXPECT_EQ(RowTrimmed(2), "Unable to use language 1. Trying ENGLISH.RAL");
   EXPECT_EQ(Language.LanguageName, "Default");

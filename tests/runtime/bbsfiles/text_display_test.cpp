@@ -65,9 +65,9 @@ class TextDisplayTest : public ::testing::Test {
     Config.bbsConfig.set(BbsConfig::textPath, door.bbs.DosPath("TEXT"));
     door.bbs.MakeDir("CUR");
     startDir = platform::dos::CurrentDir();
-    platform::dos::ChangeDir(door.bbs.DosPath("CUR"));
+    EXPECT_EQ(platform::dos::ChangeDir(door.bbs.DosPath("CUR")), platform::dos::Error::Ok);
   }
-  ~TextDisplayTest() override { platform::dos::ChangeDir(startDir); }
+  ~TextDisplayTest() override { EXPECT_EQ(platform::dos::ChangeDir(startDir), platform::dos::Error::Ok); }
 
   void Screen(std::string_view name, std::string_view text) { door.bbs.WriteText(name, text); }
   std::string Shown(std::string_view name, std::uint8_t expectedResult = 0) {

@@ -187,7 +187,7 @@ TEST_F(DropFilesTest, WriteBackFailureShowsTheTwoLineMessage) {
     if (obstacle == Obstacle::Missing) {
       std::remove(bbs_.Path("EXITINFO.BBS").c_str());
     } else {
-      ASSERT_EQ(holder.Open(Drop.ExitInfoPath, platform::dos::kReadWriteExclusive, 1), 0);
+      ASSERT_EQ(holder.Open(Drop.ExitInfoPath, platform::dos::kReadWriteExclusive, 1), platform::dos::Error::Ok);
     }
     EXPECT_EQ(Run(WriteExitInfo), 0);
     EXPECT_EQ(RowTrimmed(1), "Error while opening: " + bbs_.DosPath("EXITINFO.BBS") + " (Write)");

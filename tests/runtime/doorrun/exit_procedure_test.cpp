@@ -41,7 +41,7 @@ class ExitProcedureTest : public ::testing::Test {
     Config.bbsConfig = bbs_.Config();
   }
   void TearDown() override {
-    platform::dos::ChangeDir(startDir_);
+    EXPECT_EQ(platform::dos::ChangeDir(startDir_), platform::dos::Error::Ok);
     ResetRuntimeState();
   }
 
@@ -149,7 +149,7 @@ TEST_F(ExitProcedureTest, StartDirectoryThatIsGoneIsARunTimeErrorAtTheEnd) {
   const std::string gone = bbs_.MakeDir("GONE");
   Door.StartDirPlain = util::PString<80>(bbs_.DosPath("GONE"));
   std::filesystem::remove(gone);
-  EXPECT_EQ(RunDoor([] { platform::Halt(0); }), platform::dos::kPathNotFound);
+  EXPECT_EQ(RunDoor([] { platform::Halt(0); }), platform::dos::ErrorNumber(platform::dos::Error::PathNotFound));
 }
 
 TEST_F(ExitProcedureTest, UnwritableDropFileStopsTheEndAtOnce) {
