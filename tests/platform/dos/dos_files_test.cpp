@@ -47,19 +47,19 @@ TEST_F(DosFilesTest, TrailingBlanksAreNotPartOfAName) {
   dir.Put("USERS.BBS", "users");
   dir.Put("ODD ", "odd");
   File file;
-  ASSERT_EQ(file.Open(dir.Dos("USERS.BBS   "), kReadDenyWrite, 1), kOk);
+  ASSERT_EQ(file.Open(dir.Dos("USERS.BBS   "), kReadDenyWrite, 1), Error::Ok);
   char bytes[5] = {};
-  std::size_t got = 0;
-  ASSERT_EQ(file.Read(bytes, 5, &got), kOk);
-  EXPECT_EQ(std::string(bytes, got), "users");
-  ASSERT_EQ(file.Close(), kOk);
+  const Result<std::size_t> got = file.Read(bytes, 5);
+  ASSERT_EQ(got.error, Error::Ok);
+  EXPECT_EQ(std::string(bytes, got.value), "users");
+  ASSERT_EQ(file.Close(), Error::Ok);
   EXPECT_TRUE(FindFirst(dir.Dos("users.bbs ")));
 
   // A Linux file whose name ends in a blank cannot be named in DOS form.
-  EXPECT_EQ(file.Open(dir.Dos("ODD "), kReadDenyWrite, 1), kFileNotFound);
+  EXPECT_EQ(file.Open(dir.Dos("ODD "), kReadDenyWrite, 1), Error::FileNotFound);
   EXPECT_FALSE(FindFirst(dir.Dos("ODD ")));
-  ASSERT_EQ(file.Create(dir.Dos("NEW.TXT  "), 1), kOk);
-  ASSERT_EQ(file.Close(), kOk);
+  ASSERT_EQ(file.Create(dir.Dos("NEW.TXT  "), 1), Error::Ok);
+  ASSERT_EQ(file.Close(), Error::Ok);
   EXPECT_TRUE(dir.Exists("NEW.TXT"));
   EXPECT_EQ(dir.Get("ODD "), "odd");
 }
