@@ -98,7 +98,10 @@ class File {
   File& operator=(const File&) = delete;
 
   Error Open(std::string_view dosName, std::uint8_t mode, std::uint16_t recordSize);
+  // Only regular files open; a symlink at the name of a file to be created is refused.
   Error Create(std::string_view dosName, std::uint16_t recordSize);  // empties an existing file
+  // Creates a file that must not exist yet (a temporary file of a name private to the process).
+  Error CreateNew(std::string_view dosName, std::uint16_t recordSize);
   bool IsOpen() const { return fd_ >= 0; }
   std::uint16_t RecordSize() const { return recordSize_; }
   // Whole records at the current position, as many as there are up to `records`; the count

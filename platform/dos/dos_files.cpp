@@ -84,17 +84,52 @@ Error ApplySharing(int fd, int access, std::uint8_t sharing) {
 
 }  // namespace
 
+namespace {
+
+// Opens an existing file, or creates it when it is missing. Creation never follows a symlink
+// (O_EXCL), so a dangling symlink is no way to make the door create a file elsewhere; an
+// existing file, symlinked or not, is opened as it is.
+int OpenOrCreate(const char* path, int flags) {
+  int opened = -1;
+  for (int attempt = 0; attempt < 2 && opened < 0; ++attempt) {
+    opened = sys::RetryOnInterrupt([&] { return sys::Open(path, flags); });
+    if (opened >= 0 || errno != ENOENT) break;
+    opened = sys::RetryOnInterrupt([&] { return sys::Open(path, flags | O_CREAT | O_EXCL, 0666); });
+    if (opened < 0 && errno != EEXIST) break;  // EEXIST: made meanwhile, or a symlink
+  }
+  return opened;
+}
+
+int OpenPath(const char* path, int flags, OpenAction action) {
+  switch (action) {
+    case OpenAction::Existing:
+      return sys::RetryOnInterrupt([&] { return sys::Open(path, flags); });
+    case OpenAction::CreateEmpty:
+      return sys::RetryOnInterrupt([&] { return sys::Open(path, flags | O_CREAT | O_NOFOLLOW, 0666); });
+    case OpenAction::CreateIfMissing:
+      return OpenOrCreate(path, flags);
+    case OpenAction::CreateNew:
+      return sys::RetryOnInterrupt([&] { return sys::Open(path, flags | O_CREAT | O_EXCL, 0666); });
+  }
+  return -1;
+}
+
+}  // namespace
+
+// The open itself never waits: O_NONBLOCK lets a FIFO or a device open at once, and anything
+// but a regular file is then refused, as DOS refuses a directory.
 Result<int> OpenDescriptor(std::string_view dosName, int access, std::uint8_t sharing, OpenAction action) {
   const LinuxPath target = Translate(dosName);
   if (target.error != Error::Ok) return {target.error, -1};
-  int flags = access | O_CLOEXEC;
-  if (action != OpenAction::Existing) flags |= O_CREAT;
-  const int opened = sys::RetryOnInterrupt([&] { return sys::Open(target.path.c_str(), flags, 0666); });
-  if (opened < 0) return {ErrorFromErrno(errno, Error::AccessDenied), -1};
+  const int flags = access | O_CLOEXEC | O_NONBLOCK;
+  const int opened = OpenPath(target.path.c_str(), flags, action);
+  if (opened < 0) return {errno == ELOOP ? Error::AccessDenied : ErrorFromErrno(errno, Error::AccessDenied), -1};
 
   struct stat info {};
   Error error = sys::Fstat(opened, &info) != 0 ? ErrorFromErrno(errno, Error::AccessDenied) : Error::Ok;
-  if (error == Error::Ok && S_ISDIR(info.st_mode)) error = Error::AccessDenied;
+  if (error == Error::Ok && !S_ISREG(info.st_mode)) error = Error::AccessDenied;
+  if (error == Error::Ok && sys::Fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    error = ErrorFromErrno(errno, Error::AccessDenied);
   if (error == Error::Ok) error = ApplySharing(opened, access, sharing);
   if (error == Error::Ok && action == OpenAction::CreateEmpty) {
     error = CheckNoConflict(opened, F_WRLCK);
@@ -185,6 +220,14 @@ Error File::Create(std::string_view dosName, std::uint16_t recordSize) {
   static_cast<void>(Close());
   recordSize_ = std::max<std::uint16_t>(recordSize, 1);
   const Result<int> opened = internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateEmpty);
+  fd_ = opened.value;
+  return opened.error;
+}
+
+Error File::CreateNew(std::string_view dosName, std::uint16_t recordSize) {
+  static_cast<void>(Close());
+  recordSize_ = std::max<std::uint16_t>(recordSize, 1);
+  const Result<int> opened = internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateNew);
   fd_ = opened.value;
   return opened.error;
 }

@@ -22,7 +22,10 @@ LinuxPath Translate(std::string_view dosPath, const EnvLookup& env, std::string_
 // With the process's environment and current directory.
 LinuxPath Translate(std::string_view dosPath);
 
-enum class OpenAction { Existing, CreateEmpty, CreateIfMissing };
+// Creating never follows a symlink at the name: CreateEmpty refuses one, CreateIfMissing
+// opens an existing file (symlinked or not) but creates only where nothing is, CreateNew
+// fails when the name exists at all.
+enum class OpenAction { Existing, CreateEmpty, CreateIfMissing, CreateNew };
 // Opens a DOS path for O_RDONLY, O_WRONLY or O_RDWR (O_APPEND may be added). `sharing` is the sharing part of the DOS
 // mode byte (0 compatibility, 10h exclusive, 20h deny write, 30h deny read, 40h shared).
 // The descriptor, or the DOS error.

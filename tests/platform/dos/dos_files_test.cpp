@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,6 +252,57 @@ TEST_F(DosFilesTest, FindFirstAndDelete) {
   EXPECT_EQ(DeleteFile(dir.Dos("NODE1.MSG")), Error::FileNotFound);
   EXPECT_EQ(DeleteFile(dir.Dos("SUB")), Error::AccessDenied);
   EXPECT_TRUE(dir.Exists("Sub"));
+}
+
+// Only regular files are files: a FIFO or a device is refused at once, never waited on (a FIFO
+// without a writer would block an ordinary open for good), whatever the open wants to do.
+TEST_F(DosFilesTest, OnlyRegularFilesOpenAndNoOpenWaits) {
+  ASSERT_EQ(mkfifo(dir.Linux("LASTCALL.BBS").c_str(), 0600), 0);
+  const std::string fifo = dir.Dos("LASTCALL.BBS");
+  const std::string device = ToDosPath("/dev/null");
+  for (const std::string& name : {fifo, device}) {
+    SCOPED_TRACE(name);
+    File file;
+    EXPECT_EQ(file.Open(name, kReadDenyWrite, 1), Error::AccessDenied);
+    EXPECT_EQ(file.Open(name, kReadWriteShared, 1), Error::AccessDenied);
+    TextFile text;
+    EXPECT_EQ(text.OpenRead(name), Error::AccessDenied);
+    EXPECT_EQ(text.OpenAppendOrCreate(name), Error::AccessDenied);
+    EXPECT_FALSE(text.IsOpen());
+  }
+  File file;
+  EXPECT_EQ(file.Create(fifo, 1), Error::AccessDenied);
+  EXPECT_FALSE(file.IsOpen());
+}
+
+// A symlink planted where the door creates a file never makes it write elsewhere: creating
+// (or emptying) refuses the name, creating a new file refuses any existing name, and a log
+// appended to or created in one step creates nothing through a dangling symlink. An existing
+// file reached through a symlink the sysop made is still appended to.
+TEST_F(DosFilesTest, CreatingNeverFollowsASymlink) {
+  dir.Put("TARGET", "keep");
+  ASSERT_EQ(symlink(dir.Linux("TARGET").c_str(), dir.Linux("LINK").c_str()), 0);
+  ASSERT_EQ(symlink(dir.Linux("NOWHERE").c_str(), dir.Linux("DANGLING").c_str()), 0);
+
+  File file;
+  EXPECT_EQ(file.Create(dir.Dos("LINK"), 1), Error::AccessDenied);
+  EXPECT_EQ(file.CreateNew(dir.Dos("LINK"), 1), Error::AccessDenied);
+  EXPECT_EQ(file.CreateNew(dir.Dos("DANGLING"), 1), Error::AccessDenied);
+  TextFile text;
+  EXPECT_EQ(text.Create(dir.Dos("LINK")), Error::AccessDenied);
+  EXPECT_EQ(text.OpenAppendOrCreate(dir.Dos("DANGLING")), Error::AccessDenied);
+  EXPECT_EQ(dir.Get("TARGET"), "keep");
+  EXPECT_FALSE(dir.Exists("NOWHERE"));
+
+  ASSERT_EQ(text.OpenAppendOrCreate(dir.Dos("LINK")), Error::Ok);
+  ASSERT_EQ(text.Write("+"), Error::Ok);
+  ASSERT_EQ(text.Close(), Error::Ok);
+  EXPECT_EQ(dir.Get("TARGET"), "keep+");
+
+  dir.Put("TOLVEN.$1", "stale");
+  EXPECT_EQ(file.CreateNew(dir.Dos("TOLVEN.$1"), 1), Error::AccessDenied);
+  EXPECT_EQ(file.CreateNew(dir.Dos("TOLVEN.$2"), 1), Error::Ok);
+  EXPECT_TRUE(dir.Exists("TOLVEN.$2"));
 }
 
 }  // namespace
