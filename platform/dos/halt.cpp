@@ -129,8 +129,11 @@ void InstallSignalHandlers() {
   Catch(SIGHUP);
   Catch(SIGTERM);
   Catch(SIGINT);
+  Catch(SIGQUIT);
   Catch(SIGUSR1);
   std::signal(SIGPIPE, SIG_IGN);
+  // A write past the file-size limit fails with EFBIG like any other failed write.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 PendingSignal TakePendingSignal() {

@@ -83,6 +83,7 @@ TEST_F(ReliabilityFaults, SignalsEndTheCallWithTheDropFileWrittenBack) {
       {"SIGTERM while waiting for a key", SIGTERM, When::WaitingForAKey, false},
       {"SIGTERM while a page is sent", SIGTERM, When::SendingAPage, false},
       {"SIGTERM while the caller takes no output", SIGTERM, When::CallerTakesNoOutput, false},
+      {"SIGQUIT while waiting for a key", SIGQUIT, When::WaitingForAKey, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,6 +165,24 @@ TEST_F(ReliabilityFaults, LogThatCannotBeWrittenIsPassedOverSilently) {
   EXPECT_TRUE(std::filesystem::is_directory(Files().Path("RA.LOG")));
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError, "");
+}
+
+// A file-size limit (ulimit -f, LimitFSIZE=) below the size of the board's log: appending
+// "Carrier lost." fails like any failed write of the log, and the end goes on as ever.
+TEST_F(ReliabilityFaults, FileSizeLimitBelowTheLogFailsTheWriteOnly) {
+  const std::string log(8192, 'L');
+  Files().WriteText("RA.LOG", log);
+  DoorProcessOptions options = bbs_.Door(1);
+  options.fileSizeLimit = 4096;
+  DoorProcess door(options);
+  ASSERT_TRUE(door.WaitForCallerText(PageMarker(1))) << door.CallerReceived();
+  door.HangUp();
+  const DoorResult result = door.Wait(std::chrono::seconds(20));
+  EXPECT_EQ(result.termSignal, 0);
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_TRUE(DropFileWrittenBack());
+  EXPECT_FALSE(Files().Exists("UserDoes.1"));
+  EXPECT_EQ(bbs_.Log(), log);
 }
 
 // Month names of a language file whose stored starts point past the end of the file, or

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +106,10 @@ DoorProcess::DoorProcess(DoorProcessOptions options) {
         ::dup2(caller[1], options.callerFd);  // the copy is not closed on exec
     }
     ::setpgid(0, 0);
+    if (options.fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     if (!options.workingDir.empty() && ::chdir(options.workingDir.c_str()) != 0) ::_exit(126);
     ::execve(options.program.c_str(), argv.data(), envp.data());
     ::_exit(127);

@@ -28,6 +28,7 @@ struct DoorProcessOptions {
   bool withCaller = true;                  // a caller on a socket pair
   std::string callerVariable = "DOOR_COM1";
   int callerFd = 3;                        // the descriptor number the program gets
+  long long fileSizeLimit = -1;            // bytes (RLIMIT_FSIZE, as `ulimit -f`); -1: none set
 };
 
 struct DoorResult {
