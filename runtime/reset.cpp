@@ -3,6 +3,7 @@
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
 #include "platform/dos/halt.h"
+#include "platform/ports/port_driver.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"
@@ -26,6 +27,8 @@ void ResetRuntimeState() {
   serial::Serial = {};
   platform::SetClock(nullptr);
   platform::SetExitProcedure(nullptr);
+  platform::ClearEndRequests();
+  platform::SetSendWaitHook(nullptr);
   platform::ResetConsole();
   util::Utilities = {};
   doorrun::Door = {};

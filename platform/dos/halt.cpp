@@ -150,6 +150,15 @@ PendingSignal TakePendingSignal() {
 
 bool EndRequested() { return endRequested != 0; }
 
+void RequestEnd() { endRequested = 1; }
+
+void ClearEndRequests() {
+  hangupPending = 0;
+  terminatePending = 0;
+  dumpRequested = 0;
+  endRequested = 0;
+}
+
 bool TakeDumpRequest() {
   if (dumpRequested == 0) return false;
   dumpRequested = 0;

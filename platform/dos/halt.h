@@ -35,15 +35,20 @@ void SetExitProcedure(ExitProcedure procedure);
 // Runs the program body and then the exit procedure; returns the process exit code.
 int RunMain(const std::function<void()>& body);
 
-// SIGHUP (lost carrier), SIGTERM and SIGINT (end as the sysop's quit key) set a flag;
-// SIGPIPE is ignored; SIGUSR1 asks for a screen dump.
+// SIGHUP (lost carrier), SIGTERM, SIGINT and SIGQUIT (end as the sysop's quit key) set a
+// flag; SIGPIPE and SIGXFSZ are ignored; SIGUSR1 asks for a screen dump.
 void InstallSignalHandlers();
 enum class PendingSignal { None, Hangup, Terminate };
 PendingSignal TakePendingSignal();
-// Whether SIGHUP, SIGTERM or SIGINT has come at all in this run; taking the pending signal
-// does not clear it. Waits that only a caller could end (output a caller no longer takes)
-// give up once it is set, so that the program gets to act on the signal.
+// Whether an ending signal has come at all in this run, or the call is ending (RequestEnd);
+// taking the pending signal does not clear it. Waits that only a caller could end (output a
+// caller no longer takes) give up once it is set, so that the program gets to its end.
 bool EndRequested();
+// The call ends (the exit procedure runs, or the time limit, the inactivity time-out or a
+// sysop's key ends the call): from now on output the caller does not take is dropped.
+void RequestEnd();
+// Forgets every signal and end request (for tests, which start each from program start).
+void ClearEndRequests();
 bool TakeDumpRequest();
 
 }  // namespace tolven::platform

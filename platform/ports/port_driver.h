@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ class PortDriver {
 // The driver for port n from the environment; never null (a bad setting yields a driver
 // whose Initialize fails and which has logged why through the setup-failure text).
 std::unique_ptr<PortDriver> MakePortDriver(std::uint16_t port);
+
+// Called again and again while a link waits for room to send (its transmit buffer full and
+// the caller not taking bytes), so that the program keeps polling; it may end the program.
+void SetSendWaitHook(std::function<void()> hook);
 
 // Why the last driver set-up failed (names the DOOR_COM<n> value), empty when it did not.
 std::string LastPortSetupError();

@@ -9,17 +9,19 @@
 
 #include <cerrno>
 
+#include "platform/console/clock.h"
 #include "platform/dos/halt.h"
 #include "platform/dos/system_calls.h"
 
 namespace tolven::platform::port {
 namespace {
 
-// A poll that found the output stuck waits this long for room before it answers, so that a
-// loop asking for status until the output is out does not spin.
-constexpr int kStuckOutputWaitMilliseconds = 10;
 // How often a wait without a time limit looks whether the program has been asked to end.
 constexpr int kEndCheckMilliseconds = 100;
+// Once the call ends, output the caller has taken nothing of for this long is dropped.
+constexpr std::uint32_t kGiveUpTicks = 18;
+
+std::function<void()> SendWaitHook;
 
 bool IsSocketFd(int fd) {
   struct stat st {};
@@ -131,8 +133,9 @@ void DescriptorLink::Poll() {
   const bool wrote = WriteSome();
   ReadSome();
   if (carrier_ && !LineCarrier()) LoseCarrier();
-  if (carrier_ && !wrote && !transmit_.Empty() && !DiscardStuckOutput())
-    WaitFor(POLLOUT, kStuckOutputWaitMilliseconds);
+  // Stuck output: wait up to a tick for room, so that a loop asking for status until the
+  // output is out does not spin.
+  if (carrier_ && !wrote && !transmit_.Empty() && !DiscardStuckOutput()) IdleWait();
 }
 
 void DescriptorLink::Transmit(std::uint8_t ch) {
@@ -152,18 +155,31 @@ void DescriptorLink::Queue(std::uint8_t byte) {
 }
 
 void DescriptorLink::MakeRoom() {
-  while (carrier_ && !WriteSome()) {
-    if (DiscardStuckOutput()) break;
-    WaitFor(POLLOUT, -1);
+  for (;;) {
+    transmit_.Compact();
+    if (!carrier_ || !transmit_.Full()) return;
+    if (WriteSome()) continue;
+    if (DiscardStuckOutput()) return;
+    WaitForRoom();
   }
-  transmit_.Compact();
 }
 
-// Asked to end (SIGHUP, SIGTERM) while the caller takes no more output: what is waiting to be
-// sent is dropped, as if the caller had taken it, so that no wait for that output keeps the
-// program from acting on the signal and ending.
+// The program goes on polling while it waits (the door-run watch, the sysop's keys, signals),
+// so whatever ends the call ends this wait too; the wait itself lasts at most a tick.
+void DescriptorLink::WaitForRoom() {
+  if (SendWaitHook) SendWaitHook();
+  if (carrier_ && !transmit_.Empty()) IdleWait();
+}
+
+// The call ends (a signal, the time limit, the sysop) while the caller takes no more output:
+// what is waiting to be sent is dropped once the caller has taken nothing for a while, as if
+// the caller had taken it, so that no wait for that output keeps the program from ending. A
+// caller who reads slowly keeps getting every byte.
 bool DescriptorLink::DiscardStuckOutput() {
   if (!EndRequested()) return false;
+  const std::uint32_t now = TickCount();
+  if (!stalledSince_) stalledSince_ = now;
+  if (now >= *stalledSince_ && now - *stalledSince_ < kGiveUpTicks) return false;
   transmit_.Clear();
   sentSinceStatus_ = false;
   return true;
@@ -224,7 +240,10 @@ std::string DescriptorLink::InheritedLink() const {
   return "fd:" + std::to_string(inFd_);
 }
 
-int DescriptorLink::InputFd() const { return initialized_ && carrier_ ? inFd_ : -1; }
+// A full receive buffer takes nothing more, so a caller typing ahead never wakes a wait.
+int DescriptorLink::InputFd() const {
+  return initialized_ && carrier_ && received_.Size() < kReceiveBufferSize ? inFd_ : -1;
+}
 
 int DescriptorLink::PendingOutputFd() const {
   return initialized_ && carrier_ && !transmit_.Empty() ? outFd_ : -1;
@@ -250,6 +269,7 @@ bool DescriptorLink::WriteSome() {
     if (n > 0) {
       transmit_.Consume(static_cast<std::size_t>(n));
       wrote = true;
+      stalledSince_.reset();
       continue;
     }
     const IoFailure failure = n == 0 ? IoFailure::WouldBlock : ClassifyErrno(errno);
@@ -264,7 +284,7 @@ void DescriptorLink::WriteAll() {
   while (carrier_ && !transmit_.Empty()) {
     if (WriteSome()) continue;
     if (DiscardStuckOutput()) break;
-    WaitFor(POLLOUT, -1);
+    WaitForRoom();
   }
 }
 
@@ -321,3 +341,9 @@ std::unique_ptr<PortDriver> MakeDescriptorLink(std::string link, int fd) {
 }
 
 }  // namespace tolven::platform::port
+
+namespace tolven::platform {
+
+void SetSendWaitHook(std::function<void()> hook) { port::SendWaitHook = std::move(hook); }
+
+}  // namespace tolven::platform

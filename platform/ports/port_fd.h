@@ -75,6 +75,7 @@ class DescriptorLink : public PortDriver, public WaitSource {
   void Poll();
   std::uint16_t ReleasedStatus();
   void MakeRoom();  // waits until the transmit buffer has room or carrier is gone
+  void WaitForRoom();
   bool DiscardStuckOutput();
   bool WriteSome();  // non-blocking; true when it wrote anything
   void WriteAll();   // waits until everything is out or carrier is gone
@@ -89,6 +90,7 @@ class DescriptorLink : public PortDriver, public WaitSource {
   bool isSocket_ = false, isTerminal_ = false;
   bool initialized_ = false, carrier_ = false, hungUp_ = false;
   bool sentSinceStatus_ = false;
+  std::optional<std::uint32_t> stalledSince_;  // tick count since which nothing went out
   int savedInFlags_ = 0, savedOutFlags_ = 0;
   std::optional<termios> savedTerminal_;
   TransmitBuffer transmit_;

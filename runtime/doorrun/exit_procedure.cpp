@@ -70,6 +70,7 @@ void WriteLog(std::string_view message) {
 void ExitProcedure(const platform::ProgramEnd& end) {
   if (Door.DoorStarted) {
     Door.Ending = true;
+    platform::RequestEnd();
     const std::uint8_t page = Drop.exitInfo.get(ExitInfo::statusPage);
     input::ShowStatusPage(10);
     Drop.exitInfo.set(ExitInfo::statusPage, page);

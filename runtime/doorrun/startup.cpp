@@ -5,6 +5,7 @@
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
+#include "platform/ports/port_driver.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"
@@ -120,6 +121,8 @@ void StartDoor() {
   input::ShowStatusPage(static_cast<std::uint8_t>(Drop.exitInfo.get(ExitInfo::statusPage) + 10));
   input::HotKeys.TimeWarningHook = input::DefaultTimeWarningHook;
   input::HotKeys.InactivityHook = input::DefaultInactivityHook;
+  // A caller who takes no output keeps the watch running, so time and the sysop still rule.
+  platform::SetSendWaitHook([] { input::PollInput(); });
   bbsfiles::SetActivity("Using a door created with BOLK v3.00");
   TakeEmulationFromUser();
   output::ClearScreen();

@@ -183,6 +183,7 @@ void DosShell() {
 void LockOutCaller() {
   auto user = Drop.exitInfo.User();
   user.set(UserRecord::security, std::uint16_t{0});
+  platform::RequestEnd();
   if (!Door.LocalMode) serial::PurgeOutput();
   output::SetStopKeys("");
   // Attribute 255 first, so that light grey is sent even when the runtime already holds 7.

@@ -125,6 +125,7 @@ void DefaultTimeWarningHook(std::uint16_t minutesLeft) {
     output::Write(util::Concat(bbsfiles::GetText(65), " ", util::NumText(minutesLeft), " ",
                                bbsfiles::GetText(40), "!\x07\r\n"));
   } else if (minutesLeft == 0) {
+    platform::RequestEnd();
     output::Write(util::Concat(bbsfiles::GetText(64), "\r\n"));
     serial::DrainOutput();
   }
