@@ -13,6 +13,7 @@
 
 #include "platform/console/clock.h"
 #include "platform/console/cp437.h"
+#include "platform/console/presenter_socket.h"
 #include "platform/console/presenter_tty.h"
 
 namespace tolven::platform {
@@ -27,9 +28,11 @@ constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr auto kRefreshInterval = std::chrono::milliseconds(15);
 
-// What lives beside the grid: the presenter and the start-up echo.
+// What lives beside the grid: the presenters and the start-up echo.
 struct ConsoleLink {
-  std::unique_ptr<Presenter> presenter;
+  std::unique_ptr<Presenter> presenter;  // the sysop's terminal
+  std::unique_ptr<SocketConsole> socket;
+  std::function<DoorActivity()> activity;
   bool echoToStderr = false;
   std::chrono::steady_clock::time_point lastRefresh{};
 };
@@ -81,6 +84,13 @@ void Echo(std::uint8_t ch) {
     AppendUtf8(glyph, ch);
     std::fwrite(glyph.data(), 1, glyph.size(), stderr);
   }
+}
+
+// However the program ends, the terminal gets its modes back and the consoles hear of the
+// end, before the module states the presenters still use are destroyed.
+void StopConsoleAtExit() {
+  static const bool registered = std::atexit([] { StopConsole(); }) == 0;
+  (void)registered;
 }
 
 }  // namespace
@@ -144,6 +154,7 @@ void WriteChar(std::uint8_t ch) {
   switch (ch) {
     case kBell:
       if (Link.presenter) Link.presenter->Beep();
+      if (Link.socket) Link.socket->Beep();
       return;
     case kBackspace:
       if (Screen.cursorColumn > Screen.windowLeft) --Screen.cursorColumn;
@@ -178,10 +189,9 @@ void SoundOff() {}
 void SetConsoleEcho(bool toStderr) { Link.echoToStderr = toStderr; }
 
 bool KeyPressed() {
-  if (Link.presenter) {
-    Link.presenter->PollKeys();
-    RefreshConsole(false);
-  }
+  if (Link.presenter) Link.presenter->PollKeys();
+  if (Link.socket) Link.socket->PollKeys();
+  RefreshConsole(false);
   return !Screen.pendingKeys.empty();
 }
 
@@ -206,29 +216,43 @@ void StartConsole(int callerFd) {
   if (wanted == "none") return;
   Link.presenter = MakeTtyPresenter(callerFd);
   if (!Link.presenter) return;
-  // However the program ends, the terminal gets its modes back, before the module states
-  // the presenter still uses are destroyed.
-  static const bool stopAtExit = std::atexit([] { StopConsole(); }) == 0;
-  (void)stopAtExit;
+  StopConsoleAtExit();
   RefreshConsole(true);
 }
 
 void StopConsole() {
-  if (!Link.presenter) return;
   RefreshConsole(true);
   Link.presenter.reset();
+  Link.socket.reset();
 }
 
 Presenter* ActivePresenter() { return Link.presenter.get(); }
 
+void SetDoorActivitySource(std::function<DoorActivity()> source) { Link.activity = std::move(source); }
+
+DoorActivity CurrentDoorActivity() { return Link.activity ? Link.activity() : DoorActivity{}; }
+
+void StartConsoleSocket(int node) {
+  if (Link.socket) return;
+  std::string why;
+  Link.socket = SocketConsole::Open(node, why);
+  if (!why.empty()) std::fprintf(stderr, "No console socket: %s; the door runs without it.\n", why.c_str());
+  if (Link.socket) StopConsoleAtExit();
+}
+
+bool ConsolesAttached() { return Link.socket && Link.socket->Attached(); }
+
+SocketConsole* ActiveSocketConsole() { return Link.socket.get(); }
+
 void SetPresenter(std::unique_ptr<Presenter> presenter) { Link.presenter = std::move(presenter); }
 
 void RefreshConsole(bool force) {
-  if (!Link.presenter) return;
+  if (!Link.presenter && !Link.socket) return;
   const auto now = std::chrono::steady_clock::now();
   if (!force && now - Link.lastRefresh < kRefreshInterval) return;
   Link.lastRefresh = now;
-  Link.presenter->Refresh(false);
+  if (Link.presenter) Link.presenter->Refresh(false);
+  if (Link.socket) Link.socket->Refresh(false);
 }
 
 void SuspendConsole() {

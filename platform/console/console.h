@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,11 +87,26 @@ class Presenter {
 };
 
 // Starts the presenter chosen by DOOR_CONSOLE ("tty", the default when /dev/tty can be
-// opened and is not the caller link, or "none"). `callerFd` is the caller link's descriptor
+// opened and is not the caller link, or "none": no terminal). `callerFd` is the caller link's descriptor
 // when known (-1 otherwise), so the presenter never takes the caller's terminal.
 void StartConsole(int callerFd = -1);
-void StopConsole();  // leaves the last screen visible on the terminal
+void StopConsole();  // leaves the last screen visible on the terminal; ends the socket console too
+// The presenter on the sysop's terminal, if there is one.
 Presenter* ActivePresenter();
+
+// What the console socket tells `tolven-console` about the door; the runtime supplies it.
+struct DoorActivity {
+  std::string caller;
+  std::string activity;
+  int minutesLeft = 0;
+};
+void SetDoorActivitySource(std::function<DoorActivity()> source);
+DoorActivity CurrentDoorActivity();
+// Offers the console on the socket of node `node` (DOOR_CONSOLE_DIR). When it cannot, says
+// why on standard error and the door runs without it.
+void StartConsoleSocket(int node);
+// True while at least one `tolven-console` is attached.
+bool ConsolesAttached();
 // Puts a presenter in place (tests install a recording one); nullptr removes it.
 void SetPresenter(std::unique_ptr<Presenter> presenter);
 // Draws pending changes now if the presenter is due (or always with force).

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,5 +194,12 @@ enum class ChildStreams { Inherit, SysopTerminal };
 Error Execute(std::string_view dosProgram, std::string_view params,
             const std::vector<std::string>& extraEnv = {},
             ChildStreams streams = ChildStreams::Inherit);
+
+// Starts a program as Execute does, in a session of its own on the terminal `terminalPath`
+// (the slave side of a pseudo-terminal), which becomes its controlling terminal and its
+// standard streams, and returns at once: the DOS error, or Ok with `child` set.
+Error StartOnTerminal(std::string_view dosProgram, std::string_view params,
+                      const std::vector<std::string>& extraEnv, const std::string& terminalPath,
+                      pid_t& child);
 
 }  // namespace tolven::platform::dos

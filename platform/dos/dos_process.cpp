@@ -79,8 +79,17 @@ std::string ProgramFile() {
   return ToDosPath(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
-Error Execute(std::string_view dosProgram, std::string_view params,
-            const std::vector<std::string>& extraEnv, ChildStreams streams) {
+namespace {
+
+// Where the child's standard streams come from: the door's own, a descriptor, or a terminal
+// that it opens as its controlling terminal in a session of its own.
+struct ChildTerminal {
+  int fd = -1;
+  const std::string* path = nullptr;
+};
+
+Error Spawn(std::string_view dosProgram, std::string_view params, const std::vector<std::string>& extraEnv,
+            ChildTerminal terminal, pid_t& child) {
   const internal::LinuxPath program = internal::Translate(dosProgram);
   if (program.error != Error::Ok) return program.error;
 
@@ -99,28 +108,46 @@ Error Execute(std::string_view dosProgram, std::string_view params,
   posix_spawnattr_setsigdefault(&attributes, &signals);
   sigemptyset(&signals);
   posix_spawnattr_setsigmask(&attributes, &signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  int terminal = -1;
-  if (streams == ChildStreams::SysopTerminal) {
-    terminal = sys::Open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0) {
-      posix_spawn_file_actions_destroy(&actions);
-      posix_spawnattr_destroy(&attributes);
-      return Error::AccessDenied;
-    }
-    for (int stream = 0; stream <= 2; ++stream) posix_spawn_file_actions_adddup2(&actions, terminal, stream);
+  if (terminal.path != nullptr) {
+    // Opened after setsid and without O_NOCTTY, the terminal becomes the controlling one.
+    flags |= POSIX_SPAWN_SETSID;
+    posix_spawn_file_actions_addopen(&actions, 0, terminal.path->c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+  } else if (terminal.fd >= 0) {
+    for (int stream = 0; stream <= 2; ++stream) posix_spawn_file_actions_adddup2(&actions, terminal.fd, stream);
   }
-  pid_t child = 0;
+  posix_spawnattr_setflags(&attributes, flags);
   const int error = sys::Spawn(&child, program.path.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (terminal >= 0) sys::Close(terminal);
-  if (error != 0) return internal::ErrorFromErrno(error, Error::FileNotFound);
+  return error == 0 ? Error::Ok : internal::ErrorFromErrno(error, Error::FileNotFound);
+}
+
+}  // namespace
+
+Error Execute(std::string_view dosProgram, std::string_view params,
+              const std::vector<std::string>& extraEnv, ChildStreams streams) {
+  ChildTerminal terminal;
+  if (streams == ChildStreams::SysopTerminal) {
+    terminal.fd = sys::Open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal.fd < 0) return Error::AccessDenied;
+  }
+  pid_t child = 0;
+  const Error error = Spawn(dosProgram, params, extraEnv, terminal, child);
+  if (terminal.fd >= 0) sys::Close(terminal.fd);
+  if (error != Error::Ok) return error;
   int status = 0;
   sys::RetryOnInterrupt([&] { return sys::Waitpid(child, &status, 0); });
   return Error::Ok;
+}
+
+Error StartOnTerminal(std::string_view dosProgram, std::string_view params,
+                      const std::vector<std::string>& extraEnv, const std::string& terminalPath, pid_t& child) {
+  return Spawn(dosProgram, params, extraEnv, {.path = &terminalPath}, child);
 }
 
 }  // namespace tolven::platform::dos

@@ -88,6 +88,7 @@ void WriteNodeRecord() {
 }
 
 void SetActivity(std::string_view text) {
+  Node.Activity = text.substr(0, kActivityTextLength);
   if (!Config.bbsConfig.get(BbsConfig::multiLine)) return;
   dos::TextFile file;
   if (file.Create(ActivityPath()) != dos::Error::Ok) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "runtime/bbsfiles/bbs_records.h"
@@ -13,6 +14,7 @@ struct NodeState {
   UserOnRecord NodeRecord;
   std::int32_t NodeRecordIndex = 0;
   bool NodeRecordFound = false;  // the caller has a record in USERON.BBS
+  std::string Activity;          // what the door last said it does, for the sysop's consoles
 };
 extern NodeState Node;
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/console/console.h"
+#include "platform/console/program_terminal.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/node_files.h"
@@ -26,6 +27,16 @@ namespace tolven::doorrun {
 namespace {
 
 namespace dos = platform::dos;
+
+enum class Where { DoorStreams, SysopTerminal, ConsoleTerminal };
+
+Where WhereToRun(ProgramKind kind) {
+  if (platform::ActivePresenter() != nullptr) {
+    return kind == ProgramKind::Shell ? Where::SysopTerminal : Where::DoorStreams;
+  }
+  if (kind == ProgramKind::Shell) return platform::ConsolesAttached() ? Where::ConsoleTerminal : Where::DoorStreams;
+  return CallerOnStandardStreams() ? Where::DoorStreams : Where::ConsoleTerminal;
+}
 using bbsfiles::Node;
 using bbsfiles::UserOnRecord;
 using util::Text;
@@ -100,7 +111,13 @@ StarCodeExpansion ExpandStarCodes(std::string_view commandLine) {
   return result;
 }
 
-void RunProgram(std::string_view commandLine, dos::ChildStreams streams) {
+bool CallerOnStandardStreams() {
+  const std::string link = serial::InheritedLinkEnv();
+  const std::size_t value = link.find('=');
+  return value != std::string::npos && link.compare(value + 1, 5, "stdio") == 0;
+}
+
+void RunProgram(std::string_view commandLine, ProgramKind kind) {
   const std::uint8_t onStatus = Node.NodeRecord.get(UserOnRecord::onStatus);
   const Text onStatusText = Node.NodeRecord.get(UserOnRecord::onStatusText);
   const StarCodeExpansion expansion = ExpandStarCodes(commandLine);
@@ -118,9 +135,20 @@ void RunProgram(std::string_view commandLine, dos::ChildStreams streams) {
   if (std::string link = serial::InheritedLinkEnv(); !link.empty()) environment.push_back(std::move(link));
   const bool releasePort = !expansion.keepPort;
   if (releasePort) serial::ClosePort();
+  const Where where = WhereToRun(kind);
   platform::SuspendConsole();
-  if (!command.program.empty()) {
-    static_cast<void>(dos::Execute(command.program, command.parameters, environment, streams));
+  if (command.program.empty()) {
+  } else if (where == Where::ConsoleTerminal) {
+    platform::RunOnConsoleTerminal([&](const std::string& terminal) {
+      pid_t child = -1;
+      return dos::StartOnTerminal(command.program, command.parameters, environment, terminal, child) == dos::Error::Ok
+                 ? child
+                 : -1;
+    });
+  } else {
+    static_cast<void>(dos::Execute(command.program, command.parameters, environment,
+                                   where == Where::SysopTerminal ? dos::ChildStreams::SysopTerminal
+                                                                 : dos::ChildStreams::Inherit));
   }
   platform::ResumeConsole();
   platform::RefreshConsole(true);

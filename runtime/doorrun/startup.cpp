@@ -113,7 +113,14 @@ void StartDoor() {
     serial::OpenPort();
   }
   // The sysop's console comes up once it is known which terminal, if any, the caller is on:
-  // a caller on this very terminal (a stdio link) must never see the sysop's screen.
+  // a caller on this very terminal (a stdio link) must never see the sysop's screen. The
+  // socket comes first, so that a reason it cannot be offered is not drawn over.
+  platform::SetDoorActivitySource([] {
+    return platform::DoorActivity{.caller = Drop.exitInfo.User().get(UserRecord::name).str(),
+                                  .activity = bbsfiles::Node.Activity,
+                                  .minutesLeft = Drop.exitInfo.get(ExitInfo::timeLeft)};
+  });
+  platform::StartConsoleSocket(Door.NodeNumber);
   platform::StartConsole(serial::CallerFd());
 
   output::InstallOutputDevice();

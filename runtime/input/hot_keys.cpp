@@ -75,15 +75,6 @@ std::uint8_t RandomCharacter(std::minstd_rand& random) {
   }
 }
 
-// A program inherits the door's standard input and output. When the caller's link is on them
-// (a stdio link) and there is no sysop terminal to run the shell on, a shell would read the
-// caller's keys and answer the caller: the sysop's shell is refused then.
-bool CallerOnStandardStreams() {
-  const std::string link = serial::InheritedLinkEnv();
-  const std::size_t value = link.find('=');
-  return value != std::string::npos && link.compare(value + 1, 5, "stdio") == 0;
-}
-
 }  // namespace
 
 void InitHotKeys() {
@@ -161,8 +152,10 @@ void HangUp() {
 }
 
 void DosShell() {
-  const bool onSysopTerminal = platform::ActivePresenter() != nullptr;
-  if (!onSysopTerminal && CallerOnStandardStreams()) {
+  // A shell inheriting the door's standard streams would read the caller's keys and answer
+  // the caller when the caller's link is on them: with no terminal and no console to run the
+  // shell on, the sysop's shell is refused then.
+  if (platform::ActivePresenter() == nullptr && !platform::ConsolesAttached() && doorrun::CallerOnStandardStreams()) {
     WriteStatusRow(24, "No DOS shell: the caller is on the door's standard input and output.");
     WriteStatusRow(25, "");
     return;
@@ -172,9 +165,7 @@ void DosShell() {
   auto screen = output::SaveScreenRect(1, 1, 80, 25);
   ShowStatusPage(10);
   platform::ClrScr();
-  doorrun::RunProgram(Config.bbsConfig.get(BbsConfig::shellHook) ? "*C*M" : "*C",
-                      onSysopTerminal ? platform::dos::ChildStreams::SysopTerminal
-                                      : platform::dos::ChildStreams::Inherit);
+  doorrun::RunProgram(Config.bbsConfig.get(BbsConfig::shellHook) ? "*C*M" : "*C", doorrun::ProgramKind::Shell);
   output::RestoreScreenRect(std::move(screen));
   output::Write(Door.ShellBackText);
   output::Flush();

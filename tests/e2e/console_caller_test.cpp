@@ -70,6 +70,7 @@ TEST(ConsoleAndCaller, ACallerOnTheControllingTerminalNeverGetsTheSysopsScreen) 
     setenv("TERM", "xterm", 1);
     unsetenv("DOOR_COM1");
     unsetenv("DOOR_CONSOLE");
+    setenv("DOOR_CONSOLE_DIR", "off", 1);
     execl("./tolven", "./tolven", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -111,7 +111,7 @@ class HotKeysTest : public ::testing::Test {
 
     bbs_.WriteText("run.sh", "cd '" + bbs_.Dir() + "' || exit 1\n"
                              "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(ntohs(address.sin_port)) + "\n"
-                             "export DOOR_CONSOLE=tty LANG=C.UTF-8 RA='" + bbs_.Dos() + "' " + extraEnv + "\n" +
+                             "export DOOR_CONSOLE=tty DOOR_CONSOLE_DIR=off LANG=C.UTF-8 RA='" + bbs_.Dos() + "' " + extraEnv + "\n" +
                              (link == Link::Descriptor
                                   ? "DOOR_COM1=fd:3 '" + ProgramPath() + "'\n"
                                   : "DOOR_COM1=stdio '" + ProgramPath() + "' <&3 >&3 3>&-\n") +

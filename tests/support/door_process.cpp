@@ -79,6 +79,7 @@ DoorProcess::DoorProcess(DoorProcessOptions options) {
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
   options.env.try_emplace("DOOR_CONSOLE", "none");
+  options.env.try_emplace("DOOR_CONSOLE_DIR", "off");
   options.env["DOOR_SCREEN_DUMP"] = dumpPath_;
   if (options.withCaller) options.env[options.callerVariable] = "fd:" + std::to_string(options.callerFd);
   const std::vector<std::string> env = ChildEnvironment(options.env);

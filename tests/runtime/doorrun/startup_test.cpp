@@ -41,6 +41,7 @@ class StartupTest : public ::testing::Test {
     platform::SetClock(&clock_);
     ::setenv("RA", bbs_.Dos().c_str(), 1);
     ::setenv("DOOR_CONSOLE", "none", 1);
+    ::setenv("DOOR_CONSOLE_DIR", "off", 1);
     ASSERT_EQ(::chdir(node_.Dir().c_str()), 0);
   }
   void TearDown() override {
