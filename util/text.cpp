@@ -179,17 +179,12 @@ PString<15> TimeText(bool withSeconds, bool withHundredths) {
 void WriteScreenAt(int x, int y, std::string_view s) {
   if (y > 24) platform::RunError(255);
   if (x < 0 || y < 0 || x >= platform::kScreenColumns) return;
-  const std::size_t room = static_cast<std::size_t>(platform::kScreenColumns - x);
-  s = s.substr(0, std::min(s.size(), room));
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    platform::CellAt(x + 1 + static_cast<int>(i), y + 1) = {Byte(s[i]), platform::Screen.TextAttr};
-  }
-  if (!s.empty()) platform::Screen.dirty = true;
+  platform::PutText(x + 1, y + 1, s, platform::Screen.TextAttr);
 }
 
 void DetectMultitasker() {
   // The console library starts without direct video; start-up decides whether to use it.
-  platform::Screen.directVideo = false;
+  platform::SetDirectVideo(false);
   Utilities.VideoSegment = 0xB800;
   Utilities.MultitaskerPresent = false;
   Utilities.MultitaskerVersion = 0;

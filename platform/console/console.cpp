@@ -18,7 +18,10 @@
 
 namespace tolven::platform {
 
-ConsoleState Screen;
+namespace {
+ConsoleState Grid;
+}  // namespace
+const ConsoleState& Screen = Grid;
 
 namespace {
 
@@ -38,40 +41,46 @@ struct ConsoleLink {
 };
 ConsoleLink Link;
 
-Cell* Row(int y) { return &Screen.cells[static_cast<std::size_t>((y - 1) * kScreenColumns)]; }
+Cell* Row(int y) { return &Grid.cells[static_cast<std::size_t>((y - 1) * kScreenColumns)]; }
 
-void FillCells(Cell* from, int count, std::uint8_t attr) {
+Cell& MutableCellAt(int x, int y) {
+  x = std::clamp(x, 1, kScreenColumns);
+  y = std::clamp(y, 1, kScreenRows);
+  return Row(y)[x - 1];
+}
+
+void FillRun(Cell* from, int count, std::uint8_t attr) {
   std::fill(from, from + count, Cell{' ', attr});
 }
 
 // Moves rows [top, bottom] of the window's columns by one: up (the top row is lost and a
 // blank row comes in at the bottom) or down (the reverse).
 void ShiftWindowRows(int top, int bottom, bool up) {
-  const int left = Screen.windowLeft;
-  const int width = Screen.windowRight - left + 1;
+  const int left = Grid.windowLeft;
+  const int width = Grid.windowRight - left + 1;
   if (top > bottom) return;
   if (up) {
     for (int y = top; y < bottom; ++y) std::copy_n(Row(y + 1) + left - 1, width, Row(y) + left - 1);
-    FillCells(Row(bottom) + left - 1, width, Screen.TextAttr);
+    FillRun(Row(bottom) + left - 1, width, Grid.TextAttr);
   } else {
     for (int y = bottom; y > top; --y) std::copy_n(Row(y - 1) + left - 1, width, Row(y) + left - 1);
-    FillCells(Row(top) + left - 1, width, Screen.TextAttr);
+    FillRun(Row(top) + left - 1, width, Grid.TextAttr);
   }
-  Screen.dirty = true;
+  Grid.dirty = true;
 }
 
 // The cursor may have been left outside the window (the window changed, or the grid was
 // reset); every writer operation starts from a position inside it.
 void KeepCursorInWindow() {
-  Screen.cursorColumn = std::clamp(Screen.cursorColumn, Screen.windowLeft, Screen.windowRight);
-  Screen.cursorRow = std::clamp(Screen.cursorRow, Screen.windowTop, Screen.windowBottom);
+  Grid.cursorColumn = std::clamp(Grid.cursorColumn, Grid.windowLeft, Grid.windowRight);
+  Grid.cursorRow = std::clamp(Grid.cursorRow, Grid.windowTop, Grid.windowBottom);
 }
 
 void LineFeed() {
-  if (Screen.cursorRow < Screen.windowBottom) {
-    ++Screen.cursorRow;
+  if (Grid.cursorRow < Grid.windowBottom) {
+    ++Grid.cursorRow;
   } else {
-    ShiftWindowRows(Screen.windowTop, Screen.windowBottom, true);
+    ShiftWindowRows(Grid.windowTop, Grid.windowBottom, true);
   }
 }
 
@@ -95,58 +104,104 @@ void StopConsoleAtExit() {
 
 }  // namespace
 
-Cell& CellAt(int x, int y) {
-  x = std::clamp(x, 1, kScreenColumns);
-  y = std::clamp(y, 1, kScreenRows);
-  return Row(y)[x - 1];
+const Cell& CellAt(int x, int y) { return MutableCellAt(x, y); }
+
+void PutText(int x, int y, std::string_view text, std::uint8_t attr) {
+  if (x < 1 || x > kScreenColumns) return;
+  text = text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(kScreenColumns - x + 1)));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    MutableCellAt(x + static_cast<int>(i), y) = {static_cast<std::uint8_t>(text[i]), attr};
+  }
+  if (!text.empty()) Grid.dirty = true;
 }
+
+void PutCell(int x, int y, Cell cell) {
+  MutableCellAt(x, y) = cell;
+  Grid.dirty = true;
+}
+
+void FillCells(int x, int y, int cols, int rows, Cell cell) {
+  for (int row = y; row < y + rows; ++row) {
+    for (int column = x; column < x + cols; ++column) MutableCellAt(column, row) = cell;
+  }
+  Grid.dirty = true;
+}
+
+void InsertCellAtCursor() {
+  Cell* line = Row(Grid.cursorRow);
+  std::copy_backward(line + Grid.cursorColumn - 1, line + kScreenColumns - 1, line + kScreenColumns);
+  Grid.dirty = true;
+}
+
+void DeleteCellAtCursor(std::uint8_t attr) {
+  Cell* line = Row(Grid.cursorRow);
+  std::copy(line + Grid.cursorColumn, line + kScreenColumns, line + Grid.cursorColumn - 1);
+  line[kScreenColumns - 1] = {' ', attr};
+  Grid.dirty = true;
+}
+
+void SetTextAttr(std::uint8_t attr) { Grid.TextAttr = attr; }
+
+WindowAndCursor SaveWindowAndCursor() {
+  return {Grid.windowLeft, Grid.windowTop, Grid.windowRight, Grid.windowBottom, Grid.cursorColumn, Grid.cursorRow};
+}
+
+void RestoreWindowAndCursor(const WindowAndCursor& saved) {
+  Window(saved.left, saved.top, saved.right, saved.bottom);
+  Grid.cursorColumn = saved.cursorColumn;
+  Grid.cursorRow = saved.cursorRow;
+}
+
+void SetDirectVideo(bool on) { Grid.directVideo = on; }
+void SetCheckSnow(bool on) { Grid.checkSnow = on; }
+void MarkScreenShown() { Grid.dirty = false; }
 
 void Window(int x1, int y1, int x2, int y2) {
   if (x1 < 1 || y1 < 1 || x2 > kScreenColumns || y2 > kScreenRows || x1 > x2 || y1 > y2) return;
-  Screen.windowLeft = x1;
-  Screen.windowTop = y1;
-  Screen.windowRight = x2;
-  Screen.windowBottom = y2;
-  Screen.cursorColumn = x1;
-  Screen.cursorRow = y1;
+  Grid.windowLeft = x1;
+  Grid.windowTop = y1;
+  Grid.windowRight = x2;
+  Grid.windowBottom = y2;
+  Grid.cursorColumn = x1;
+  Grid.cursorRow = y1;
 }
 
 void GotoXY(int x, int y) {
-  const int column = Screen.windowLeft + x - 1;
-  const int row = Screen.windowTop + y - 1;
-  if (x < 1 || y < 1 || column > Screen.windowRight || row > Screen.windowBottom) return;
-  Screen.cursorColumn = column;
-  Screen.cursorRow = row;
+  const int column = Grid.windowLeft + x - 1;
+  const int row = Grid.windowTop + y - 1;
+  if (x < 1 || y < 1 || column > Grid.windowRight || row > Grid.windowBottom) return;
+  Grid.cursorColumn = column;
+  Grid.cursorRow = row;
 }
 
-int WhereX() { return Screen.cursorColumn - Screen.windowLeft + 1; }
-int WhereY() { return Screen.cursorRow - Screen.windowTop + 1; }
+int WhereX() { return Grid.cursorColumn - Grid.windowLeft + 1; }
+int WhereY() { return Grid.cursorRow - Grid.windowTop + 1; }
 
 void ClrScr() {
-  const int width = Screen.windowRight - Screen.windowLeft + 1;
-  for (int y = Screen.windowTop; y <= Screen.windowBottom; ++y) {
-    FillCells(Row(y) + Screen.windowLeft - 1, width, Screen.TextAttr);
+  const int width = Grid.windowRight - Grid.windowLeft + 1;
+  for (int y = Grid.windowTop; y <= Grid.windowBottom; ++y) {
+    FillRun(Row(y) + Grid.windowLeft - 1, width, Grid.TextAttr);
   }
-  Screen.cursorColumn = Screen.windowLeft;
-  Screen.cursorRow = Screen.windowTop;
-  Screen.dirty = true;
+  Grid.cursorColumn = Grid.windowLeft;
+  Grid.cursorRow = Grid.windowTop;
+  Grid.dirty = true;
 }
 
 void ClrEol() {
   KeepCursorInWindow();
-  FillCells(Row(Screen.cursorRow) + Screen.cursorColumn - 1,
-            Screen.windowRight - Screen.cursorColumn + 1, Screen.TextAttr);
-  Screen.dirty = true;
+  FillRun(Row(Grid.cursorRow) + Grid.cursorColumn - 1,
+            Grid.windowRight - Grid.cursorColumn + 1, Grid.TextAttr);
+  Grid.dirty = true;
 }
 
 void InsLine() {
   KeepCursorInWindow();
-  ShiftWindowRows(Screen.cursorRow, Screen.windowBottom, false);
+  ShiftWindowRows(Grid.cursorRow, Grid.windowBottom, false);
 }
 
 void DelLine() {
   KeepCursorInWindow();
-  ShiftWindowRows(Screen.cursorRow, Screen.windowBottom, true);
+  ShiftWindowRows(Grid.cursorRow, Grid.windowBottom, true);
 }
 
 void WriteChar(std::uint8_t ch) {
@@ -157,31 +212,52 @@ void WriteChar(std::uint8_t ch) {
       if (Link.socket) Link.socket->Beep();
       return;
     case kBackspace:
-      if (Screen.cursorColumn > Screen.windowLeft) --Screen.cursorColumn;
+      if (Grid.cursorColumn > Grid.windowLeft) --Grid.cursorColumn;
       return;
     case kLineFeed:
       Echo(ch);
       LineFeed();
       return;
     case kCarriageReturn:
-      Screen.cursorColumn = Screen.windowLeft;
+      Grid.cursorColumn = Grid.windowLeft;
       return;
     default:
       break;
   }
-  Row(Screen.cursorRow)[Screen.cursorColumn - 1] = Cell{ch, Screen.TextAttr};
-  Screen.dirty = true;
+  Row(Grid.cursorRow)[Grid.cursorColumn - 1] = Cell{ch, Grid.TextAttr};
+  Grid.dirty = true;
   Echo(ch);
-  if (Screen.cursorColumn < Screen.windowRight) {
-    ++Screen.cursorColumn;
+  if (Grid.cursorColumn < Grid.windowRight) {
+    ++Grid.cursorColumn;
   } else {
-    Screen.cursorColumn = Screen.windowLeft;
+    Grid.cursorColumn = Grid.windowLeft;
     LineFeed();
   }
 }
 
 void WriteText(std::string_view text) {
   for (char ch : text) WriteChar(static_cast<std::uint8_t>(ch));
+}
+
+// The cells before the window's right edge are written straight; the byte at the edge goes
+// through the writer, which wraps and scrolls.
+void WriteShownText(std::string_view text) {
+  ConsoleState& s = Grid;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const int room = s.windowRight - s.cursorColumn;  // cells before the right edge
+    if (room <= 0 || s.cursorColumn < s.windowLeft || s.cursorRow < s.windowTop || s.cursorRow > s.windowBottom) {
+      WriteChar(static_cast<std::uint8_t>(text[i++]));
+      continue;
+    }
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(room), text.size() - i);
+    Cell* cell = &MutableCellAt(s.cursorColumn, s.cursorRow);
+    const std::uint8_t attr = s.TextAttr;
+    for (std::size_t k = 0; k < n; ++k) cell[k] = {static_cast<std::uint8_t>(text[i + k]), attr};
+    s.cursorColumn += static_cast<int>(n);
+    s.dirty = true;
+    i += n;
+  }
 }
 
 void SoundOff() {}
@@ -192,7 +268,7 @@ bool KeyPressed() {
   if (Link.presenter) Link.presenter->PollKeys();
   if (Link.socket) Link.socket->PollKeys();
   RefreshConsole(false);
-  return !Screen.pendingKeys.empty();
+  return !Grid.pendingKeys.empty();
 }
 
 std::uint8_t ReadKey() {
@@ -200,13 +276,13 @@ std::uint8_t ReadKey() {
     RefreshConsole(true);
     IdleWait();
   }
-  const std::uint8_t key = Screen.pendingKeys.front();
-  Screen.pendingKeys.pop_front();
+  const std::uint8_t key = Grid.pendingKeys.front();
+  Grid.pendingKeys.pop_front();
   return key;
 }
 
 void PushKeys(std::string_view keys) {
-  for (char ch : keys) Screen.pendingKeys.push_back(static_cast<std::uint8_t>(ch));
+  for (char ch : keys) Grid.pendingKeys.push_back(static_cast<std::uint8_t>(ch));
 }
 
 void StartConsole(int callerFd) {
@@ -268,7 +344,7 @@ void ResumeConsole() {
 }
 
 void ResetConsole() {
-  Screen = ConsoleState{};
+  Grid = ConsoleState{};
   Link.echoToStderr = false;
 }
 

@@ -40,10 +40,51 @@ struct ConsoleState {
   // Screen cells changed since the presenter last drew them.
   bool dirty = true;
 };
-extern ConsoleState Screen;
+// The console as it stands, to read. It changes only through the operations below, which
+// keep the dirty mark themselves.
+extern const ConsoleState& Screen;
 
-// The cell of column x, row y (absolute, from 1).
-Cell& CellAt(int x, int y);
+// The cell of column x, row y (absolute, from 1; clamped to the screen).
+const Cell& CellAt(int x, int y);
+
+// Cells written directly, as into screen memory: at absolute positions, cursor and window
+// untouched. PutText cuts the text at the screen's right edge.
+void PutText(int x, int y, std::string_view text, std::uint8_t attr);
+void PutCell(int x, int y, Cell cell);
+// `cols` x `rows` cells from (x, y) become `cell` (each position clamped to the screen).
+void FillCells(int x, int y, int cols, int rows, Cell cell);
+// At the cursor's row: the cells from the cursor to column 79 move one right (column 80 is
+// lost, the cursor's cell keeps its content), or the cells right of the cursor move one left
+// and column 80 becomes a blank in `attr`.
+void InsertCellAtCursor();
+void DeleteCellAtCursor(std::uint8_t attr);
+
+// The attribute of all following writes (CurrentAttr).
+void SetTextAttr(std::uint8_t attr);
+// An attribute in force for the lifetime of this value; the one before comes back after.
+class ScopedTextAttr {
+ public:
+  explicit ScopedTextAttr(std::uint8_t attr) : saved_(Screen.TextAttr) { SetTextAttr(attr); }
+  ~ScopedTextAttr() { SetTextAttr(saved_); }
+  ScopedTextAttr(const ScopedTextAttr&) = delete;
+  ScopedTextAttr& operator=(const ScopedTextAttr&) = delete;
+
+ private:
+  std::uint8_t saved_;
+};
+
+// The text window and the cursor (absolute), to put back exactly as they were.
+struct WindowAndCursor {
+  int left, top, right, bottom, cursorColumn, cursorRow;
+};
+WindowAndCursor SaveWindowAndCursor();
+void RestoreWindowAndCursor(const WindowAndCursor& saved);
+
+// The writer's switches: write screen memory directly, and wait for the retrace.
+void SetDirectVideo(bool on);
+void SetCheckSnow(bool on);
+// The presenter has drawn every cell: the dirty mark goes.
+void MarkScreenShown();
 
 // Console library operations (Turbo Pascal CRT semantics).
 void Window(int x1, int y1, int x2, int y2);  // ignored when it does not fit the screen
@@ -59,6 +100,9 @@ void DelLine();
 // the cursor in TextAttr, wrapping at the window's right edge.
 void WriteChar(std::uint8_t ch);
 void WriteText(std::string_view text);
+// The same as WriteText for text without bell, backspace, line feed or carriage return, with
+// the cells before the window's right edge written in one go.
+void WriteShownText(std::string_view text);
 void SoundOff();
 // Without a presenter, printable text and line ends written to the console also go to
 // standard error while this is on (start-up messages before the output device exists).

@@ -134,7 +134,7 @@ class TtyPresenter final : public Presenter, public WaitSource {
     grid_.FollowTerminalSize(terminalFd_);
     if (force) grid_.Invalidate();
     if (grid_.Draw(Screen.cells, Screen.cursorColumn, Screen.cursorRow)) refresh();
-    Screen.dirty = false;
+    MarkScreenShown();
     Collect();
   }
 

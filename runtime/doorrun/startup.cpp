@@ -85,14 +85,13 @@ void StartDoor() {
 
   DetectBbs();
 
-  platform::Screen.directVideo =
-      Config.bbsConfig.get(BbsConfig::directWrite) && !util::Utilities.MultitaskerPresent;
-  platform::Screen.checkSnow = Config.bbsConfig.get(BbsConfig::snowCheck);
+  platform::SetDirectVideo(Config.bbsConfig.get(BbsConfig::directWrite) && !util::Utilities.MultitaskerPresent);
+  platform::SetCheckSnow(Config.bbsConfig.get(BbsConfig::snowCheck));
 
   if (Door.DoorStarted) return;
   Door.DoorStarted = true;
 
-  platform::Screen.TextAttr = 7;
+  platform::SetTextAttr(7);
   output::Emulation.SentAttr = 7;
   platform::ClrScr();
 

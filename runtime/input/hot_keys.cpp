@@ -54,11 +54,9 @@ std::uint8_t ReadLocalKeyDirectly() {
 // Writes a prompt line on status row 24 or 25 in the status colours, filled to 80 columns;
 // the attribute in force comes back after.
 void WriteStatusRow(int row, std::string_view text) {
-  const std::uint8_t saved = platform::Screen.TextAttr;
-  platform::Screen.TextAttr = static_cast<std::uint8_t>(Config.bbsConfig.get(BbsConfig::statusFore) +
-                                                        16 * Config.bbsConfig.get(BbsConfig::statusBack));
+  const platform::ScopedTextAttr status(static_cast<std::uint8_t>(
+      Config.bbsConfig.get(BbsConfig::statusFore) + 16 * Config.bbsConfig.get(BbsConfig::statusBack)));
   util::WriteScreenAt(0, row - 1, util::PadRight(text, 80));
-  platform::Screen.TextAttr = saved;
 }
 
 // A draw of SendRandomCharacters, biased toward control and low characters; never one that

@@ -177,23 +177,21 @@ void ShowStatusPage(std::uint8_t p) {
   if (p == 0 || p > 10) return;
 
   const PageLines lines = BuildPage(p);
-  const std::uint8_t savedAttr = platform::Screen.TextAttr;
-  platform::Screen.TextAttr =
-      p == kPageOff ? 7
-                    : static_cast<std::uint8_t>(Config.bbsConfig.get(BbsConfig::statusFore) +
-                                                16 * Config.bbsConfig.get(BbsConfig::statusBack));
-  if (p != kPageOff || current != kPageOff) {
-    util::WriteScreenAt(0, kStatusRowA - 1, PadRight(lines.a, 80));
-    util::WriteScreenAt(0, kStatusRowA, PadRight(lines.b, 80));
+  {
+    const platform::ScopedTextAttr status(
+        p == kPageOff ? 7
+                      : static_cast<std::uint8_t>(Config.bbsConfig.get(BbsConfig::statusFore) +
+                                                  16 * Config.bbsConfig.get(BbsConfig::statusBack)));
+    if (p != kPageOff || current != kPageOff) {
+      util::WriteScreenAt(0, kStatusRowA - 1, PadRight(lines.a, 80));
+      util::WriteScreenAt(0, kStatusRowA, PadRight(lines.b, 80));
+    }
+    if (p == 1 && info.get(ExitInfo::wantsChat)) {
+      const platform::ScopedTextAttr chat(static_cast<std::uint8_t>(
+          (Config.bbsConfig.get(BbsConfig::windowFore) + 16 * Config.bbsConfig.get(BbsConfig::windowBack)) | 0x80));
+      util::WriteScreenAt(56, kStatusRowA, "[WANTS CHAT]");
+    }
   }
-  if (p == 1 && info.get(ExitInfo::wantsChat)) {
-    platform::Screen.TextAttr =
-        static_cast<std::uint8_t>((Config.bbsConfig.get(BbsConfig::windowFore) +
-                                   16 * Config.bbsConfig.get(BbsConfig::windowBack)) |
-                                  0x80);
-    util::WriteScreenAt(56, kStatusRowA, "[WANTS CHAT]");
-  }
-  platform::Screen.TextAttr = savedAttr;
 
   const int x = platform::Screen.cursorColumn;
   int y = platform::Screen.cursorRow;

@@ -36,10 +36,8 @@ std::uint8_t StatusAttr() {
 
 // Writes straight into the screen cells in `attr`; the attribute in force comes back after.
 void WriteCellsAt(int x, int y, std::string_view text, std::uint8_t attr) {
-  const std::uint8_t saved = platform::Screen.TextAttr;
-  platform::Screen.TextAttr = attr;
+  const platform::ScopedTextAttr scoped(attr);
   util::WriteScreenAt(x, y, text);
-  platform::Screen.TextAttr = saved;
 }
 
 void ChangeTime(int minutesLeftStep) {

@@ -45,6 +45,16 @@ constexpr std::array<bool, 256> MakePassesUnchanged() {
 }
 constexpr auto kPassesUnchanged = MakePassesUnchanged();
 
+// The door's screen sink: the caller's link, the device itself and the status page.
+class DoorSink : public ScreenSink {
+ public:
+  void SendToCaller(std::string_view bytes) override { serial::SendString(bytes); }
+  void WriteThrough(std::string_view text) override { Write(text); }
+  bool StatusLineShown() override { return output::StatusLineShown(); }
+};
+DoorSink TheDoorSink;
+ScreenSink* SinkInUse = &TheDoorSink;
+
 bool Stopped() { return !Device.StopKeys.empty() && Device.StopKeys[0] == kStopped; }
 
 bool StagesIdle() {
@@ -177,6 +187,10 @@ void WriteOperation(std::string_view text, std::string_view ending) {
 }
 
 }  // namespace
+
+ScreenSink& Sink() { return *SinkInUse; }
+
+void SetScreenSink(ScreenSink* sink) { SinkInUse = sink != nullptr ? sink : &TheDoorSink; }
 
 void Write(std::string_view text) { WriteOperation(text, {}); }
 

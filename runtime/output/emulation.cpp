@@ -30,7 +30,7 @@ Kind CallerKind() {
 }
 
 bool Started() { return doorrun::Door.DoorStarted; }
-std::uint8_t& CurrentAttr() { return platform::Screen.TextAttr; }
+std::uint8_t CurrentAttr() { return platform::Screen.TextAttr; }
 
 void SendAvatar(std::string_view bytes) {
   Avatar.InsertMode = false;
@@ -145,22 +145,22 @@ void SendAttribute() {
 }
 
 void SetForeground(std::uint8_t colour) {
-  CurrentAttr() = static_cast<std::uint8_t>((CurrentAttr() & 0x70) | (colour & 0x0F) | (colour > 15 ? 0x80 : 0));
+  platform::SetTextAttr(static_cast<std::uint8_t>((CurrentAttr() & 0x70) | (colour & 0x0F) | (colour > 15 ? 0x80 : 0)));
   SendIfColourCaller();
 }
 
 void SetBackground(std::uint8_t colour) {
-  CurrentAttr() = static_cast<std::uint8_t>((CurrentAttr() & 0x8F) | ((colour & 0x07) << 4));
+  platform::SetTextAttr(static_cast<std::uint8_t>((CurrentAttr() & 0x8F) | ((colour & 0x07) << 4)));
   SendIfColourCaller();
 }
 
 void SetLowIntensity() {
-  CurrentAttr() &= 0xF7;
+  platform::SetTextAttr(CurrentAttr() & 0xF7);
   SendIfColourCaller();
 }
 
 void SetHighIntensity() {
-  CurrentAttr() |= 0x08;
+  platform::SetTextAttr(CurrentAttr() | 0x08);
   SendIfColourCaller();
 }
 
@@ -197,7 +197,7 @@ void ClearScreen() {
   }
   Write("");
   Write("\x3A\x08\x20\x08");
-  CurrentAttr() = 0x03;
+  platform::SetTextAttr(0x03);
   Emulation.SentAttr = 0x03;
   platform::ClrScr();
   if (CallerKind() == Kind::Ansi) {

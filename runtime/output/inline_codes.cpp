@@ -80,7 +80,7 @@ void ActOnBacktickCode(char letter, std::string_view args) {
   switch (letter) {
     case 'A':
       if (doorrun::Drop.AnsiMode || doorrun::Drop.AvatarMode) {
-        platform::Screen.TextAttr = byte(whole.value);
+        platform::SetTextAttr(byte(whole.value));
         SendAttribute();
       }
       break;
@@ -351,7 +351,7 @@ Text ControlLayer(char ch) {
   if (!Codes.ColourCodeBuffer.empty()) {
     Codes.ColourCodeBuffer.push_back(u);
     if (Codes.ColourCodeBuffer.size() == 3) {
-      platform::Screen.TextAttr = util::HexToByte(Codes.ColourCodeBuffer.substr(1));
+      platform::SetTextAttr(util::HexToByte(Codes.ColourCodeBuffer.substr(1)));
       Codes.ColourCodeBuffer.clear();
       SendAttribute();
     }

@@ -2,6 +2,9 @@
 // output character; carries out complete AVATAR commands on the local screen and sends them)
 // and the local ANSI renderer (last stage; shows exactly what was just sent to the caller and
 // carries out ANSI escape sequences on the local screen).
+//
+// Both draw on the console grid through its operations. What reaches beyond the local screen
+// goes to a screen sink, so that a test or a fuzz target drives them without a door.
 #pragma once
 
 #include <array>
@@ -33,6 +36,21 @@ struct AnsiRendererState {
   std::uint8_t SavedColumn = 0, SavedRow = 0;
 };
 extern AnsiRendererState AnsiRenderer;
+
+// What the renderers need beyond the console: a way to the caller, a way back into the whole
+// output path (the AVATAR pattern repeat writes its pattern there), and whether the status
+// line takes the bottom two rows.
+class ScreenSink {
+ public:
+  virtual ~ScreenSink() = default;
+  virtual void SendToCaller(std::string_view bytes) = 0;
+  virtual void WriteThrough(std::string_view text) = 0;
+  virtual bool StatusLineShown() = 0;
+};
+// The sink in use: the door's (the caller's link, the output device and the status page)
+// unless another is set; nullptr puts the door's back.
+ScreenSink& Sink();
+void SetScreenSink(ScreenSink* sink);
 
 // Empty (ch belongs to an AVATAR command), ch, or two characters (not a command after all).
 util::Text AvatarPrepass(std::uint8_t ch);

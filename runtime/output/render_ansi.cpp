@@ -131,7 +131,7 @@ void SetAttributes() {
       if (op.fromSent) attr = static_cast<std::uint8_t>(attr | (before & 0x0F));
     }
   }
-  platform::Screen.TextAttr = attr;
+  platform::SetTextAttr(attr);
   Emulation.SentAttr = attr;
 }
 
@@ -199,42 +199,9 @@ void SequenceByte(std::uint8_t ch) {
   }
 }
 
-// Insert mode: the cells from the cursor to column 79 move one right; column 80 is lost.
-void OpenCellAtCursor() {
-  const int row = platform::Screen.cursorRow;
-  const int column = platform::Screen.cursorColumn;
-  platform::Cell* line = &platform::CellAt(1, row);
-  std::copy_backward(line + column - 1, line + platform::kScreenColumns - 1,
-                     line + platform::kScreenColumns);
-  platform::Screen.dirty = true;
-}
-
 void GroundByte(std::uint8_t ch) {
-  if (Avatar.InsertMode && !KeepsLineInInsertMode(ch)) OpenCellAtCursor();
+  if (Avatar.InsertMode && !KeepsLineInInsertMode(ch)) platform::InsertCellAtCursor();
   platform::WriteChar(ch);
-}
-
-// Writes a run of shown bytes (no control the writer acts on) straight into the cells while it
-// stays left of the window's right edge; the byte at the edge goes through the writer, which
-// wraps and scrolls.
-std::size_t WriteShownRun(std::string_view text) {
-  platform::ConsoleState& s = platform::Screen;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const int room = s.windowRight - s.cursorColumn;  // cells before the right edge
-    if (room <= 0 || s.cursorColumn < s.windowLeft || s.cursorRow < s.windowTop || s.cursorRow > s.windowBottom) {
-      platform::WriteChar(static_cast<std::uint8_t>(text[i++]));
-      continue;
-    }
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(room), text.size() - i);
-    platform::Cell* cell = &platform::CellAt(s.cursorColumn, s.cursorRow);
-    const std::uint8_t attr = s.TextAttr;
-    for (std::size_t k = 0; k < n; ++k) cell[k] = {static_cast<std::uint8_t>(text[i + k]), attr};
-    s.cursorColumn += static_cast<int>(n);
-    s.dirty = true;
-    i += n;
-  }
-  return i;
 }
 
 }  // namespace
@@ -258,7 +225,8 @@ void RenderLocalText(std::string_view text) {
       std::size_t end = i;
       while (end < text.size() && !kWriterControls[static_cast<std::uint8_t>(text[end])]) ++end;
       if (end > i) {
-        i += WriteShownRun(text.substr(i, end - i));
+        platform::WriteShownText(text.substr(i, end - i));
+        i = end;
         continue;
       }
     }

@@ -10,10 +10,8 @@
 #include <array>
 
 #include "platform/console/console.h"
-#include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/render.h"
-#include "runtime/serial/port.h"
 
 namespace tolven::output {
 
@@ -76,7 +74,7 @@ std::uint8_t At(std::size_t i) { return Avatar.AvatarBuffer.byte(i); }
 void GotoInWindow(int x, int y) { platform::GotoXY(x, y); }
 
 void SetBothAttributes(std::uint8_t a) {
-  platform::Screen.TextAttr = a;
+  platform::SetTextAttr(a);
   Emulation.SentAttr = a;
 }
 
@@ -84,7 +82,7 @@ void SetBothAttributes(std::uint8_t a) {
 // window, then puts the previous window and cursor back.
 void ScrollArea(bool up) {
   const int n = At(2);
-  const int rows = UsableRows();
+  const int rows = Sink().StatusLineShown() ? 23 : 25;
   auto edge = [](int v, int limit) { return std::clamp(v == 0 ? 1 : v, 1, limit); };
   const int top = edge(At(3), rows);
   const int left = edge(At(4), platform::kScreenColumns);
@@ -92,10 +90,7 @@ void ScrollArea(bool up) {
   const int right = edge(At(6), platform::kScreenColumns);
   if (left > right || top > bottom) return;  // not a window: nothing to scroll
 
-  platform::ConsoleState& s = platform::Screen;
-  const int savedWindow[4] = {s.windowLeft, s.windowTop, s.windowRight, s.windowBottom};
-  const int savedColumn = s.cursorColumn;
-  const int savedRow = s.cursorRow;
+  const platform::WindowAndCursor saved = platform::SaveWindowAndCursor();
   platform::Window(left, top, right, bottom);
   if (n == 0) platform::ClrScr();
   platform::GotoXY(1, up ? bottom - top + 1 : 1);
@@ -107,9 +102,7 @@ void ScrollArea(bool up) {
       platform::InsLine();
     }
   }
-  platform::Window(savedWindow[0], savedWindow[1], savedWindow[2], savedWindow[3]);
-  s.cursorColumn = savedColumn;
-  s.cursorRow = savedRow;
+  platform::RestoreWindowAndCursor(saved);
 }
 
 // Fills rows x cols cells from the cursor with ch in attribute a, straight into the cells.
@@ -118,24 +111,12 @@ void FillArea(std::uint8_t a, std::uint8_t ch, int rows, int cols) {
   const int column = platform::Screen.cursorColumn;
   const int row = platform::Screen.cursorRow;
   if (column + cols > platform::kScreenColumns + 1) cols = platform::kScreenColumns - column;
-  if (StatusLineShown()) {
+  if (Sink().StatusLineShown()) {
     if (row + rows > 24) rows = 23 - row;
   } else {
     if (row + rows > 26) rows = 25 - row;
   }
-  for (int y = row; y < row + rows; ++y) {
-    for (int x = column; x < column + cols; ++x) platform::CellAt(x, y) = {ch, Emulation.SentAttr};
-  }
-  platform::Screen.dirty = true;
-}
-
-// The cells right of the cursor move one left; column 80 becomes a blank.
-void DeleteCharAtCursor() {
-  const int column = platform::Screen.cursorColumn;
-  platform::Cell* line = &platform::CellAt(1, platform::Screen.cursorRow);
-  std::copy(line + column, line + platform::kScreenColumns, line + column - 1);
-  line[platform::kScreenColumns - 1] = {' ', Emulation.SentAttr};
-  platform::Screen.dirty = true;
+  platform::FillCells(column, row, cols, rows, {ch, Emulation.SentAttr});
 }
 
 void RepeatPattern() {
@@ -149,7 +130,7 @@ void RepeatPattern() {
     Nesting(const Nesting&) = delete;
     Nesting& operator=(const Nesting&) = delete;
   } nesting;
-  for (int i = 0; i < count; ++i) Write(pattern);
+  for (int i = 0; i < count; ++i) Sink().WriteThrough(pattern);
 }
 
 void Carry(AvatarCommand command) {
@@ -158,7 +139,7 @@ void Carry(AvatarCommand command) {
   if (command != AvatarCommand::RepeatPattern) Avatar.InsertMode = false;
   switch (command) {
     case AvatarCommand::SetAttribute: SetBothAttributes(At(2) & 0x7F); break;
-    case AvatarCommand::Blink: SetBothAttributes(platform::Screen.TextAttr | 0x80); break;
+    case AvatarCommand::Blink: SetBothAttributes(static_cast<std::uint8_t>(platform::Screen.TextAttr | 0x80)); break;
     case AvatarCommand::Up: GotoInWindow(x, y - 1); break;
     case AvatarCommand::Down: GotoInWindow(x, y + 1); break;
     case AvatarCommand::Left: GotoInWindow(x - 1, y); break;
@@ -170,14 +151,14 @@ void Carry(AvatarCommand command) {
     case AvatarCommand::ScrollDown: ScrollArea(false); break;
     case AvatarCommand::ClearArea: FillArea(At(2) & 0x7F, ' ', At(3), At(4)); break;
     case AvatarCommand::FillArea: FillArea(At(2), At(3), At(4), At(5)); break;
-    case AvatarCommand::DeleteChar: DeleteCharAtCursor(); break;
+    case AvatarCommand::DeleteChar: platform::DeleteCellAtCursor(Emulation.SentAttr); break;
     case AvatarCommand::RepeatPattern: RepeatPattern(); break;
     case AvatarCommand::None: break;
   }
 }
 
 void FormFeed() {
-  serial::SendString("\x16\x01\x03");
+  Sink().SendToCaller("\x16\x01\x03");
   SetBothAttributes(0x03);
   platform::ClrScr();
   Avatar.InsertMode = false;
@@ -190,7 +171,7 @@ void RepeatLocally() {
 
 // Sends the finished command (whatever is left of it) and empties the buffer.
 util::Text Complete() {
-  serial::SendString(Avatar.AvatarBuffer);
+  Sink().SendToCaller(Avatar.AvatarBuffer);
   Avatar.AvatarBuffer.clear();
   return {};
 }

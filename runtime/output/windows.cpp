@@ -68,16 +68,15 @@ std::unique_ptr<ScreenSave> SaveScreenRect(int x, int y, int width, int height) 
 void RestoreScreenRect(std::unique_ptr<ScreenSave> block) {
   if (!block) return;
   platform::GotoXY(block->cursorColumn, block->cursorRow);
-  platform::Screen.TextAttr = block->attribute;
+  platform::SetTextAttr(block->attribute);
   Emulation.SentAttr = block->attribute;
   std::size_t i = 0;
   for (int row = 0; row < block->height; ++row) {
     for (int column = 0; column < block->width; ++column, ++i) {
       const int cx = block->x + column, cy = block->y + row;
-      if (OnScreen(cx, cy)) platform::CellAt(cx, cy) = block->cells[i];
+      if (OnScreen(cx, cy)) platform::PutCell(cx, cy, block->cells[i]);
     }
   }
-  platform::Screen.dirty = true;
   if (block->width + block->height == platform::kScreenColumns + platform::kScreenRows) {
     input::ShowStatusPage(static_cast<std::uint8_t>(block->statusPage + 10));
     // The redraw puts back the page's window, which may have moved the cursor.
@@ -88,9 +87,10 @@ void RestoreScreenRect(std::unique_ptr<ScreenSave> block) {
 void DrawBox(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg, std::uint16_t style) {
   if (style < 1 || style > 4) style = 4;
   const BoxStyle& s = kBoxStyles[style - 1];
-  std::uint8_t& attr = platform::Screen.TextAttr;
+  std::uint8_t attr = platform::Screen.TextAttr;
   attr = static_cast<std::uint8_t>((attr & 0x8F) | ((bg & 0x07) << 4));
   attr = static_cast<std::uint8_t>((attr & 0x70) | (fg & 0x0F) | (fg > 15 ? 0x80 : 0));
+  platform::SetTextAttr(attr);
   for (int y = y1; y <= y2; ++y) {
     for (int x = x1; x <= x2; ++x) {
       platform::GotoXY(x, y);

@@ -47,7 +47,7 @@ void PaintScreen(std::string_view picture, std::uint8_t attr) {
       continue;
     }
     if (x <= platform::kScreenColumns && y <= platform::kScreenRows) {
-      platform::CellAt(x, y) = {static_cast<std::uint8_t>(ch), attr};
+      platform::PutCell(x, y, {static_cast<std::uint8_t>(ch), attr});
     }
     ++x;
   }

@@ -166,8 +166,8 @@ class ScreenWrite : public ::testing::Test {
 };
 
 TEST_F(ScreenWrite, WritesCellsInTheCurrentAttributeWithoutMovingTheCursor) {
-  platform::Screen.TextAttr = 0x1E;
-  platform::Screen.dirty = false;
+  platform::SetTextAttr(0x1E);
+  platform::MarkScreenShown();
   WriteScreenAt(3, 23, "Node 1");
   EXPECT_EQ(Row(23).substr(0, 10), "   Node 1 ");
   EXPECT_EQ(platform::CellAt(4, 24), (platform::Cell{'N', 0x1E}));
@@ -203,7 +203,7 @@ TEST(Multitasker, NoneOnThisPlatform) {
   Utilities.MultitaskerPresent = true;
   Utilities.MultitaskerVersion = 0x20A;
   Utilities.VideoSegment = 0;
-  platform::Screen.directVideo = true;
+  platform::SetDirectVideo(true);
   DetectMultitasker();
   EXPECT_FALSE(Utilities.MultitaskerPresent);
   EXPECT_EQ(Utilities.MultitaskerVersion, 0);

@@ -28,11 +28,11 @@ class ScreenDump : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     // A small known screen: "Hi" in white on blue, byte 0 after it, a line-drawing character
     // in the last column of the first row and a corner at the start of the last.
-    CellAt(1, 1) = {'H', 0x1F};
-    CellAt(2, 1) = {'i', 0x1F};
-    CellAt(3, 1) = {0x00, 0x07};
-    CellAt(80, 1) = {0xC4, 0x4E};
-    CellAt(1, 25) = {0xDA, 0x8A};
+    PutCell(1, 1, {'H', 0x1F});
+    PutCell(2, 1, {'i', 0x1F});
+    PutCell(3, 1, {0x00, 0x07});
+    PutCell(80, 1, {0xC4, 0x4E});
+    PutCell(1, 25, {0xDA, 0x8A});
   }
   void TearDown() override {
     unsetenv("DOOR_SCREEN_DUMP");

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConsoleTest, ScrolledInLineAndClearsUseTheTextAttribute) {
   PaintScreen(kPanel, 0x07);
   Window(3, 2, 6, 3);
-  Screen.TextAttr = 0x1E;
+  SetTextAttr(0x1E);
   GotoXY(1, 2);
   WriteText("\n");
   EXPECT_EQ(RowAttributes(3, 2, 7), "071E1E1E1E07");
@@ -97,7 +97,7 @@ TEST_F(ConsoleTest, ScrolledInLineAndClearsUseTheTextAttribute) {
   EXPECT_EQ(WhereX(), 2);
 
   Window(1, 1, 80, 25);
-  Screen.TextAttr = 0x4F;
+  SetTextAttr(0x4F);
   WriteText("A");
   ClrScr();
   EXPECT_EQ(ScreenPicture(2), "\n\n");
@@ -148,12 +148,54 @@ TEST_F(ConsoleTest, ChangesMarkTheScreenDirty) {
       {"write", [] { WriteChar('a'); }},      {"scroll", [] { GotoXY(1, 25); WriteChar('\n'); }},
       {"clear", [] { ClrScr(); }},            {"clear to end", [] { ClrEol(); }},
       {"insert line", [] { InsLine(); }},     {"delete line", [] { DelLine(); }},
+      {"put text", [] { PutText(5, 24, "x", 0x1F); }},
+      {"put cell", [] { PutCell(80, 25, {'y', 0x07}); }},
+      {"fill cells", [] { FillCells(1, 1, 2, 2, {'#', 0x4E}); }},
+      {"insert cell", [] { InsertCellAtCursor(); }},
+      {"delete cell", [] { DeleteCellAtCursor(0x07); }},
+      {"shown text", [] { WriteShownText("abc"); }},
   };
   for (const auto& [name, change] : changes) {
-    Screen.dirty = false;
+    MarkScreenShown();
     change();
     EXPECT_TRUE(Screen.dirty) << name;
   }
+}
+
+TEST_F(ConsoleTest, DirectCellWritesLeaveCursorWindowAndAttributeAlone) {
+  Window(1, 1, 80, 23);
+  GotoXY(3, 2);
+  SetTextAttr(0x1E);
+  PutText(78, 24, "abcd", 0x4F);  // cut at the screen's edge
+  PutText(81, 1, "z", 0x4F);      // off the screen: nothing
+  FillCells(79, 25, 5, 1, {'#', 0x70});
+  EXPECT_EQ(CellAt(78, 24), (Cell{'a', 0x4F}));
+  EXPECT_EQ(CellAt(80, 24), (Cell{'c', 0x4F}));
+  EXPECT_EQ(CellAt(79, 25), (Cell{'#', 0x70}));
+  EXPECT_EQ(CellAt(80, 25), (Cell{'#', 0x70}));
+  EXPECT_EQ(CellAt(78, 25), Cell{});
+  EXPECT_EQ(WhereX(), 3);
+  EXPECT_EQ(WhereY(), 2);
+  EXPECT_EQ(Screen.windowBottom, 23);
+  EXPECT_EQ(Screen.TextAttr, 0x1E);
+  {
+    const ScopedTextAttr status(0x70);
+    EXPECT_EQ(Screen.TextAttr, 0x70);
+  }
+  EXPECT_EQ(Screen.TextAttr, 0x1E);
+}
+
+TEST_F(ConsoleTest, CellsOpenAndCloseAtTheCursor) {
+  WriteText("abcdef");
+  PutCell(80, 1, {'Z', 0x07});
+  GotoXY(2, 1);
+  InsertCellAtCursor();  // the cursor's cell keeps its content; column 80 is lost
+  EXPECT_EQ(ScreenText().substr(0, 8), "abbcdef ");
+  EXPECT_NE(CellAt(80, 1).ch, 'Z');
+  DeleteCellAtCursor(0x4F);
+  DeleteCellAtCursor(0x4F);
+  EXPECT_EQ(ScreenText().substr(0, 6), "acdef ");
+  EXPECT_EQ(CellAt(80, 1), (Cell{' ', 0x4F}));
 }
 
 class RecordingPresenter : public Presenter {
@@ -219,7 +261,7 @@ TEST_F(ConsoleTest, KeysComeFromThePresenterAndTheQueueInOrder) {
 
 TEST_F(ConsoleTest, ResetBringsBackTheProgramStart) {
   Window(5, 5, 10, 10);
-  Screen.TextAttr = 0x1F;
+  SetTextAttr(0x1F);
   WriteText("abc");
   PushKeys("k");
   ResetConsole();

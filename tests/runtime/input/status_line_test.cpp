@@ -219,7 +219,7 @@ TEST_F(StatusLineTest, PageTenBlanksTheStatusRowsAndGivesThemBack) {
 TEST_F(StatusLineTest, CursorBelowTheWindowMovesUpToRow23InItsColumn) {
   ShowStatusPage(10);
   platform::GotoXY(17, 25);
-  platform::Screen.TextAttr = 0x4F;
+  platform::SetTextAttr(0x4F);
   ShowStatusPage(2);
   EXPECT_EQ(platform::Screen.cursorColumn, 17);
   EXPECT_EQ(platform::Screen.cursorRow, 23);

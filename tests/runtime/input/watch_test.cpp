@@ -153,7 +153,7 @@ TEST_F(WatchTest, PageOneShowsTheMinutesAndTheWantsChatMarkerLive) {
   bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::windowFore, std::uint8_t{14});
   bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::windowBack, std::uint8_t{1});
   Drop.exitInfo.set(ExitInfo::statusPage, std::uint8_t{1});
-  platform::Screen.TextAttr = 0x1E;
+  platform::SetTextAttr(0x1E);
   Drop.exitInfo.set(ExitInfo::wantsChat, true);
   door.clock.AdvanceTicks(kMinute);
   DoorRunWatch();

@@ -55,7 +55,7 @@ TEST(SendAttributeTest, SendsOnlyWhatDiffers) {
   for (const AttributeCase& c : cases) {
     OutputDoor door(c.kind);
     Emulation.SentAttr = c.from;
-    platform::Screen.TextAttr = c.to;
+    platform::SetTextAttr(c.to);
     Avatar.InsertMode = true;
     SendAttribute();
     EXPECT_EQ(door.Sent(), c.sent) << std::hex << int(c.from) << " -> " << int(c.to);

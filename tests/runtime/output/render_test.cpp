@@ -194,7 +194,7 @@ TEST(RenderLocalCharTest, SetsAttributesByTheParameterTable) {
   };
   for (const Case& c : cases) {
     OutputDoor door;
-    platform::Screen.TextAttr = c.before;
+    platform::SetTextAttr(c.before);
     Emulation.SentAttr = c.before;
     RenderLocalText(c.in);
     EXPECT_EQ(platform::Screen.TextAttr, c.after) << c.in.substr(1);
@@ -204,7 +204,7 @@ TEST(RenderLocalCharTest, SetsAttributesByTheParameterTable) {
 
 TEST(RenderLocalCharTest, BlinkOffTakesForegroundAndIntensityFromBeforeTheSequence) {
   OutputDoor door;
-  platform::Screen.TextAttr = 0x9E;
+  platform::SetTextAttr(0x9E);
   Emulation.SentAttr = 0x9E;
   RenderLocalText("\x1b[32;25m");  // the foreground set just before is undone
   EXPECT_EQ(platform::Screen.TextAttr, 0x1E);

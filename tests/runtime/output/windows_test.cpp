@@ -24,14 +24,14 @@ class ScreenSaveTest : public ::testing::Test {
     test_support::PaintScreen("first row\nsecond row\nthird row\n");
     platform::GotoXY(7, 2);
     Emulation.SentAttr = 0x1E;
-    platform::Screen.TextAttr = 0x4F;
+    platform::SetTextAttr(0x4F);
   }
   // What a DOS shell does to the screen meanwhile.
   static void Scribble() {
     platform::Window(1, 1, 80, 25);
     platform::ClrScr();
     platform::GotoXY(50, 20);
-    platform::Screen.TextAttr = 0x70;
+    platform::SetTextAttr(0x70);
     Emulation.SentAttr = 0x70;
   }
 
