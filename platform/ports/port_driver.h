@@ -4,7 +4,10 @@
 //   fd:N             an inherited socket or terminal descriptor
 //   tcp:HOST:PORT    listen, accept one caller, speak telnet
 //   /dev/...         a serial line with a modem
-// with an optional ",utf8" suffix for a caller whose terminal speaks UTF-8.
+//   door32[:PATH]    the link DOOR32.SYS names (comm type 0 local, 1 serial line, 2 telnet socket)
+//   connect:HOST:PORT  connect to the board's port for this call (",telnet" when it speaks telnet)
+// with optional suffixes in any order: ",utf8" for a caller whose terminal speaks UTF-8,
+// ",xterm" for a caller on an xterm-class terminal.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +41,10 @@ class PortDriver {
   // The descriptor the caller's bytes arrive on, or -1; the sysop's console never takes the
   // terminal behind it.
   virtual int CallerFd() const { return -1; }
+  // The caller is on an xterm-class terminal, which speaks ANSI but no AVATAR.
+  virtual bool XtermCaller() const { return false; }
+  // The board says the call is local: there is no caller link at all.
+  virtual bool LocalCall() const { return false; }
 };
 
 // The driver for port n from the environment; never null (a bad setting yields a driver

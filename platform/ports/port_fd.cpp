@@ -1,6 +1,8 @@
 #include "platform/ports/port_fd.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -43,6 +45,21 @@ void DescriptorLink::Attach(int inFd, int outFd, bool owned) {
   inFd_ = inFd;
   outFd_ = outFd;
   adopt_ = owned;
+}
+
+bool DescriptorLink::AttachSocket(const SocketSource& source) {
+  if (inFd_ >= 0) return true;
+  std::string why;
+  Descriptor socket = source(why);
+  if (!socket.Valid()) {
+    Fail(why);
+    return false;
+  }
+  const int one = 1;
+  ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  const int fd = socket.Release();
+  Attach(fd, fd, true);
+  return true;
 }
 
 std::uint16_t DescriptorLink::Initialize() {

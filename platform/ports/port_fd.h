@@ -50,6 +50,9 @@ class DescriptorLink : public PortDriver, public WaitSource {
   // The descriptors the link runs on; owned ones become the link's at Initialize and are
   // closed with it.
   void Attach(int inFd, int outFd, bool owned);
+  // Attaches the socket `source` gives, the first time only; false, with the set-up error
+  // recorded, when it gives none.
+  bool AttachSocket(const SocketSource& source);
   // What a kind of link does before its descriptors are checked (accepting a caller,
   // opening a device). False, with the set-up error recorded, when there is no link.
   virtual bool Connect() { return true; }

@@ -6,8 +6,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace tolven::platform {
+class PortDriver;
+}
 
 namespace tolven::platform::port {
 
@@ -31,6 +37,10 @@ class Descriptor {
   int fd_ = -1;
 };
 
+// Where a link's socket comes from, asked when the port is first initialised: the connected
+// socket, or no descriptor and why there is none.
+using SocketSource = std::function<Descriptor(std::string& why)>;
+
 // What a failed system call means for the link.
 enum class IoFailure {
   Interrupted,  // EINTR: try again at once
@@ -45,6 +55,8 @@ std::string ErrnoText(int error);
 // Records why setting up a link failed: "<DOOR_COMn=value>: <why>".
 void SetPortSetupError(std::string_view link, std::string_view why);
 void ClearPortSetupError();
+// The driver of a link that cannot be set up: its Initialize fails and records `why`.
+std::unique_ptr<PortDriver> MakeFailedLink(std::string link, std::string why);
 
 // A fixed byte queue. Bytes are appended at the tail and taken from the head; when it runs
 // empty both go back to the start, so a writer that keeps up never moves bytes.

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/ports/port_connect.h"
+#include "platform/ports/port_door32.h"
 #include "platform/ports/port_driver.h"
 #include "platform/ports/port_fd.h"
 #include "platform/ports/port_link.h"
@@ -11,12 +13,11 @@
 #include "platform/ports/port_stdio.h"
 #include "platform/ports/port_tcp.h"
 #include "platform/ports/port_utf8.h"
+#include "platform/ports/port_xterm.h"
 
 namespace tolven::platform {
 namespace port {
 namespace {
-
-constexpr std::string_view kUtf8Suffix = ",utf8";
 
 LinkSetting Invalid(std::string why) {
   LinkSetting setting;
@@ -43,7 +44,8 @@ LinkSetting ParseDescriptor(std::string_view number) {
   return setting;
 }
 
-LinkSetting ParseTcp(std::string_view address) {
+// HOST:PORT, the host of an IPv6 address in brackets.
+LinkSetting ParseAddress(LinkKind kind, std::string_view address) {
   const std::size_t colon = address.rfind(':');
   if (colon == std::string_view::npos) return Invalid("the address needs HOST:PORT");
   std::string_view host = address.substr(0, colon);
@@ -55,60 +57,73 @@ LinkSetting ParseTcp(std::string_view address) {
     return Invalid("\"" + std::string(portText) + "\" is not a TCP port number");
   }
   LinkSetting setting;
-  setting.kind = LinkKind::Tcp;
+  setting.kind = kind;
   setting.host = std::string(host);
   setting.port = static_cast<std::uint16_t>(port);
   return setting;
 }
 
-}  // namespace
-
-LinkSetting ParseLinkSetting(std::string_view value) {
-  bool utf8 = false;
-  if (value.ends_with(kUtf8Suffix)) {
-    utf8 = true;
-    value.remove_suffix(kUtf8Suffix.size());
+// Takes the suffixes off the end of `value`, in any order.
+void TakeSuffixes(std::string_view& value, LinkSetting& setting) {
+  const struct {
+    std::string_view text;
+    bool LinkSetting::*flag;
+  } suffixes[] = {{",utf8", &LinkSetting::utf8}, {",xterm", &LinkSetting::xterm}, {",telnet", &LinkSetting::telnet}};
+  for (bool found = true; found;) {
+    found = false;
+    for (const auto& suffix : suffixes) {
+      if (value.ends_with(suffix.text)) {
+        setting.*suffix.flag = true;
+        value.remove_suffix(suffix.text.size());
+        found = true;
+      }
+    }
   }
+}
+
+LinkSetting ParseKind(std::string_view value) {
   LinkSetting setting;
   if (value.empty() || value == "stdio") {
     setting.kind = LinkKind::Stdio;
   } else if (value.starts_with("fd:")) {
     setting = ParseDescriptor(value.substr(3));
   } else if (value.starts_with("tcp:")) {
-    setting = ParseTcp(value.substr(4));
+    setting = ParseAddress(LinkKind::Tcp, value.substr(4));
+  } else if (value.starts_with("connect:")) {
+    setting = ParseAddress(LinkKind::Connect, value.substr(8));
+  } else if (value == "door32" || (value.starts_with("door32:") && value.size() > 7)) {
+    setting.kind = LinkKind::Door32;
+    if (value.size() > 7) setting.door32File = std::string(value.substr(7));
   } else if (value.starts_with("/dev/") && value.size() > 5) {
     setting.kind = LinkKind::SerialLine;
     setting.device = std::string(value);
   } else {
-    setting = Invalid("unknown kind of link (stdio, fd:N, tcp:HOST:PORT or /dev/...)");
+    setting = Invalid(
+        "unknown kind of link (stdio, fd:N, tcp:HOST:PORT, /dev/..., door32, door32:PATH or connect:HOST:PORT)");
   }
-  setting.utf8 = utf8 && setting.kind != LinkKind::Invalid;
+  return setting;
+}
+
+}  // namespace
+
+LinkSetting ParseLinkSetting(std::string_view value) {
+  LinkSetting suffixes;
+  TakeSuffixes(value, suffixes);
+  LinkSetting setting = ParseKind(value);
+  if (suffixes.telnet && setting.kind != LinkKind::Connect && setting.kind != LinkKind::Invalid) {
+    setting = Invalid("the ,telnet suffix belongs to connect:HOST:PORT");
+  }
+  if (setting.kind != LinkKind::Invalid) {
+    setting.utf8 = suffixes.utf8;
+    setting.xterm = suffixes.xterm;
+    setting.telnet = suffixes.telnet;
+  }
   return setting;
 }
 
 std::string LinkVariable(std::uint16_t port) { return "DOOR_COM" + std::to_string(port + 1); }
 
 namespace {
-
-// The driver of a link that cannot be set up: Initialize fails, everything else is empty.
-class FailedLink final : public PortDriver {
- public:
-  FailedLink(std::string link, std::string why) : link_(std::move(link)), why_(std::move(why)) {}
-  std::uint16_t Initialize() override {
-    SetPortSetupError(link_, why_);
-    return 0;
-  }
-  void Deinitialize() override {}
-  std::uint16_t Status() override { return 0; }
-  void Transmit(std::uint8_t) override {}
-  std::uint8_t Receive() override { return 0; }
-  void PurgeOutput() override {}
-  void SetDtr(bool) override {}
-  void SetBreak(bool) override {}
-
- private:
-  std::string link_, why_;
-};
 
 std::unique_ptr<PortDriver> MakeLink(const std::string& link, const LinkSetting& setting) {
   switch (setting.kind) {
@@ -117,13 +132,17 @@ std::unique_ptr<PortDriver> MakeLink(const std::string& link, const LinkSetting&
     case LinkKind::Descriptor:
       return MakeDescriptorLink(link, setting.fd);
     case LinkKind::Tcp:
-      return MakeTelnetLink(link, setting.host, setting.port);
+      return MakeTelnetLink(link, ListenForCaller(setting.host, setting.port), true);
     case LinkKind::SerialLine:
       return MakeSerialLink(link, setting.device);
+    case LinkKind::Door32:
+      return MakeDoor32Link(link, setting.door32File);
+    case LinkKind::Connect:
+      return MakeConnectLink(link, setting.host, setting.port, setting.telnet);
     case LinkKind::Invalid:
       break;
   }
-  return std::make_unique<FailedLink>(link, setting.error);
+  return MakeFailedLink(link, setting.error);
 }
 
 }  // namespace
@@ -133,14 +152,17 @@ std::unique_ptr<PortDriver> MakePortDriver(std::uint16_t portNumber) {
   port::ClearPortSetupError();
   const std::string variable = port::LinkVariable(portNumber);
   if (portNumber >= port::kConfigurablePorts) {
-    return std::make_unique<port::FailedLink>(
-        "COM" + std::to_string(portNumber + 1), "no such port (DOOR_COM1 to DOOR_COM8 configure COM1 to COM8)");
+    return port::MakeFailedLink("COM" + std::to_string(portNumber + 1),
+                                "no such port (DOOR_COM1 to DOOR_COM8 configure COM1 to COM8)");
   }
   const char* value = std::getenv(variable.c_str());
   const std::string link = variable + "=" + (value != nullptr ? value : "");
   const port::LinkSetting setting = port::ParseLinkSetting(value != nullptr ? value : "");
   std::unique_ptr<PortDriver> driver = port::MakeLink(link, setting);
-  return setting.utf8 ? port::MakeUtf8Link(std::move(driver)) : std::move(driver);
+  // The xterm layer counts cells in code page 437, before the UTF-8 layer makes them longer.
+  if (setting.utf8) driver = port::MakeUtf8Link(std::move(driver));
+  if (setting.xterm) driver = port::MakeXtermLink(std::move(driver));
+  return driver;
 }
 
 }  // namespace tolven::platform

@@ -1,5 +1,6 @@
 // Which link serves a port: the value of DOOR_COM<n+1> read as
-//   stdio | fd:N | tcp:HOST:PORT | /dev/...     with an optional ",utf8" suffix.
+//   stdio | fd:N | tcp:HOST:PORT | /dev/... | door32 | door32:PATH | connect:HOST:PORT
+// followed by suffixes in any order: ",utf8", ",xterm", and ",telnet" for connect:.
 // An unset or empty value means stdio. Parsing is pure; MakePortDriver reads the environment.
 #pragma once
 
@@ -9,15 +10,18 @@
 
 namespace tolven::platform::port {
 
-enum class LinkKind { Invalid, Stdio, Descriptor, Tcp, SerialLine };
+enum class LinkKind { Invalid, Stdio, Descriptor, Tcp, SerialLine, Door32, Connect };
 
 struct LinkSetting {
   LinkKind kind = LinkKind::Invalid;
   int fd = -1;               // Descriptor
-  std::string host;          // Tcp (without the brackets of an IPv6 address)
-  std::uint16_t port = 0;    // Tcp
+  std::string host;          // Tcp, Connect (without the brackets of an IPv6 address)
+  std::uint16_t port = 0;    // Tcp, Connect
   std::string device;        // SerialLine
+  std::string door32File;    // Door32: a DOS or Linux path, empty for DOOR32.SYS here
   bool utf8 = false;
+  bool xterm = false;
+  bool telnet = false;       // Connect
   std::string error;         // Invalid: why
 };
 

@@ -19,10 +19,12 @@ namespace {
 class SerialLink final : public DescriptorLink {
  public:
   SerialLink(std::string link, std::string device) : DescriptorLink(std::move(link)), device_(std::move(device)) {}
+  SerialLink(std::string link, int fd) : DescriptorLink(std::move(link)), inheritedFd_(fd) {}
 
  protected:
   bool Connect() override {
     if (opened_) return true;
+    if (inheritedFd_ >= 0) return AdoptLine();
     // Non-blocking open: waiting for DCD here would hang before the door could report.
     Descriptor line(sys::Open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
     if (!line.Valid()) {
@@ -50,6 +52,16 @@ class SerialLink final : public DescriptorLink {
     return true;
   }
 
+  // A line the board has set up: only the modem-control lines are looked at here; the raw
+  // mode comes with initialising, which gives the board its settings back at the end.
+  bool AdoptLine() {
+    int lines = 0;
+    hasModemLines_ = ::ioctl(inheritedFd_, TIOCMGET, &lines) == 0;
+    Attach(inheritedFd_, inheritedFd_, true);
+    opened_ = true;
+    return true;
+  }
+
   bool LineCarrier() override {
     if (!hasModemLines_) return true;
     int lines = 0;
@@ -65,6 +77,7 @@ class SerialLink final : public DescriptorLink {
 
  private:
   std::string device_;
+  int inheritedFd_ = -1;
   bool opened_ = false;
   bool hasModemLines_ = false;
 };
@@ -73,6 +86,10 @@ class SerialLink final : public DescriptorLink {
 
 std::unique_ptr<PortDriver> MakeSerialLink(std::string link, std::string device) {
   return std::make_unique<SerialLink>(std::move(link), std::move(device));
+}
+
+std::unique_ptr<PortDriver> MakeSerialLink(std::string link, int fd) {
+  return std::make_unique<SerialLink>(std::move(link), fd);
 }
 
 }  // namespace tolven::platform::port

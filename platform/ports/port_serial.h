@@ -11,5 +11,7 @@
 namespace tolven::platform::port {
 
 std::unique_ptr<PortDriver> MakeSerialLink(std::string link, std::string device);
+// An inherited descriptor of a serial line (a terminal); the link owns it from now on.
+std::unique_ptr<PortDriver> MakeSerialLink(std::string link, int fd);
 
 }  // namespace tolven::platform::port

@@ -5,7 +5,6 @@
 #include <libtelnet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -143,12 +142,65 @@ void TelnetProtocol::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
 
 namespace {
 
+Descriptor Listen(const std::string& host, std::uint16_t port, std::string& why) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int error = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); error != 0) {
+    why = std::string("cannot resolve the host: ") + ::gai_strerror(error);
+    return {};
+  }
+  int lastError = 0;
+  Descriptor listener;
+  for (addrinfo* a = found; a != nullptr && !listener.Valid(); a = a->ai_next) {
+    Descriptor s(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
+    if (!s.Valid()) {
+      lastError = errno;
+      continue;
+    }
+    const int one = 1;
+    ::setsockopt(s.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(s.Get(), a->ai_addr, a->ai_addrlen) != 0 || ::listen(s.Get(), 1) != 0) {
+      lastError = errno;
+      continue;
+    }
+    listener = std::move(s);
+  }
+  ::freeaddrinfo(found);
+  if (!listener.Valid()) why = "cannot listen: " + ErrnoText(lastError);
+  return listener;
+}
+
+Descriptor AcceptCaller(const std::string& host, std::uint16_t port, std::string& why) {
+  Descriptor listener = Listen(host, port, why);
+  if (!listener.Valid()) return {};
+  for (;;) {
+    pollfd fd{listener.Get(), POLLIN, 0};
+    if (sys::Poll(&fd, 1, -1) < 0) {
+      if (ClassifyErrno(errno) == IoFailure::Interrupted && TakePendingSignal() == PendingSignal::None) continue;
+      why = "stopped while waiting for a caller";
+      return {};
+    }
+    // Without SOCK_CLOEXEC: an external program inherits the call.
+    Descriptor caller(::accept4(listener.Get(), nullptr, nullptr, 0));
+    if (caller.Valid()) return caller;
+    const IoFailure failure = ClassifyErrno(errno);
+    if (failure == IoFailure::Fatal) {
+      why = "cannot accept a caller: " + ErrnoText(errno);
+      return {};
+    }
+  }
+}
+
 class TelnetLink final : public DescriptorLink {
  public:
-  TelnetLink(std::string link, std::string host, std::uint16_t port)
+  TelnetLink(std::string link, SocketSource source, bool negotiate)
       : DescriptorLink(std::move(link)),
-        host_(std::move(host)),
-        port_(port),
+        source_(std::move(source)),
+        negotiate_(negotiate),
         protocol_([this](const std::uint8_t* bytes, std::size_t n) { ToClient(bytes, n); },
                   [this](const std::uint8_t* bytes, std::size_t n) { ToDoor(bytes, n); }) {}
 
@@ -172,74 +224,15 @@ class TelnetLink final : public DescriptorLink {
  protected:
   bool Connect() override {
     if (connected_) return true;
-    Descriptor caller = AcceptCaller();
-    if (!caller.Valid()) return false;
-    const int one = 1;
-    ::setsockopt(caller.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const int fd = caller.Release();
-    Attach(fd, fd, true);
+    if (!AttachSocket(source_)) return false;
     connected_ = true;
-    protocol_.Start();
+    if (negotiate_) protocol_.Start();
     return true;
   }
 
   void Received(const std::uint8_t* bytes, std::size_t n) override { protocol_.FromClient(bytes, n); }
 
  private:
-  Descriptor Listen() {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port_);
-    if (const int error = ::getaddrinfo(host_.c_str(), service.c_str(), &hints, &found); error != 0) {
-      Fail(std::string("cannot resolve the host: ") + ::gai_strerror(error));
-      return {};
-    }
-    int lastError = 0;
-    Descriptor listener;
-    for (addrinfo* a = found; a != nullptr && !listener.Valid(); a = a->ai_next) {
-      Descriptor s(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
-      if (!s.Valid()) {
-        lastError = errno;
-        continue;
-      }
-      const int one = 1;
-      ::setsockopt(s.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-      if (::bind(s.Get(), a->ai_addr, a->ai_addrlen) != 0 || ::listen(s.Get(), 1) != 0) {
-        lastError = errno;
-        continue;
-      }
-      listener = std::move(s);
-    }
-    ::freeaddrinfo(found);
-    if (!listener.Valid()) Fail("cannot listen: " + ErrnoText(lastError));
-    return listener;
-  }
-
-  // Waits for the caller as long as it takes; a signal that ends the program ends the wait.
-  Descriptor AcceptCaller() {
-    Descriptor listener = Listen();
-    if (!listener.Valid()) return {};
-    for (;;) {
-      pollfd fd{listener.Get(), POLLIN, 0};
-      if (sys::Poll(&fd, 1, -1) < 0) {
-        if (ClassifyErrno(errno) == IoFailure::Interrupted && TakePendingSignal() == PendingSignal::None) continue;
-        Fail("stopped while waiting for a caller");
-        return {};
-      }
-      // Without SOCK_CLOEXEC: an external program inherits the call.
-      Descriptor caller(::accept4(listener.Get(), nullptr, nullptr, 0));
-      if (caller.Valid()) return caller;
-      const IoFailure failure = ClassifyErrno(errno);
-      if (failure == IoFailure::Fatal) {
-        Fail("cannot accept a caller: " + ErrnoText(errno));
-        return {};
-      }
-    }
-  }
-
   void ToClient(const std::uint8_t* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) Queue(bytes[i]);
   }
@@ -247,16 +240,20 @@ class TelnetLink final : public DescriptorLink {
     for (std::size_t i = 0; i < n; ++i) QueueKey(bytes[i]);
   }
 
-  std::string host_;
-  std::uint16_t port_;
+  SocketSource source_;
+  bool negotiate_;
   TelnetProtocol protocol_;
   bool connected_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<PortDriver> MakeTelnetLink(std::string link, std::string host, std::uint16_t port) {
-  return std::make_unique<TelnetLink>(std::move(link), std::move(host), port);
+SocketSource ListenForCaller(std::string host, std::uint16_t port) {
+  return [host = std::move(host), port](std::string& why) { return AcceptCaller(host, port, why); };
+}
+
+std::unique_ptr<PortDriver> MakeTelnetLink(std::string link, SocketSource source, bool negotiate) {
+  return std::make_unique<TelnetLink>(std::move(link), std::move(source), negotiate);
 }
 
 }  // namespace tolven::platform::port

@@ -1,6 +1,9 @@
-// tcp:HOST:PORT: listen there, wait as long as it takes for one caller, and speak telnet to
-// it. The door offers binary transmission both ways, echoes itself and suppresses go-ahead,
-// so a telnet client sends every key as it is typed and shows only what the door sends.
+// Telnet links. tcp:HOST:PORT listens there, waits as long as it takes for one caller and
+// opens the call with its own negotiation: the door offers binary transmission both ways,
+// echoes itself and suppresses go-ahead, so a telnet client sends every key as it is typed
+// and shows only what the door sends. A socket that a board hands on (DOOR32.SYS, connect:)
+// carries a call the board has negotiated already: the door starts no negotiation there and
+// only answers what the client asks.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "platform/ports/port_driver.h"
+#include "platform/ports/port_link.h"
 
 struct telnet_t;
 union telnet_event_t;
@@ -48,6 +52,10 @@ class TelnetProtocol {
   bool binaryToClient_ = false;
 };
 
-std::unique_ptr<PortDriver> MakeTelnetLink(std::string link, std::string host, std::uint16_t port);
+// tcp:HOST:PORT: listens and accepts one caller; a signal that ends the program ends the wait.
+SocketSource ListenForCaller(std::string host, std::uint16_t port);
+
+// `negotiate`: the door opens the call with its own offers (a call it accepted itself).
+std::unique_ptr<PortDriver> MakeTelnetLink(std::string link, SocketSource source, bool negotiate);
 
 }  // namespace tolven::platform::port

@@ -7,6 +7,7 @@
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/output/device.h"
+#include "runtime/serial/port.h"
 #include "util/text.h"
 
 namespace tolven::doorrun {
@@ -25,6 +26,11 @@ void TakeEmulationFromUser() {
   const auto user = Drop.exitInfo.User();
   Drop.AnsiMode = (user.get(UserRecord::attribute1) & 0x08) != 0;
   Drop.AvatarMode = (user.get(UserRecord::attribute2) & 0x02) != 0;
+  // Only a BBS terminal program speaks AVATAR; a caller on an xterm-class terminal gets ANSI.
+  if (Drop.AvatarMode && serial::CallerOnXterm()) {
+    Drop.AvatarMode = false;
+    Drop.AnsiMode = true;
+  }
 }
 
 void ReadExitInfo() {

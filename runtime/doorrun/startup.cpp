@@ -110,6 +110,7 @@ void StartDoor() {
     // FFFFh, which it does not serve, so the missing port is reported like a missing driver.
     serial::SetPortNumber(static_cast<std::uint16_t>(Drop.ComPort - 1));
     serial::OpenPort();
+    if (serial::Serial.PortNumber == serial::kNoPort) Door.LocalMode = true;
   }
   // The sysop's console comes up once it is known which terminal, if any, the caller is on:
   // a caller on this very terminal (a stdio link) must never see the sysop's screen. The

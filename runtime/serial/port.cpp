@@ -52,6 +52,11 @@ void OpenPort() {
     ReportFailedOpen();
     platform::Halt(0);
   }
+  if (Serial.driver->LocalCall()) {
+    // The board says the caller sits at its console: there is no port for this call.
+    Serial.PortNumber = kNoPort;
+    return;
+  }
   Serial.portOpen = true;
 }
 
@@ -120,6 +125,11 @@ void SetDtr(bool raise) {
 void SetDriverFactory(DriverFactory factory) { Serial.driverFactory = std::move(factory); }
 
 platform::PortDriver* ActiveDriver() { return Serial.portOpen ? Driver() : nullptr; }
+
+bool CallerOnXterm() {
+  platform::PortDriver* driver = Driver();
+  return driver != nullptr && driver->XtermCaller();
+}
 
 int CallerFd() {
   platform::PortDriver* driver = ActiveDriver();

@@ -27,7 +27,9 @@ struct SerialState {
 extern SerialState Serial;
 
 void SetPortNumber(std::uint16_t n);
-void OpenPort();  // failure: "Unable to initialize fossil driver!!", line end, 3 bells, Halt(0)
+// Failure: "Unable to initialize fossil driver!!", line end, 3 bells, Halt(0). A link that
+// makes the call local (DOOR32.SYS comm type 0) leaves no port set.
+void OpenPort();
 void ClosePort();
 std::uint16_t PortStatus();
 void SendChar(std::uint8_t ch);
@@ -47,6 +49,8 @@ platform::PortDriver* ActiveDriver();  // nullptr when no port is open
 // The environment entry that hands the link to an external program ("DOOR_COM<n+1>=fd:N"),
 // empty when no link has been set up.
 std::string InheritedLinkEnv();
+// The caller's link is marked as one to an xterm-class terminal.
+bool CallerOnXterm();
 // The descriptor of the open caller link, -1 when there is none.
 int CallerFd();
 

@@ -20,6 +20,7 @@ class ForwardingPort : public platform::PortDriver {
   void PurgeOutput() override { port_.PurgeOutput(); }
   void SetDtr(bool raise) override { port_.SetDtr(raise); }
   void SetBreak(bool on) override { port_.SetBreak(on); }
+  bool XtermCaller() const override { return port_.XtermCaller(); }
 
  private:
   FakePort& port_;
@@ -82,10 +83,11 @@ int FakePort::Count(Call call) const {
       std::count_if(calls.begin(), calls.end(), [call](const Record& r) { return r.call == call; }));
 }
 
-void InstallFakePort(FakePort& port) {
-  serial::SetDriverFactory([&port](std::uint16_t portNumber) -> std::unique_ptr<platform::PortDriver> {
+void InstallFakePort(FakePort& port, LinkLayer layer) {
+  serial::SetDriverFactory([&port, layer](std::uint16_t portNumber) -> std::unique_ptr<platform::PortDriver> {
     port.openedPorts.push_back(portNumber);
-    return std::make_unique<ForwardingPort>(port);
+    std::unique_ptr<platform::PortDriver> driver = std::make_unique<ForwardingPort>(port);
+    return layer ? layer(std::move(driver)) : std::move(driver);
   });
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,7 @@ class FakePort : public platform::PortDriver {
   void PurgeOutput() override;
   void SetDtr(bool raise) override;  // lowering DTR hangs up: carrier goes
   void SetBreak(bool on) override;
+  bool XtermCaller() const override { return xtermCaller; }
 
   // Queues bytes as if the caller had typed them.
   void Script(std::string_view bytes);
@@ -46,9 +49,12 @@ class FakePort : public platform::PortDriver {
   int statusCallsUntilOutputEmpty = 0;
   bool dtr = true;
   bool breakOn = false;
+  bool xtermCaller = false;
 };
 
-// Makes the serial layer use `port` for every port it opens (until ResetRuntimeState).
-void InstallFakePort(FakePort& port);
+// Makes the serial layer use `port` for every port it opens (until ResetRuntimeState), seen
+// through `layer` when one is given (a link layer such as the xterm one).
+using LinkLayer = std::function<std::unique_ptr<platform::PortDriver>(std::unique_ptr<platform::PortDriver>)>;
+void InstallFakePort(FakePort& port, LinkLayer layer = {});
 
 }  // namespace tolven::test_support

@@ -35,6 +35,9 @@ TEST(LinkSettingTest, GoodValuesSelectTheirLink) {
       {"tcp:[::1]:23", LinkKind::Tcp, -1, "::1", 23, "", false},
       {"/dev/ttyS0", LinkKind::SerialLine, -1, "", 0, "/dev/ttyS0", false},
       {"/dev/ttyUSB1,utf8", LinkKind::SerialLine, -1, "", 0, "/dev/ttyUSB1", true},
+      {"connect:127.0.0.1:4000", LinkKind::Connect, -1, "127.0.0.1", 4000, "", false},
+      {"connect:[::1]:4000,utf8", LinkKind::Connect, -1, "::1", 4000, "", true},
+      {"door32", LinkKind::Door32, -1, "", 0, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -47,6 +50,36 @@ TEST(LinkSettingTest, GoodValuesSelectTheirLink) {
     EXPECT_EQ(s.utf8, c.utf8);
     EXPECT_EQ(s.error, "");
   }
+}
+
+TEST(LinkSettingTest, SuffixesComeInAnyOrder) {
+  const struct {
+    const char* value;
+    LinkKind kind;
+    bool utf8, xterm, telnet;
+  } cases[] = {
+      {"fd:3,xterm", LinkKind::Descriptor, false, true, false},
+      {"fd:3,utf8,xterm", LinkKind::Descriptor, true, true, false},
+      {"fd:3,xterm,utf8", LinkKind::Descriptor, true, true, false},
+      {"tcp:127.0.0.1:2323,utf8,xterm", LinkKind::Tcp, true, true, false},
+      {"door32,utf8,xterm", LinkKind::Door32, true, true, false},
+      {"connect:localhost:4000,telnet", LinkKind::Connect, false, false, true},
+      {"connect:localhost:4000,xterm,telnet,utf8", LinkKind::Connect, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const LinkSetting s = ParseLinkSetting(c.value);
+    EXPECT_EQ(s.kind, c.kind);
+    EXPECT_EQ(s.utf8, c.utf8);
+    EXPECT_EQ(s.xterm, c.xterm);
+    EXPECT_EQ(s.telnet, c.telnet);
+  }
+}
+
+// door32:PATH keeps the path as it is written, DOS or Linux.
+TEST(LinkSettingTest, Door32NamesItsFile) {
+  EXPECT_EQ(ParseLinkSetting("door32:C:\\NODE1\\DOOR32.SYS,xterm").door32File, "C:\\NODE1\\DOOR32.SYS");
+  EXPECT_EQ(ParseLinkSetting("door32:/srv/bbs/node1/door32.sys").door32File, "/srv/bbs/node1/door32.sys");
 }
 
 TEST(LinkSettingTest, BadValuesSayWhy) {
@@ -70,6 +103,12 @@ TEST(LinkSettingTest, BadValuesSayWhy) {
       {"tcp:127.0.0.1:0", "\"0\" is not a TCP port number"},
       {"tcp:127.0.0.1:65536", "\"65536\" is not a TCP port number"},
       {"tcp:127.0.0.1:http", "\"http\" is not a TCP port number"},
+      {"door32:", "unknown kind of link"},
+      {"door32x", "unknown kind of link"},
+      {"connect:4000", "the address needs HOST:PORT"},
+      {"connect:127.0.0.1:0", "\"0\" is not a TCP port number"},
+      {"fd:3,telnet", "the ,telnet suffix belongs to connect:HOST:PORT"},
+      {"tcp:127.0.0.1:23,telnet", "the ,telnet suffix belongs to connect:HOST:PORT"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

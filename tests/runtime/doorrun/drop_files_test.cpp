@@ -14,8 +14,10 @@
 #include "runtime/bbsfiles/language.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/reset.h"
+#include "runtime/serial/port.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/bell_counter.h"
+#include "tests/support/fake_port.h"
 #include "tests/support/screen_text.h"
 
 namespace tolven::doorrun {
@@ -110,6 +112,28 @@ TEST_F(DropFilesTest, ReadTakesTimeLeftAndEmulation) {
     EXPECT_EQ(Drop.AnsiMode, c.ansi) << int(c.attribute1);
     EXPECT_EQ(Drop.AvatarMode, c.avatar) << int(c.attribute2);
     EXPECT_TRUE(Drop.ExitInfoRead);
+  }
+}
+
+// An xterm-class terminal speaks no AVATAR: such a caller gets ANSI; plain stays plain.
+TEST_F(DropFilesTest, AnAvatarCallerOnAnXtermLinkGetsAnsi) {
+  test_support::FakePort port;
+  port.xtermCaller = true;
+  test_support::InstallFakePort(port);
+  serial::SetPortNumber(0);
+  serial::OpenPort();
+  const struct {
+    std::uint8_t attribute1, attribute2;
+    bool ansi;
+  } cases[] = {{0x00, 0x02, true}, {0x08, 0x02, true}, {0x08, 0x00, true}, {0x00, 0x00, false}};
+  for (const auto& c : cases) {
+    bbs_.WriteExitInfo([&](ExitInfo& e) {
+      e.User().set(UserRecord::attribute1, c.attribute1);
+      e.User().set(UserRecord::attribute2, c.attribute2);
+    });
+    EXPECT_EQ(Run(ReadExitInfo), 0);
+    EXPECT_EQ(Drop.AnsiMode, c.ansi) << int(c.attribute1) << " " << int(c.attribute2);
+    EXPECT_FALSE(Drop.AvatarMode);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/input/hot_keys.h"
+#include "runtime/input/watch.h"
 #include "runtime/output/device.h"
 #include "runtime/reset.h"
 #include "runtime/serial/port.h"
@@ -189,6 +191,22 @@ TEST_F(StartupTest, PortIsOpenedOnlyForARemoteCallWithACaller) {
     EXPECT_EQ(RunDoor(), 0);
     EXPECT_EQ(port.openedPorts, c.openedPorts) << c.baud << " '" << c.name << "' COM" << c.comPort;
   }
+}
+
+// A board's DOOR32.SYS with comm type 0 makes a call local whatever DORINFO1.DEF says: no
+// link, and no carrier to lose.
+TEST_F(StartupTest, Door32CommType0IsALocalCall) {
+  WriteBbs([](ExitInfo& e) { e.set(ExitInfo::baud, std::uint16_t{2400}); });
+  std::ofstream(node_.Path("door32.sys")) << "0\r\n0\r\n0\r\nBoard\r\n1\r\nAnn Lee\r\nAnnie\r\n50\r\n60\r\n1\r\n2\r\n";
+  ::setenv("DOOR_COM2", "door32", 1);
+  EXPECT_EQ(RunDoor([] {
+              EXPECT_TRUE(Door.LocalMode);
+              EXPECT_EQ(serial::Serial.PortNumber, serial::kNoPort);
+              input::DoorRunWatch();  // would end the call if it looked for a carrier
+              EXPECT_TRUE(Door.DoorStarted);
+            }),
+            0);
+  ::unsetenv("DOOR_COM2");
 }
 
 TEST_F(StartupTest, DirectScreenWritesStayOffUnderAMultitasker) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/console/console.h"
+#include "platform/ports/port_xterm.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/render.h"
@@ -188,6 +189,41 @@ TEST(OracleTest, TheOracleModelsTheBbsTerminal) {
   const std::string wrapped = test_support::TerminalScreen(std::string(80, 'a') + "\r\nb");
   EXPECT_EQ(wrapped.substr(81, 1), " ");
   EXPECT_EQ(wrapped.substr(162, 1), "b");
+}
+
+// On a ",xterm" link the same mixes show the same picture, colours included, on pyte as it
+// is: an xterm-class terminal of 80 x 25, and one of 100 x 30. The door's first output is a
+// clear, which tells the link where the cursor is.
+TEST(OracleTest, AnXtermCallersTerminalShowsTheLocalScreen) {
+  if (!test_support::TerminalOracleAvailable()) GTEST_SKIP() << "python3-pyte is not installed";
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    OutputDoor door(Kind::Ansi, platform::port::MakeXtermLink);
+    Write("\x1b[2J");
+    WriteInPieces(MixGenerator(seed, false).Make(6000), seed);
+    const std::string local = platform::ScreenText(), attributes = platform::ScreenAttributes();
+    const std::string sent = door.Sent();
+    for (const test_support::CallerTerminal terminal : {test_support::CallerTerminal{true, 80, 25},
+                                                        test_support::CallerTerminal{true, 100, 30}}) {
+      EXPECT_EQ(test_support::PictureDifference(test_support::CallerPicture(sent, terminal), local, attributes, 25), "")
+          << "seed " << seed << ", " << terminal.columns << " x " << terminal.lines;
+    }
+  }
+}
+
+// A plain caller on an xterm-class terminal: the clear (a form feed for a BBS terminal), the
+// cursor moves made of line ends and blanks, and a full line at the bottom, which scrolls.
+TEST(OracleTest, APlainCallerOnAnXtermTerminalSeesTheLocalCharacters) {
+  if (!test_support::TerminalOracleAvailable()) GTEST_SKIP() << "python3-pyte is not installed";
+  OutputDoor door(Kind::Plain, platform::port::MakeXtermLink);
+  Write("before the door cleared the screen");
+  ClearScreen();
+  Write("top line\r\n");
+  MoveCursor(30, 4);
+  Write("moved here");
+  MoveCursor(1, 25);
+  Write(std::string(80, '#'));
+  Write("after the scroll");
+  EXPECT_EQ(test_support::CallerPicture(door.Sent(), {.xterm = true}).text, platform::ScreenText());
 }
 
 TEST(OracleTest, AnAvatarCallersBytesRedrawTheLocalScreen) {

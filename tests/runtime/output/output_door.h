@@ -22,7 +22,8 @@ enum class Emulation { Plain, Ansi, Avatar };
 
 class OutputDoor {
  public:
-  explicit OutputDoor(Emulation emulation = Emulation::Ansi) {
+  // `layer`: a link layer between the serial line and the fake port (the xterm link).
+  explicit OutputDoor(Emulation emulation = Emulation::Ansi, LinkLayer layer = {}) {
     ResetRuntimeState();
     platform::SetClock(&clock);
     bbsfiles::Config.bbsConfig = bbs.Config();
@@ -36,7 +37,7 @@ class OutputDoor {
     doorrun::Door.ProgramDir = std::string_view(bbs.Dos());
     doorrun::Door.StartDir = std::string_view(bbs.Dos());
     doorrun::Door.DoorStarted = true;
-    InstallFakePort(port);
+    InstallFakePort(port, std::move(layer));
     serial::SetPortNumber(0);
     serial::OpenPort();
     output::InstallOutputDevice();

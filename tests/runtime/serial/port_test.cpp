@@ -18,6 +18,7 @@
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/bell_counter.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/shell_tools.h"
 #include "util/text.h"
 
 namespace tolven::serial {
@@ -212,6 +213,17 @@ TEST_F(FailedOpenTest, ABadLinkSettingIsNamedInTheLog) {
   const std::string log = ReadFile(bbs.Path("RA.LOG"));
   EXPECT_NE(log.find("DOOR_COM1=fd:banana"), std::string::npos) << log;
   EXPECT_NE(log.find("not a descriptor number"), std::string::npos) << log;
+}
+
+TEST_F(FailedOpenTest, ARefusedConnectionToTheBoardIsNamedInTheLog) {
+  SetDriverFactory({});
+  const std::string address = "127.0.0.1:" + std::to_string(test_support::FreeTcpPort());
+  ::setenv("DOOR_COM1", ("connect:" + address).c_str(), 1);
+  EXPECT_EQ(RunOpen(), 0);
+  ::unsetenv("DOOR_COM1");
+  EXPECT_EQ(ScreenLine(1), util::PadRight("Unable to initialize fossil driver!!", 80).str());
+  const std::string log = ReadFile(bbs.Path("RA.LOG"));
+  EXPECT_NE(log.find("cannot connect to " + address + ": Connection refused"), std::string::npos) << log;
 }
 
 }  // namespace

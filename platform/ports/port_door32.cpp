@@ -1,0 +1,103 @@
+#include "platform/ports/port_door32.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+
+#include "platform/dos/dos.h"
+#include "platform/ports/port_link.h"
+#include "platform/ports/port_serial.h"
+#include "platform/ports/port_tcp.h"
+
+namespace tolven::platform::port {
+namespace {
+
+constexpr const char* kFileName = "DOOR32.SYS";
+
+enum CommType { kLocal = 0, kSerial = 1, kTelnet = 2 };
+
+// The board's local call: the serial layer finds no caller link behind it.
+class LocalCallLink final : public PortDriver {
+ public:
+  std::uint16_t Initialize() override { return kFossilSignature; }
+  void Deinitialize() override {}
+  std::uint16_t Status() override { return 0; }
+  void Transmit(std::uint8_t) override {}
+  std::uint8_t Receive() override { return 0; }
+  void PurgeOutput() override {}
+  void SetDtr(bool) override {}
+  void SetBreak(bool) override {}
+  bool LocalCall() const override { return true; }
+};
+
+std::string_view Trimmed(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  return line;
+}
+
+// A decimal number of at most 65535 that fills the line.
+std::optional<int> Number(std::string_view line) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
+  if (line.empty() || error != std::errc{} || end != line.data() + line.size() || value < 0 || value > 65535) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The Linux file: a Linux path as it is, a DOS path (or none) translated, both matched
+// without regard to letter case as every other board file is.
+std::string LinuxFile(const std::string& file) {
+  const std::string dosName = file.empty() ? kFileName : file.front() == '/' ? dos::ToDosPath(file) : file;
+  return dos::ToLinuxPath(dosName).value_or(file.empty() ? kFileName : file);
+}
+
+// Why `fd` cannot serve as a handle of `type`, empty when it can.
+std::string HandleFault(int fd, int type) {
+  struct stat st {};
+  if (::fcntl(fd, F_GETFD) < 0 || ::fstat(fd, &st) != 0) {
+    return "handle " + std::to_string(fd) + " is not an open descriptor";
+  }
+  if (type == kSerial && ::isatty(fd) != 1) {
+    return "handle " + std::to_string(fd) + " of comm type 1 is not a serial line (a terminal)";
+  }
+  if (type == kTelnet && !S_ISSOCK(st.st_mode)) {
+    return "handle " + std::to_string(fd) + " of comm type 2 is not a socket";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<PortDriver> MakeDoor32Link(std::string link, const std::string& file) {
+  const std::string path = LinuxFile(file);
+  const auto failed = [&](const std::string& why) { return MakeFailedLink(std::move(link), path + ": " + why); };
+  std::string typeLine, handleLine;
+  {
+    // Closed before the handle is looked at, which may have the same number.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return failed("cannot be read: " + ErrnoText(errno));
+    std::getline(in, typeLine);
+    std::getline(in, handleLine);
+    if (in.bad()) return failed("cannot be read: " + ErrnoText(errno));
+  }
+
+  const std::optional<int> type = Number(Trimmed(typeLine));
+  if (!type || *type > kTelnet) {
+    return failed("the comm type on line 1 is \"" + std::string(Trimmed(typeLine)) + "\", not 0, 1 or 2");
+  }
+  if (*type == kLocal) return std::make_unique<LocalCallLink>();
+  const std::optional<int> fd = Number(Trimmed(handleLine));
+  if (!fd) return failed("the handle on line 2 is \"" + std::string(Trimmed(handleLine)) + "\", not a descriptor number");
+  if (const std::string fault = HandleFault(*fd, *type); !fault.empty()) return failed(fault);
+  if (*type == kSerial) return MakeSerialLink(std::move(link), *fd);
+  const int socket = *fd;
+  return MakeTelnetLink(std::move(link), [socket](std::string&) { return Descriptor(socket); }, false);
+}
+
+}  // namespace tolven::platform::port

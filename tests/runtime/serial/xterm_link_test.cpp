@@ -1,0 +1,160 @@
+// The ",xterm" link: what it adds to the door's bytes so that an xterm-class terminal shows a
+// BBS terminal's picture, and that it adds nothing else.
+#include "platform/ports/port_xterm.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/ports/port_link.h"
+#include "runtime/reset.h"
+#include "runtime/serial/port.h"
+
+namespace tolven::platform::port {
+namespace {
+
+std::string Through(XtermCursor& cursor, std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) cursor.Feed(static_cast<std::uint8_t>(c), [&](std::uint8_t b) { out += static_cast<char>(b); });
+  return out;
+}
+
+std::string Through(std::string_view bytes) {
+  XtermCursor cursor;
+  return Through(cursor, bytes);
+}
+
+const std::string k79(79, 'a');
+
+TEST(XtermCursorTest, AddsALineEndAfterColumn80AndAHomeAfterAClear) {
+  const struct {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"a full line wraps", "\r" + k79 + "b" + "c", "\r" + k79 + "b\r\n" + "c"},
+      {"a full line and the door's own line end", "\r" + k79 + "b\r\n", "\r" + k79 + "b\r\n\r\n"},
+      {"code page 437 bytes are one cell each", "\r" + std::string(80, '\xDB'), "\r" + std::string(80, '\xDB') + "\r\n"},
+      {"a clear homes and keeps scrolling to 25 lines", "x\x1b[2Jy", "x\x1b[2J\x1b[1;25r\x1b[Hy"},
+      {"other erasures do not", "\r\x1b[J\x1b[1J\x1b[K", "\r\x1b[J\x1b[1J\x1b[K"},
+      {"a form feed clears", "\x0c" + k79 + "b", "\x0c\x1b[2J\x1b[1;25r\x1b[H" + k79 + "b\r\n"},
+      {"a position in column 80", "\x1b[5;80Hx", "\x1b[5;80Hx\r\n"},
+      {"a position in column 1", "\x1b[5Hx", "\x1b[5Hx"},
+      {"home", "\x1b[H" + k79 + "b", "\x1b[H" + k79 + "b\r\n"},
+      {"forward", "\r\x1b[75Cabcde", "\r\x1b[75Cabcde\r\n"},
+      {"back, and back past column 1", "\r" + k79 + "\x1b[2D" + "xyz" + "\x1b[99Dq", "\r" + k79 + "\x1b[2Dxyz\r\n\x1b[99Dq"},
+      {"backspace", "\r" + k79 + "\b" + "xy", "\r" + k79 + "\bxy\r\n"},
+      {"backspace in column 1", "\r\b" + k79 + "b", "\r\b" + k79 + "b\r\n"},
+      {"a tab to the next stop", "\r\t" + std::string(72, 'a'), "\r\t" + std::string(72, 'a') + "\r\n"},
+      {"a line feed keeps the column", "\r" + std::string(40, 'a') + "\n" + std::string(40, 'b'),
+       "\r" + std::string(40, 'a') + "\n" + std::string(40, 'b') + "\r\n"},
+      {"inserting a line returns to column 1", "\r" + std::string(40, 'a') + "\x1b[L" + k79 + "b",
+       "\r" + std::string(40, 'a') + "\x1b[L" + k79 + "b\r\n"},
+      {"colours, private modes and a split sequence move nothing", "\r\x1b[1;33;44m\x1b[?25l" + k79 + "\x1b[0mb",
+       "\r\x1b[1;33;44m\x1b[?25l" + k79 + "\x1b[0mb\r\n"},
+      {"save and restore", "\r\x1b[70C\x1b[s\r\x1b[u" + std::string(10, 'a'), "\r\x1b[70C\x1b[s\r\x1b[u" + std::string(10, 'a') + "\r\n"},
+      {"save and restore, DEC form", "\r\x1b[70C\x1b" "7\r\x1b" "8" + std::string(10, 'a'),
+       "\r\x1b[70C\x1b" "7\r\x1b" "8" + std::string(10, 'a') + "\r\n"},
+      {"an unknown column adds nothing", std::string(100, 'a'), std::string(100, 'a')},
+      {"controls a terminal ignores take no cell", "\r\x16\x01\x03" + k79 + "b", "\r\x16\x01\x03" + k79 + "b\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Through(c.in), c.out) << c.name;
+  }
+}
+
+TEST(XtermCursorTest, MovesPastColumn80AreBroughtBackForWiderTerminals) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"\x1b[3;95Hx", "\x1b[3;95H\r\x1b[79Cx\r\n"},
+      {"\r\x1b[70C\x1b[20Cx", "\r\x1b[70C\x1b[20C\r\x1b[79Cx\r\n"},
+      {"\r" + std::string(75, 'a') + "\tx", "\r" + std::string(75, 'a') + "\t\r\x1b[79Cx\r\n"},
+      {"\x1b[99Gx", "\x1b[99G\r\x1b[79Cx\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Through(c.in), c.out);
+}
+
+TEST(XtermCursorTest, ForgettingTheColumnStopsAddingUntilItIsKnownAgain) {
+  XtermCursor cursor;
+  EXPECT_EQ(Through(cursor, "\r" + std::string(70, 'a')), "\r" + std::string(70, 'a'));
+  cursor.Forget();
+  EXPECT_EQ(Through(cursor, std::string(20, 'b')), std::string(20, 'b'));
+  EXPECT_EQ(Through(cursor, "\r" + k79 + "c"), "\r" + k79 + "c\r\n");
+}
+
+// The whole link on a socket pair, behind the UTF-8 layer: cells are counted in code page 437.
+class XtermLinkTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    ResetRuntimeState();
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    doorFd = pair[0];
+    caller.Reset(pair[1]);
+    ::setenv("DOOR_COM1", ("fd:" + std::to_string(doorFd) + GetParam()).c_str(), 1);
+    serial::SetPortNumber(0);
+    serial::OpenPort();
+  }
+  void TearDown() override {
+    ResetRuntimeState();
+    ::unsetenv("DOOR_COM1");
+  }
+  std::string Received() {
+    serial::DrainOutput();
+    std::string got;
+    pollfd p{caller.Get(), POLLIN, 0};
+    while (::poll(&p, 1, got.empty() ? 1000 : 0) > 0) {
+      char buffer[512];
+      const ssize_t n = ::read(caller.Get(), buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+  int doorFd = -1;
+  Descriptor caller;
+};
+
+TEST_P(XtermLinkTest, CountsCodePage437CellsAndHandsTheSuffixesOn) {
+  serial::SendString("\x1b[2J" + std::string(79, '\xC4') + "\xBF");
+  std::string line;
+  for (int i = 0; i < 79; ++i) line += "\u2500";
+  EXPECT_EQ(Received(), "\x1b[2J\x1b[1;25r\x1b[H" + line + "\u2510\r\n");
+  EXPECT_TRUE(serial::CallerOnXterm());
+  EXPECT_EQ(serial::InheritedLinkEnv(), "DOOR_COM1=fd:" + std::to_string(doorFd) + ",utf8,xterm");
+  // Released for an external program, the terminal gets its whole height back, the cursor
+  // staying where it was; opened again, the link adds nothing until it knows the column.
+  serial::ClosePort();
+  EXPECT_EQ(Received(), "\x1b" "7\x1b[r\x1b" "8");
+  serial::OpenPort();
+  serial::SendString(std::string(90, 'a'));
+  EXPECT_EQ(Received(), std::string(90, 'a'));
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherOrder, XtermLinkTest, ::testing::Values(",utf8,xterm", ",xterm,utf8"));
+
+TEST(XtermLinkSettingTest, WithoutTheSuffixTheBytesStayAsTheyAre) {
+  ResetRuntimeState();
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Descriptor peer(pair[1]);
+  ::setenv("DOOR_COM1", ("fd:" + std::to_string(pair[0])).c_str(), 1);
+  serial::SetPortNumber(0);
+  serial::OpenPort();
+  EXPECT_FALSE(serial::CallerOnXterm());
+  const std::string bytes = "\x1b[2J" + std::string(80, 'a') + "\x0c";
+  serial::SendString(bytes);
+  serial::DrainOutput();
+  char buffer[256];
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(::read(peer.Get(), buffer, sizeof buffer))), bytes);
+  ResetRuntimeState();
+  ::unsetenv("DOOR_COM1");
+}
+
+}  // namespace
+}  // namespace tolven::platform::port
