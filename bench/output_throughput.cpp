@@ -3,16 +3,20 @@
 // libvterm would take as C1 controls):
 //   - the whole output device (AVATAR recogniser, inline codes, send, local render) for an
 //     ANSI caller, to a port driver that discards,
+//   - the same device into a real link: the fd: link on a socket pair whose other end takes
+//     everything, and that socket pair taking the corpus in plain 4 KiB writes (the limit),
 //   - the local ANSI renderer alone,
 //   - libvterm with its screen layer, 80 x 25, for comparison.
-// Goals: the local renderer at least 3 times libvterm's throughput, the whole device at least
-// as fast as libvterm.
+// Goals: the local renderer at least 3 times libvterm's throughput; the device into the
+// socket pair at least twice libvterm and at least half the device into the discarding port.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "bench/drained_socket.h"
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
 #include "platform/ports/port_driver.h"
@@ -80,7 +84,8 @@ class DiscardingPort : public platform::PortDriver {
   void SetBreak(bool) override {}
 };
 
-void StartAnsiDoor(platform::FakeClock& clock) {
+// The port's driver is the discarding one, or with `link` set the one DOOR_COM1 names.
+void StartAnsiDoor(platform::FakeClock& clock, const std::string& link = {}) {
   ResetRuntimeState();
   platform::SetClock(&clock);  // time stands still: no minutes charged, no idle time-out
   doorrun::Drop.exitInfo.set(doorrun::ExitInfo::statusPage, std::uint8_t{10});
@@ -88,23 +93,68 @@ void StartAnsiDoor(platform::FakeClock& clock) {
   doorrun::Drop.exitInfo.set(doorrun::ExitInfo::baud, std::uint16_t{38400});
   doorrun::Drop.AnsiMode = true;
   doorrun::Door.DoorStarted = true;
-  serial::SetDriverFactory([](std::uint16_t) { return std::make_unique<DiscardingPort>(); });
+  if (link.empty()) {
+    serial::SetDriverFactory([](std::uint16_t) { return std::make_unique<DiscardingPort>(); });
+  } else {
+    ::setenv("DOOR_COM1", link.c_str(), 1);
+  }
   serial::SetPortNumber(0);
   serial::OpenPort();
+  ::unsetenv("DOOR_COM1");
   output::InstallOutputDevice();
+}
+
+void WriteCorpus(std::string_view corpus) {
+  for (std::size_t at = 0; at < corpus.size(); at += kWriteSize) output::Write(corpus.substr(at, kWriteSize));
 }
 
 void WholeDevice(benchmark::State& state) {
   platform::FakeClock clock;
   StartAnsiDoor(clock);
   const std::string_view corpus = Corpus();
-  for (auto _ : state) {
-    for (std::size_t at = 0; at < corpus.size(); at += kWriteSize) output::Write(corpus.substr(at, kWriteSize));
-  }
+  for (auto _ : state) WriteCorpus(corpus);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.size()));
   ResetRuntimeState();
 }
 BENCHMARK(WholeDevice)->Unit(benchmark::kMillisecond);
+
+void WholeDeviceIntoSocketPair(benchmark::State& state) {
+  bench::DrainedSocketPair pair;
+  if (!pair.Valid()) {
+    state.SkipWithError("no socket pair");
+    return;
+  }
+  platform::FakeClock clock;
+  StartAnsiDoor(clock, pair.HandOver());
+  const std::string_view corpus = Corpus();
+  std::uint64_t sent = 0;
+  for (auto _ : state) {
+    WriteCorpus(corpus);
+    serial::DrainOutput();
+    sent += corpus.size();
+    pair.WaitForReceived(sent);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.size()));
+  ResetRuntimeState();  // closes the door's end
+}
+BENCHMARK(WholeDeviceIntoSocketPair)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PlainWritesOf4KiB(benchmark::State& state) {
+  bench::DrainedSocketPair pair;
+  if (!pair.Valid()) {
+    state.SkipWithError("no socket pair");
+    return;
+  }
+  const std::string_view corpus = Corpus();
+  std::uint64_t sent = 0;
+  for (auto _ : state) {
+    bench::PlainWrites(pair, corpus);
+    sent += corpus.size();
+    pair.WaitForReceived(sent);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.size()));
+}
+BENCHMARK(PlainWritesOf4KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LocalRenderer(benchmark::State& state) {
   platform::FakeClock clock;

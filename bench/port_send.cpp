@@ -1,16 +1,12 @@
-// Sending text to the caller: serial::SendString through the fd: link into a socket pair whose
-// other end a reader thread drains. Each byte costs a status request and a transmit call, as
-// on a FOSSIL driver; the goal is at least 200 MB/s.
+// Sending text to the caller: serial::SendString of 255-byte texts through the fd: link into a
+// socket pair whose other end takes everything, beside the same socket pair taking the same
+// bytes in plain 4 KiB writes. The goal: SendString at least as fast as the plain writes.
 #include <benchmark/benchmark.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
-#include "platform/ports/port_link.h"
+#include "bench/drained_socket.h"
 #include "runtime/reset.h"
 #include "runtime/serial/port.h"
 
@@ -18,39 +14,57 @@ namespace {
 
 using namespace tolven;
 
+constexpr int kTextsPerRun = 4096;  // about 1 MiB a run
+
+const std::string& Text() {
+  static const std::string text = [] {
+    std::string t;
+    for (int i = 0; i < 255; ++i) t.push_back(static_cast<char>(' ' + i % 95));
+    return t;
+  }();
+  return text;
+}
+
 void SendStringThroughDescriptorLink(benchmark::State& state) {
   ResetRuntimeState();
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
+  bench::DrainedSocketPair pair;
+  if (!pair.Valid()) {
     state.SkipWithError("no socket pair");
     return;
   }
-  platform::port::Descriptor reader(pair[1]);
-  ::setenv("DOOR_COM1", ("fd:" + std::to_string(pair[0])).c_str(), 1);
+  ::setenv("DOOR_COM1", pair.HandOver().c_str(), 1);
   serial::SetPortNumber(0);
   serial::OpenPort();
-
-  std::atomic<bool> done{false};
-  std::thread drain([&] {
-    char buffer[1 << 16];
-    while (!done.load(std::memory_order_relaxed) && ::read(reader.Get(), buffer, sizeof buffer) > 0) {
-    }
-  });
-
-  std::string text;
-  for (int i = 0; i < 255; ++i) text.push_back(static_cast<char>(' ' + i % 95));
+  std::uint64_t sent = 0;
   for (auto _ : state) {
-    for (int i = 0; i < 64; ++i) serial::SendString(text);
+    for (int i = 0; i < kTextsPerRun; ++i) serial::SendString(Text());
+    serial::DrainOutput();
+    sent += std::uint64_t{kTextsPerRun} * Text().size();
+    pair.WaitForReceived(sent);
   }
-  serial::DrainOutput();
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 64 * 255);
-
-  done = true;
-  ResetRuntimeState();  // closes the door's end, which ends the reader
-  drain.join();
+  state.SetBytesProcessed(static_cast<std::int64_t>(sent));
+  ResetRuntimeState();  // closes the door's end
   ::unsetenv("DOOR_COM1");
 }
-BENCHMARK(SendStringThroughDescriptorLink);
+BENCHMARK(SendStringThroughDescriptorLink)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void PlainWritesOf4KiB(benchmark::State& state) {
+  bench::DrainedSocketPair pair;
+  if (!pair.Valid()) {
+    state.SkipWithError("no socket pair");
+    return;
+  }
+  std::string run;
+  for (int i = 0; i < kTextsPerRun; ++i) run += Text();
+  std::uint64_t sent = 0;
+  for (auto _ : state) {
+    bench::PlainWrites(pair, run);
+    sent += run.size();
+    pair.WaitForReceived(sent);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(sent));
+}
+BENCHMARK(PlainWritesOf4KiB)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

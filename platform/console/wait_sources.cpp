@@ -16,6 +16,7 @@ namespace {
 struct WaitSourceList {
   std::vector<WaitSource*> sources;
   std::vector<pollfd> descriptors;  // kept between waits so a wait allocates nothing
+  std::vector<int> inputOf;         // each source's input descriptor in `descriptors`, or -1
 };
 WaitSourceList Waits;
 
@@ -41,13 +42,20 @@ void WaitOnSources(int timeoutMicroseconds) {
   // Polls draw the console at most every 15 ms; before a wait it shows everything.
   RefreshConsole(true);
   Waits.descriptors.clear();
+  Waits.inputOf.clear();
   for (WaitSource* source : Waits.sources) {
-    if (const int in = source->InputFd(); in >= 0) Waits.descriptors.push_back({in, POLLIN, 0});
+    const int in = source->InputFd();
+    Waits.inputOf.push_back(in >= 0 ? static_cast<int>(Waits.descriptors.size()) : -1);
+    if (in >= 0) Waits.descriptors.push_back({in, POLLIN, 0});
     if (const int out = source->PendingOutputFd(); out >= 0) Waits.descriptors.push_back({out, POLLOUT, 0});
   }
   const int timeoutMilliseconds = timeoutMicroseconds <= 0 ? 0 : (timeoutMicroseconds + 999) / 1000;
-  // EINTR (a signal) ends the wait early, which is what the caller wants: it polls again.
-  sys::Poll(Waits.descriptors.data(), Waits.descriptors.size(), timeoutMilliseconds);
+  // EINTR (a signal) ends the wait early, which is what the caller wants: it polls again. Only
+  // a wait that ran its course tells the sources what it saw.
+  if (sys::Poll(Waits.descriptors.data(), Waits.descriptors.size(), timeoutMilliseconds) < 0) return;
+  for (std::size_t i = 0; i < Waits.sources.size(); ++i) {
+    if (Waits.inputOf[i] >= 0) Waits.sources[i]->AfterWait(Waits.descriptors[Waits.inputOf[i]].revents != 0);
+  }
 }
 
 }  // namespace tolven::platform

@@ -14,6 +14,8 @@ class WaitSource {
   virtual void FlushOutput() = 0;
   // The descriptor to wait on for room to write buffered output, or -1 when nothing is queued.
   virtual int PendingOutputFd() const { return -1; }
+  // After a wait that ran its course: whether the input descriptor showed input or a hang-up.
+  virtual void AfterWait(bool /*inputReady*/) {}
 };
 
 void AddWaitSource(WaitSource* source);

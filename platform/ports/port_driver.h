@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,17 @@ class PortDriver {
   virtual void Deinitialize() = 0;         // releases the port, keeps the call
   virtual std::uint16_t Status() = 0;
   virtual void Transmit(std::uint8_t ch) = 0;  // waits only while the transmit buffer is full
+  // A run of bytes, as a transmit of each after a status request that shows carrier would
+  // send it. A driver with a buffer of its own takes the run at once and checks the carrier
+  // for the run.
+  virtual void TransmitRun(std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t byte : bytes) {
+      if ((Status() & kStatusCarrier) != 0) Transmit(byte);
+    }
+  }
+  // Starts writing out what the transmit buffer holds, without waiting: the program is about
+  // to wait until it is sent. A driver that sends at once has nothing to do.
+  virtual void WriteOut() {}
   virtual std::uint8_t Receive() = 0;          // waits for a byte
   virtual void PurgeOutput() = 0;
   virtual void SetDtr(bool raise) = 0;         // lowering hangs up

@@ -9,7 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "platform/console/clock.h"
 #include "platform/dos/halt.h"
@@ -28,6 +31,27 @@ std::function<void()> SendWaitHook;
 bool IsSocketFd(int fd) {
   struct stat st {};
   return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Set by SIGIO: bytes or a hang-up have arrived on a link that signals its input.
+volatile std::sig_atomic_t InputSignalled = 0;
+extern "C" void OnInputSignal(int) { InputSignalled = 1; }
+
+// Asks the kernel to signal this thread (SIGIO) when bytes or a hang-up arrive on a socket or
+// pipe, so that a status request need not read to find out. The signal comes before the call
+// that caused it returns when that call is this thread's own. False when it cannot be had.
+bool SignalOnInput(int fd, int flags) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode))) return false;
+  static const bool handled = [] {
+    struct sigaction action {};
+    action.sa_handler = OnInputSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGIO, &action, nullptr) == 0;
+  }();
+  const f_owner_ex owner{F_OWNER_TID, ::gettid()};
+  return handled && ::fcntl(fd, F_SETOWN_EX, &owner) == 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK | O_ASYNC) == 0;
 }
 
 }  // namespace
@@ -89,6 +113,7 @@ std::uint16_t DescriptorLink::Initialize() {
     if (outFd_ != inFd_) ::fcntl(outFd_, F_SETFL, outFlags | O_NONBLOCK);
     isSocket_ = IsSocketFd(outFd_);
     isTerminal_ = ::isatty(inFd_) == 1;
+    signalsInput_ = !isTerminal_ && SignalOnInput(inFd_, inFlags);
     if (termios settings{}; isTerminal_ && ::tcgetattr(inFd_, &settings) == 0) {
       savedTerminal_ = settings;
       ::cfmakeraw(&settings);
@@ -96,6 +121,7 @@ std::uint16_t DescriptorLink::Initialize() {
     }
     carrier_ = true;
   }
+  lastLook_ = std::chrono::steady_clock::now();
   AddWaitSource(this);
   initialized_ = true;
   return kFossilSignature;
@@ -116,21 +142,45 @@ void DescriptorLink::RestoreDescriptors() {
   savedTerminal_.reset();
   ::fcntl(inFd_, F_SETFL, savedInFlags_);
   if (outFd_ != inFd_) ::fcntl(outFd_, F_SETFL, savedOutFlags_);
+  signalsInput_ = false;
 }
 
 std::uint16_t DescriptorLink::Status() {
-  if (sentSinceStatus_) {
-    // Right after a transmit: carrier is up and the byte is still in the buffer.
-    sentSinceStatus_ = false;
-    return received_.Empty() ? kStatusCarrier : kStatusCarrier | kStatusInputReady;
-  }
   if (!initialized_) return ReleasedStatus();
-  Poll();
+  switch (LookDue()) {
+    case LookKind::None:
+      break;
+    case LookKind::Input:
+      LookForInput();
+      break;
+    case LookKind::Full:
+      Look();
+      break;
+  }
+  if (statusesSinceTransmit_ < 2) ++statusesSinceTransmit_;
   std::uint16_t status = 0;
   if (carrier_) status |= kStatusCarrier;
   if (!received_.Empty()) status |= kStatusInputReady;
   if (transmit_.Empty()) status |= kStatusOutputEmpty;
   return status;
+}
+
+// While the program sends, the link is looked at in full (output written out) only every
+// kLookEveryBytes or kLookEvery. The status right after a transmit is the sender's own check
+// of the carrier and answers from what the link knows; the one after it (the program polls
+// input between two pieces of output) reads what has arrived. A program that asks again and
+// again without sending waits for something: each request looks in full, unless an idle wait
+// has just looked for it.
+DescriptorLink::LookKind DescriptorLink::LookDue() const {
+  if (!carrier_) return LookKind::None;
+  if (handedSinceLook_ > 0 &&
+      (handedSinceLook_ >= kLookEveryBytes || std::chrono::steady_clock::now() - lastLook_ >= kLookEvery)) {
+    return LookKind::Full;
+  }
+  if (statusesSinceTransmit_ == 0) return LookKind::None;
+  if (quietAfterWait_ && std::chrono::steady_clock::now() - lastLook_ < kLookEvery) return LookKind::None;
+  if (statusesSinceTransmit_ > 1 || handedSinceLook_ == 0) return LookKind::Full;
+  return signalsInput_ && InputSignalled == 0 ? LookKind::None : LookKind::Input;
 }
 
 // A released port (Deinitialize) keeps the call, as a FOSSIL driver's status goes on showing
@@ -145,24 +195,44 @@ std::uint16_t DescriptorLink::ReleasedStatus() {
   return carrier_ ? kStatusCarrier | kStatusOutputEmpty : 0;
 }
 
-void DescriptorLink::Poll() {
-  if (!carrier_) return;
-  const bool wrote = WriteSome();
+void DescriptorLink::LookForInput() {
+  InputSignalled = 0;
   ReadSome();
   if (carrier_ && !LineCarrier()) LoseCarrier();
+}
+
+void DescriptorLink::Look() {
+  handedSinceLook_ = 0;
+  quietAfterWait_ = false;
+  lastLook_ = std::chrono::steady_clock::now();
+  const bool wrote = WriteSome();
+  LookForInput();
   // Stuck output: wait up to a tick for room, so that a loop asking for status until the
   // output is out does not spin.
   if (carrier_ && !wrote && !transmit_.Empty() && !DiscardStuckOutput()) IdleWait();
 }
 
-void DescriptorLink::Transmit(std::uint8_t ch) {
-  if (!initialized_ || !carrier_) return;
-  if (transmit_.Full()) [[unlikely]] {
-    MakeRoom();
-    if (!carrier_) return;
+void DescriptorLink::Transmit(std::uint8_t ch) { TransmitRun({&ch, 1}); }
+
+void DescriptorLink::TransmitRun(std::span<const std::uint8_t> bytes) {
+  if (!initialized_ || !carrier_ || bytes.empty()) return;
+  QueueText(bytes);
+  handedSinceLook_ += bytes.size();
+  statusesSinceTransmit_ = 0;
+  if (transmit_.Size() >= kWriteOutBytes) WriteSome();
+}
+
+void DescriptorLink::QueueRun(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty() && carrier_) {
+    if (transmit_.Full()) [[unlikely]] {
+      MakeRoom();
+      continue;
+    }
+    const std::size_t n = std::min(bytes.size(), transmit_.Room());
+    std::memcpy(transmit_.Tail(), bytes.data(), n);
+    transmit_.Grow(n);
+    bytes = bytes.subspan(n);
   }
-  transmit_.Push(ch);
-  sentSinceStatus_ = true;
 }
 
 // Protocol bytes (telnet) go out with the text, also before Initialize has brought carrier.
@@ -198,7 +268,6 @@ bool DescriptorLink::DiscardStuckOutput() {
   if (!stalledSince_) stalledSince_ = now;
   if (now >= *stalledSince_ && now - *stalledSince_ < kGiveUpTicks) return false;
   transmit_.Clear();
-  sentSinceStatus_ = false;
   return true;
 }
 
@@ -215,7 +284,6 @@ std::uint8_t DescriptorLink::Receive() {
 
 void DescriptorLink::PurgeOutput() {
   transmit_.Clear();
-  sentSinceStatus_ = false;
   if (isTerminal_ && carrier_) ::tcflush(outFd_, TCOFLUSH);
 }
 
@@ -270,15 +338,24 @@ void DescriptorLink::FlushOutput() {
   if (initialized_ && carrier_) WriteSome();
 }
 
+void DescriptorLink::WriteOut() {
+  if (initialized_ && carrier_) Look();
+}
+
+// A wait that saw neither input nor a hang-up, with nothing left to send, has done what a look
+// does: its sources wrote out their output just before it.
+void DescriptorLink::AfterWait(bool inputReady) {
+  handedSinceLook_ = 0;
+  quietAfterWait_ = !inputReady && initialized_ && transmit_.Empty();
+  if (quietAfterWait_) lastLook_ = std::chrono::steady_clock::now();
+}
+
 void DescriptorLink::LoseCarrier() {
   carrier_ = false;
-  sentSinceStatus_ = false;
   transmit_.Clear();
 }
 
 bool DescriptorLink::WriteSome() {
-  // What the last transmit left behind is about to change: the next status looks again.
-  sentSinceStatus_ = false;
   bool wrote = false;
   while (carrier_ && !transmit_.Empty()) {
     const ssize_t n = isSocket_ ? sys::Send(outFd_, transmit_.Data(), transmit_.Size(), MSG_NOSIGNAL)
@@ -308,10 +385,14 @@ void DescriptorLink::WriteAll() {
 void DescriptorLink::ReadSome() {
   if (!carrier_) return;
   if (received_.Room() == 0) received_.Compact();
+  // What does not fit stays in the descriptor, and no further signal comes for it.
+  if (received_.Room() == 0) InputSignalled = 1;
   while (carrier_ && received_.Room() > 0) {
     std::uint8_t bytes[kReceiveBufferSize];
-    const ssize_t n = sys::Read(inFd_, bytes, received_.Room());
+    const std::size_t room = received_.Room();
+    const ssize_t n = sys::Read(inFd_, bytes, room);
     if (n > 0) {
+      if (static_cast<std::size_t>(n) == room) InputSignalled = 1;
       Received(bytes, static_cast<std::size_t>(n));
       return;
     }

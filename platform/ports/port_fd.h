@@ -1,19 +1,22 @@
 // A caller link on descriptors: the base of every driver. It keeps the FOSSIL driver's
-// transmit buffer and a receive buffer, and it talks to the descriptors only when the program
-// polls or waits:
-//  - Transmit appends to the buffer; it writes only when the buffer is full.
-//  - A status request right after a transmit answers from what the link already knows, so a
-//    program sending text pays one status and one transmit call per byte and no system call.
-//    A status request with no transmit since the last one is a poll: it writes out what is
-//    buffered, reads what has arrived and notices a hang-up.
-//  - As a wait source the link writes out its buffer before every idle wait and wakes the
-//    wait when the caller's bytes arrive.
+// transmit buffer and a receive buffer, and it talks to the descriptors as seldom as it can:
+//  - Transmit and TransmitRun append to the buffer, which is written out once it holds
+//    kWriteOutBytes, whenever the program waits (as a wait source) or waits for the output
+//    (WriteOut), and when the link is released.
+//  - A status request looks at the link (writes out what is buffered, reads what has arrived,
+//    notices a hang-up) unless the program is sending: while bytes are being handed over, it
+//    answers from what the link knows and looks only every kLookEveryBytes bytes or
+//    kLookEvery of time. So a key that has reached the link is seen before the program has
+//    sent more than that, and output that is not followed by a wait goes out as late as that.
+//  - An idle wait that found the link quiet stands for a look: the key-wait loop makes no
+//    system call of its own between waits.
 // Carrier is present from Initialize until the peer closes (a read of 0), the descriptor
 // reports the other side gone (EPIPE, ECONNRESET, EIO) or the link is hung up.
 #pragma once
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,7 +37,9 @@ class DescriptorLink : public PortDriver, public WaitSource {
   std::uint16_t Initialize() override;
   void Deinitialize() override;
   std::uint16_t Status() override;
-  void Transmit(std::uint8_t ch) override;
+  void Transmit(std::uint8_t ch) final;
+  void TransmitRun(std::span<const std::uint8_t> bytes) final;
+  void WriteOut() override;
   std::uint8_t Receive() override;
   void PurgeOutput() override;
   void SetDtr(bool raise) override;
@@ -45,6 +50,11 @@ class DescriptorLink : public PortDriver, public WaitSource {
   int InputFd() const override;
   void FlushOutput() override;
   int PendingOutputFd() const override;
+  void AfterWait(bool inputReady) override;
+
+  static constexpr std::size_t kWriteOutBytes = 8192;
+  static constexpr std::size_t kLookEveryBytes = 4096;
+  static constexpr std::chrono::milliseconds kLookEvery{2};
 
  protected:
   // The descriptors the link runs on; owned ones become the link's at Initialize and are
@@ -63,7 +73,11 @@ class DescriptorLink : public PortDriver, public WaitSource {
   // Ends the call: shuts a socket down, closes a terminal.
   virtual void HangUpLine();
 
+  // The caller's text on its way into the transmit buffer. A kind of link that must change it
+  // (telnet doubles IAC) overrides this and queues what it makes with QueueRun.
+  virtual void QueueText(std::span<const std::uint8_t> text) { QueueRun(text); }
   // Appends to the transmit buffer, writing out first while it is full.
+  void QueueRun(std::span<const std::uint8_t> bytes);
   void Queue(std::uint8_t byte);
   void QueueKey(std::uint8_t key) { received_.Push(key); }
   void Fail(std::string_view why) const { SetPortSetupError(link_, why); }
@@ -75,7 +89,10 @@ class DescriptorLink : public PortDriver, public WaitSource {
   bool IsTerminal() const { return isTerminal_; }
 
  private:
-  void Poll();
+  enum class LookKind { None, Input, Full };
+  LookKind LookDue() const;
+  void LookForInput();
+  void Look();
   std::uint16_t ReleasedStatus();
   void MakeRoom();  // waits until the transmit buffer has room or carrier is gone
   void WaitForRoom();
@@ -91,9 +108,15 @@ class DescriptorLink : public PortDriver, public WaitSource {
   bool adopt_ = false;
   Descriptor ownedIn_, ownedOut_;
   bool isSocket_ = false, isTerminal_ = false;
+  bool signalsInput_ = false;  // SIGIO tells of input and hang-ups
   bool initialized_ = false, carrier_ = false, hungUp_ = false;
-  bool sentSinceStatus_ = false;
   std::optional<std::uint32_t> stalledSince_;  // tick count since which nothing went out
+  // Bytes handed over since the link was last looked at, and when that was. A look that an
+  // idle wait made (it found the link quiet) may be answered from until kLookEvery is up.
+  std::size_t handedSinceLook_ = 0;
+  int statusesSinceTransmit_ = 2;  // counts to 2
+  std::chrono::steady_clock::time_point lastLook_{};
+  bool quietAfterWait_ = false;
   int savedInFlags_ = 0, savedOutFlags_ = 0;
   std::optional<termios> savedTerminal_;
   TransmitBuffer transmit_;

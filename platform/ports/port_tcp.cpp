@@ -204,16 +204,6 @@ class TelnetLink final : public DescriptorLink {
         protocol_([this](const std::uint8_t* bytes, std::size_t n) { ToClient(bytes, n); },
                   [this](const std::uint8_t* bytes, std::size_t n) { ToDoor(bytes, n); }) {}
 
-  void Transmit(std::uint8_t ch) override {
-    if (ch == kIac) {
-      DescriptorLink::Transmit(kIac);
-    } else if (ch == '\r' && !protocol_.BinaryToClient()) {
-      DescriptorLink::Transmit('\r');
-      ch = 0;
-    }
-    DescriptorLink::Transmit(ch);
-  }
-
   void SetBreak(bool on) override {
     if (on && Carrier()) {
       Queue(kIac);
@@ -231,6 +221,25 @@ class TelnetLink final : public DescriptorLink {
   }
 
   void Received(const std::uint8_t* bytes, std::size_t n) override { protocol_.FromClient(bytes, n); }
+
+  // IAC is doubled, and outside binary mode a CR is followed by NUL; runs between such bytes
+  // are queued as they are.
+  void QueueText(std::span<const std::uint8_t> text) override {
+    const bool binary = protocol_.BinaryToClient();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::uint8_t ch = text[i];
+      if (ch == kIac) {
+        QueueRun(text.subspan(start, i + 1 - start));
+        start = i;  // the IAC again, at the head of the next run
+      } else if (ch == '\r' && !binary) {
+        QueueRun(text.subspan(start, i + 1 - start));
+        Queue(0);
+        start = i + 1;
+      }
+    }
+    QueueRun(text.subspan(start));
+  }
 
  private:
   void ToClient(const std::uint8_t* bytes, std::size_t n) {

@@ -1,5 +1,8 @@
 #include "platform/ports/port_utf8.h"
 
+#include <algorithm>
+#include <array>
+
 #include "platform/console/cp437.h"
 #include "platform/ports/port_link.h"
 
@@ -26,20 +29,34 @@ class Utf8Link final : public PortDriver {
     return status;
   }
 
-  void Transmit(std::uint8_t ch) override {
-    if (ch < 0x80) {
-      link_->Transmit(ch);
-      return;
+  void Transmit(std::uint8_t ch) override { TransmitRun({&ch, 1}); }
+
+  // The run goes on as one run of its UTF-8 form, a piece at a time.
+  void TransmitRun(std::span<const std::uint8_t> bytes) override {
+    std::array<std::uint8_t, 3 * kPiece> encoded;
+    while (!bytes.empty()) {
+      const std::span<const std::uint8_t> piece = bytes.first(std::min(bytes.size(), kPiece));
+      bytes = bytes.subspan(piece.size());
+      std::size_t n = 0;
+      for (const std::uint8_t ch : piece) {
+        if (ch < 0x80) {
+          encoded[n++] = ch;
+          continue;
+        }
+        const char32_t c = Cp437ToUnicode(ch);
+        if (c < 0x800) {
+          encoded[n++] = static_cast<std::uint8_t>(0xC0 | (c >> 6));
+        } else {
+          encoded[n++] = static_cast<std::uint8_t>(0xE0 | (c >> 12));
+          encoded[n++] = static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F));
+        }
+        encoded[n++] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+      }
+      link_->TransmitRun(std::span<const std::uint8_t>(encoded.data(), n));
     }
-    const char32_t c = Cp437ToUnicode(ch);
-    if (c < 0x800) {
-      link_->Transmit(static_cast<std::uint8_t>(0xC0 | (c >> 6)));
-    } else {
-      link_->Transmit(static_cast<std::uint8_t>(0xE0 | (c >> 12)));
-      link_->Transmit(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-    }
-    link_->Transmit(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
   }
+
+  void WriteOut() override { link_->WriteOut(); }
 
   std::uint8_t Receive() override {
     // Without carrier the link answers 0 at once, which ends any sequence.
@@ -58,6 +75,8 @@ class Utf8Link final : public PortDriver {
   }
 
  private:
+  static constexpr std::size_t kPiece = 512;
+
   void Decode(std::uint8_t byte) {
     const std::optional<char32_t> c = decoder_.Feed(byte);
     if (!c) return;

@@ -80,15 +80,16 @@ void SendChar(std::uint8_t ch) {
   driver->Transmit(ch);
 }
 
-// SendChar for each byte; the driver and the local-mode flag cannot change on the way.
+// SendChar for each byte, handed to the driver as one run: the driver and the local-mode flag
+// cannot change on the way. In local mode every byte is dropped after its status request.
 void SendString(std::string_view s) {
   platform::PortDriver* driver = Driver();
-  if (driver == nullptr) return;
-  const bool local = doorrun::Door.LocalMode;
-  for (char ch : s) {
-    if ((driver->Status() & platform::kStatusCarrier) == 0 || local) continue;
-    driver->Transmit(static_cast<std::uint8_t>(ch));
+  if (driver == nullptr || s.empty()) return;
+  if (doorrun::Door.LocalMode) {
+    for (std::size_t i = 0; i < s.size(); ++i) driver->Status();
+    return;
   }
+  driver->TransmitRun({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
 }
 
 std::uint8_t ReadChar() {
@@ -101,7 +102,9 @@ bool CharReady() { return (PortStatus() & platform::kStatusInputReady) != 0; }
 bool CarrierPresent() { return (PortStatus() & platform::kStatusCarrier) != 0; }
 
 void DrainOutput() {
-  if (Driver() == nullptr) return;
+  platform::PortDriver* driver = Driver();
+  if (driver == nullptr) return;
+  driver->WriteOut();
   while ((PortStatus() & kDrainMask) == platform::kStatusCarrier) {
   }
 }
