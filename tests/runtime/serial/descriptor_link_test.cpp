@@ -91,6 +91,35 @@ TEST_F(DescriptorLinkTest, OutputEmptyOnlyOnceTheBufferIsOut) {
   EXPECT_EQ(ReadAvailable(caller.Get()), "x");
 }
 
+// Between two pieces of output the program checks the carrier and then asks for a key, as the
+// output device does after every transfer.
+TEST_F(DescriptorLinkTest, AKeyTypedDuringOutputIsSeenAtTheNextPoll) {
+  SendString("page one");
+  EXPECT_TRUE(CarrierPresent());
+  EXPECT_FALSE(CharReady());
+  ASSERT_EQ(::write(caller.Get(), "s", 1), 1);
+  SendString(" goes on");
+  EXPECT_TRUE(CarrierPresent());
+  ASSERT_TRUE(CharReady());
+  EXPECT_EQ(ReadChar(), 's');
+}
+
+TEST_F(DescriptorLinkTest, KeysBeyondTheReceiveBufferAreFoundAtTheNextPoll) {
+  std::string flood;
+  for (int i = 0; i < 6000; ++i) flood.push_back(static_cast<char>('a' + i % 26));
+  ASSERT_EQ(::write(caller.Get(), flood.data(), flood.size()), static_cast<ssize_t>(flood.size()));
+  SendString("x");
+  EXPECT_TRUE(CarrierPresent());
+  ASSERT_TRUE(CharReady());
+  std::string keys;
+  for (std::size_t i = 0; i < platform::port::kReceiveBufferSize; ++i) keys.push_back(static_cast<char>(ReadChar()));
+  SendString("x");
+  EXPECT_TRUE(CarrierPresent());
+  ASSERT_TRUE(CharReady()) << "the rest waits in the link";
+  while (keys.size() < flood.size()) keys.push_back(static_cast<char>(ReadChar()));
+  EXPECT_TRUE(keys == flood);
+}
+
 TEST_F(DescriptorLinkTest, CallerKeysArriveOneByOne) {
   EXPECT_FALSE(CharReady());
   ASSERT_EQ(::write(caller.Get(), "ab\r", 3), 3);
