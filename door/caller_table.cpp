@@ -31,10 +31,21 @@ constexpr std::string_view kNoCallsLine = "               No Calls yet ! You`re 
 
 util::Text TablePath() { return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.DAT"); }
 
-// Each node builds into its own temporary file, so two nodes building at once never mix.
+// Each door builds into a temporary file of its own process, so no two doors building at once
+// (on two nodes or on one) ever share one.
 util::Text TemporaryTablePath() {
-  return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.$", util::HexByte(doorrun::Door.NodeNumber));
+  return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.$", util::NumText(static_cast<std::int32_t>(dos::ProcessNumber())));
 }
+
+// The temporary file goes again unless the build handed it over as the table, so a build that
+// fails (a full disk, a missing user file) leaves nothing behind.
+struct TemporaryTable {
+  util::Text path = TemporaryTablePath();
+  bool handedOver = false;
+  ~TemporaryTable() {
+    if (!handedOver) static_cast<void>(dos::DeleteFile(path));
+  }
+};
 
 std::string_view FieldText(const std::uint8_t* bytes, util::TextField field) {
   const std::size_t length = std::min<std::size_t>(bytes[field.at], field.capacity);
@@ -160,14 +171,14 @@ std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const
 
 void BuildCallerTable() {
   static_cast<void>(CallerTable.TableFile.Close());
-  const util::Text temporaryPath = TemporaryTablePath();
+  TemporaryTable temporary;
+  // A file of that name is one an earlier process of the same number left behind.
+  static_cast<void>(dos::DeleteFile(temporary.path));
   dos::File table;
-  dos::OrRunError(table.Create(temporaryPath, CallerEntry::kSize));
+  dos::OrRunError(table.CreateNew(temporary.path, CallerEntry::kSize));
 
   dos::File users;
   if (users.Open(ControlSettings.usersFile, dos::kReadShared, UserRecord::kSize) != dos::Error::Ok) {
-    static_cast<void>(table.Close());
-    static_cast<void>(dos::DeleteFile(temporaryPath));
     FatalNotFound("USERS.BBS");
   }
   std::vector<UserRecord> records(kUsersPerRead);
@@ -186,7 +197,12 @@ void BuildCallerTable() {
   }
   static_cast<void>(users.Close());
   dos::OrRunError(table.Close());
-  dos::OrRunError(dos::RenameFile(temporaryPath, TablePath()));
+  // Another door that has just put its own table in place wins the race: its table is as good.
+  if (const dos::Error renamed = dos::RenameFile(temporary.path, TablePath()); renamed != dos::Error::Ok) {
+    if (!dos::FindFirst(TablePath())) dos::OrRunError(renamed);
+  } else {
+    temporary.handedOver = true;
+  }
   dos::OrRunError(CallerTable.TableFile.Open(TablePath(), dos::kReadShared, CallerEntry::kSize));
 }
 

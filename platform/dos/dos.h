@@ -183,6 +183,8 @@ std::string GetEnv(std::string_view name);
 
 // The program file in DOS form (the executable as the kernel knows it).
 std::string ProgramFile();
+// The running program's process number, for file names private to it.
+unsigned ProcessNumber();
 
 // Where a child's standard input, output and error go: the door's own (where a caller on a
 // stdio link is), or the sysop's terminal (the DOS shell).

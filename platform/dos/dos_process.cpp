@@ -72,6 +72,8 @@ std::string GetEnv(std::string_view name) {
   return {};
 }
 
+unsigned ProcessNumber() { return static_cast<unsigned>(getpid()); }
+
 std::string ProgramFile() {
   char buffer[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -172,5 +172,41 @@ TEST(ReliabilityNodes, EightNodesPageThroughTheListAtOnceWhileTheTableIsBuilt) {
   RecordProperty("table_looks", tableLooks);
 }
 
+// Two doors on one node (the same caller on line 1 twice, as when a BBS starts a door for a
+// node whose last door has not ended yet) build the missing caller table at the same moment:
+// each builds in a temporary file of its own, and neither ends with a run-time error.
+TEST(ReliabilityNodes, TwoDoorsOnOneNodeBuildTheTableAtOnce) {
+  ReliabilityBbs bbs(2);
+  BbsFixture& files = bbs.Files();
+  files.WriteExitInfo(
+      [](ExitInfo& e) {
+        e.set(ExitInfo::baud, std::uint16_t{2400});
+        e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
+      },
+      ReliabilityBbs::DropFile(2));
+  const std::string table = bbs.ExpectedTable();
+  for (int round = 1; round <= 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::filesystem::remove(files.Path("TOLVEN.DAT"));
+    std::vector<DoorResult> results(2);
+    std::latch start(2);
+    std::vector<std::thread> doors;
+    for (int dir = 1; dir <= 2; ++dir) {
+      doors.emplace_back([&, dir] {
+        start.arrive_and_wait();
+        DoorProcess door(bbs.Door(dir));
+        if (door.WaitForCallerText(PageMarker(1))) door.Send("Q");
+        results[dir - 1] = door.Wait();
+      });
+    }
+    for (std::thread& t : doors) t.join();
+    for (const DoorResult& result : results) EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(bbs.Log().find("Runtime error"), std::string::npos) << bbs.Log();
+    EXPECT_EQ(files.ReadFile("TOLVEN.DAT"), table);
+    for (const auto& entry : std::filesystem::directory_iterator(files.Dir()))
+      EXPECT_EQ(entry.path().filename().string().rfind("TOLVEN.$", 0), std::string::npos) << entry.path();
+  }
+}
+
 }  // namespace
 }  // namespace tolven::reliability

@@ -1,6 +1,8 @@
 #include "runtime/bbsfiles/node_files.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -121,6 +123,20 @@ TEST_F(NodeFilesTest, ActivityFileGoesToTheSemaphoreDirectory) {
   EXPECT_EQ(bbs_.ReadFile("SEM/UserDoes.3"), "Using a door\r\n");
   ClearActivity();
   EXPECT_FALSE(bbs_.Exists("SEM/UserDoes.3"));
+}
+
+// A symlink planted as the activity file makes no write through it: the file the link names
+// keeps its bytes, and the end removes the planted name.
+TEST_F(NodeFilesTest, ActivityFileIsNeverWrittenThroughASymlink) {
+  bbs_.WriteText("VICTIM", "precious");
+  ASSERT_EQ(::symlink(bbs_.Path("VICTIM").c_str(), bbs_.Path("UserDoes.3").c_str()), 0);
+  Config.bbsConfig.set(BbsConfig::multiLine, true);
+  Door.NodeNumber = 3;
+  SetActivity("Using a door");
+  EXPECT_EQ(bbs_.ReadFile("VICTIM"), "precious");
+  ClearActivity();
+  EXPECT_FALSE(std::filesystem::is_symlink(bbs_.Path("UserDoes.3")));
+  EXPECT_EQ(bbs_.ReadFile("VICTIM"), "precious");
 }
 
 TEST_F(NodeFilesTest, PagingStateFromTheFile) {
