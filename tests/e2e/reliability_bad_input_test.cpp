@@ -4,9 +4,11 @@
 // endless ESC [ sequences, and keys much faster than the door reads them. Each case has its
 // defined result; none may crash, hang past its time limit or damage a BBS file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -61,7 +63,7 @@ std::string RandomBytes(std::size_t n, std::uint32_t seed) {
 std::map<std::string, std::string> Snapshot(const BbsFixture& files) {
   std::map<std::string, std::string> snapshot;
   for (std::string_view name : kBbsFiles)
-    if (files.Exists(name)) snapshot[std::string(name)] = files.ReadFile(name);
+    if (std::filesystem::is_regular_file(files.Path(name))) snapshot[std::string(name)] = files.ReadFile(name);
   return snapshot;
 }
 
@@ -164,6 +166,34 @@ std::vector<Case> BbsFileCases() {
   return cases;
 }
 
+// A FIFO in place of a BBS file (nobody ever writes into it): it cannot be opened, so each
+// file's "cannot open" result follows, at once. (A control file or call log that exists but
+// cannot be opened fails at its first read: file not open.)
+std::vector<Case> FifoCases() {
+  const auto fifo = [](std::string name) {
+    return [name](ReliabilityBbs& bbs) {
+      std::filesystem::remove(bbs.Files().Path(name));
+      ASSERT_EQ(::mkfifo(bbs.Files().Path(name).c_str(), 0600), 0);
+    };
+  };
+  const auto withoutTable = [fifo](std::string name) {
+    return [=](ReliabilityBbs& bbs) {
+      std::filesystem::remove(bbs.Files().Path("TOLVEN.DAT"));
+      fifo(name)(bbs);
+    };
+  };
+  return {
+      {"CONFIG.RA is a FIFO", fifo("CONFIG.RA"), End::Message, "No BBS system detected"},
+      {"NODE1/EXITINFO.BBS is a FIFO", fifo("NODE1/EXITINFO.BBS"), End::Message, "Error opening EXITINFO.BBS! (READ)"},
+      {"USERON.BBS is a FIFO", fifo("USERON.BBS"), End::List},
+      {"ENGLISH.RAL is a FIFO", fifo("ENGLISH.RAL"), End::List, {}, "Q", "Unable to open any .RAL file"},
+      {"TOLVEN.CTL is a FIFO", fifo("TOLVEN.CTL"), End::RunError, "103"},
+      {"LASTCALL.BBS is a FIFO", fifo("LASTCALL.BBS"), End::RunError, "103"},
+      {"USERS.BBS is a FIFO and the table is missing", withoutTable("USERS.BBS"), End::NotFound, "USERS.BBS"},
+      {"TOLVEN.DAT is a FIFO", fifo("TOLVEN.DAT"), End::List},
+  };
+}
+
 std::vector<std::string> ControlLines() {
   return {"; users", "", "; excluded", "", "; handles", "H", "3", "11", "9", "14", "Visitor_10", "Member_50"};
 }
@@ -257,7 +287,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 TEST(ReliabilityBadInput, EveryCaseEndsAsDefined) {
   std::vector<Case> cases = BbsFileCases();
-  for (auto* more : {&ControlFileCases, &CallerCases}) {
+  for (auto* more : {&FifoCases, &ControlFileCases, &CallerCases}) {
     std::vector<Case> extra = (*more)();
     cases.insert(cases.end(), extra.begin(), extra.end());
   }
