@@ -240,8 +240,8 @@ TEST_F(ReliabilityFaults, LanguageFileWithDamagedStartsGivesEmptyTexts) {
   }
 }
 
-// The door cannot create files in its own directory (read-only; a user who may write anywhere
-// meets a directory standing where the door's new table file would go). A table already there
+// The door cannot create files in its own directory (read-only, also for a door run as root).
+// A table already there
 // is shown; building one fails as a run-time error that the log names. Either way the drop
 // file goes back and the table and the BBS's files stay as they were.
 TEST_F(ReliabilityFaults, ProgramDirectoryWhereNothingCanBeCreated) {
@@ -259,13 +259,10 @@ TEST_F(ReliabilityFaults, ProgramDirectoryWhereNothingCanBeCreated) {
     } else {
       std::filesystem::remove(Files().Path("TOLVEN.DAT"));
     }
-    const bool root = ::geteuid() == 0;
-    if (root) {
-      std::filesystem::create_directory(Files().Path("TOLVEN.$01"));
-    } else {
-      ::chmod(Files().Dir().c_str(), 0555);
-    }
-    DoorProcess door(bbs_.Door(1));
+    ::chmod(Files().Dir().c_str(), 0555);
+    DoorProcessOptions options = bbs_.Door(1);
+    options.withFileModesForRoot = true;
+    DoorProcess door(options);
     const bool listShown = door.WaitForCallerText(PageMarker(1));
     for (int page = 2; listShown && page <= kPages; ++page) {
       door.Send(">");
@@ -273,11 +270,7 @@ TEST_F(ReliabilityFaults, ProgramDirectoryWhereNothingCanBeCreated) {
     }
     door.Send("Q");
     const DoorResult result = door.Wait(std::chrono::seconds(20));
-    if (root) {
-      std::filesystem::remove(Files().Path("TOLVEN.$01"));
-    } else {
-      ::chmod(Files().Dir().c_str(), 0755);
-    }
+    ::chmod(Files().Dir().c_str(), 0755);
 
     // The last call is a first-time caller's, so the end rebuilds the table: that fails too.
     EXPECT_EQ(listShown, c.tablePresent);

@@ -29,6 +29,9 @@ struct DoorProcessOptions {
   std::string callerVariable = "DOOR_COM1";
   int callerFd = 3;                        // the descriptor number the program gets
   long long fileSizeLimit = -1;            // bytes (RLIMIT_FSIZE, as `ulimit -f`); -1: none set
+  // Run as root, the program still cannot write where file modes forbid it (it goes without
+  // CAP_DAC_OVERRIDE), as an ordinary user's could not.
+  bool withFileModesForRoot = false;
 };
 
 struct DoorResult {
