@@ -65,7 +65,7 @@ void StartDoorFor(std::uint8_t setup, fuzz::DiscardingPort& port) {
   input::HotKeys.InactivityHook = input::DefaultInactivityHook;
   // Node messages and files named by Ctrl-K "!" are never opened from fuzz text.
   output::Codes.UntrustedText = true;
-  input::ShowStatusPage(static_cast<std::uint8_t>(10 + std::min(setup >> 4, 10)));
+  input::RedrawStatusPage(static_cast<std::uint8_t>(std::min(setup >> 4, 10)));
 }
 
 }  // namespace

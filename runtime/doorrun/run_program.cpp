@@ -162,7 +162,7 @@ void RunProgram(std::string_view commandLine, ProgramKind kind) {
 
   ReadExitInfo();
   if (expansion.clearWantsChat) Drop.exitInfo.set(ExitInfo::wantsChat, false);
-  input::ShowStatusPage(static_cast<std::uint8_t>(Drop.exitInfo.get(ExitInfo::statusPage) + 10));
+  input::RedrawStatusPage(Drop.exitInfo.get(ExitInfo::statusPage));
   input::Watch.TimeFrozen = wasFrozen;
   if (onStatus == 255) Node.NodeRecord.set(UserOnRecord::onStatusText, onStatusText);
   Node.NodeRecord.set(UserOnRecord::onStatus, onStatus);

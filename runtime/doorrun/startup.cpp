@@ -125,7 +125,7 @@ void StartDoor() {
 
   output::InstallOutputDevice();
   input::DoorRunWatch();
-  input::ShowStatusPage(static_cast<std::uint8_t>(Drop.exitInfo.get(ExitInfo::statusPage) + 10));
+  input::RedrawStatusPage(Drop.exitInfo.get(ExitInfo::statusPage));
   input::HotKeys.TimeWarningHook = input::DefaultTimeWarningHook;
   input::HotKeys.InactivityHook = input::DefaultInactivityHook;
   // A caller who takes no output keeps the watch running, so time and the sysop still rule.

@@ -41,7 +41,6 @@ using doorrun::UserRecord;
 constexpr std::uint8_t kBackspace = 0x08, kEnter = 0x0D, kEsc = 0x1B;
 
 std::uint8_t CurrentPage() { return Drop.exitInfo.get(ExitInfo::statusPage); }
-void RedrawStatusPage() { ShowStatusPage(static_cast<std::uint8_t>(CurrentPage() + 10)); }
 
 // One key of the local keyboard, read directly. An extended key's scan code is read with it
 // and the key answered as 0, so that a scan code is never taken for a letter or digit.
@@ -109,7 +108,7 @@ void PagingOptions() {
       break;
     }
   }
-  RedrawStatusPage();
+  RedrawStatusPage(CurrentPage());
 }
 
 void ChangeSecurity() {
@@ -132,7 +131,7 @@ void ChangeSecurity() {
     firstKey = false;
   } while (key != kEnter && key != kEsc);
   if (key == kEnter) bbsfiles::ApplySecurityLevel(static_cast<std::uint16_t>(value));
-  RedrawStatusPage();
+  RedrawStatusPage(CurrentPage());
 }
 
 void SendRandomCharacters() {
@@ -194,7 +193,7 @@ void LockOutCaller() {
 
 void ToggleSysopNext() {
   Drop.exitInfo.set(ExitInfo::sysopNext, !Drop.exitInfo.get(ExitInfo::sysopNext));
-  ShowStatusPage(11);
+  ShowStatusPage(1, PageRedraw::Always);
 }
 
 void AddMinute() {

@@ -35,12 +35,15 @@ constexpr std::uint8_t kF1 = 0x3B, kF8 = 0x42, kF9 = 0x43, kF10 = 0x44;
 void RunHotKey(const std::function<void()>& handler) {
   struct Guard {
     util::Text savedStopKeys = output::Device.StopKeys;
+    bool savedStopped = output::Device.Stopped;
     Guard() {
       HotKeys.HotKeysEnabled = false;
       output::Device.StopKeys.clear();
+      output::Device.Stopped = false;
     }
     ~Guard() {
       output::Device.StopKeys = savedStopKeys;
+      output::Device.Stopped = savedStopped;
       HotKeys.HotKeysEnabled = true;
     }
   } guard;
@@ -67,8 +70,7 @@ void ReadLocalKey() {
       Keys.LocalKeyBuffer.push_back(Char(scanCode));
     }
   }
-  // The page number plus 10: a forced redraw.
-  if (functionKey) ShowStatusPage(static_cast<std::uint8_t>(scanCode - 0x30));
+  if (functionKey) ShowStatusPage(static_cast<std::uint8_t>(scanCode - kF1 + 1), PageRedraw::Always);
 }
 
 // Reads one key of the caller: the first byte and, for a sequence, the bytes after it as the

@@ -169,11 +169,10 @@ PageLines BuildPage(std::uint8_t page) {
 
 }  // namespace
 
-void ShowStatusPage(std::uint8_t p) {
+void ShowStatusPage(std::uint8_t p, PageRedraw redraw) {
   auto& info = Drop.exitInfo;
   const std::uint8_t current = info.get(ExitInfo::statusPage);
-  if (p == current) return;
-  if (p > 10) p = static_cast<std::uint8_t>(p - 10);
+  if (redraw == PageRedraw::WhenChanged && p == current) return;
   if (p == 0 || p > 10) return;
 
   const PageLines lines = BuildPage(p);
@@ -203,6 +202,14 @@ void ShowStatusPage(std::uint8_t p) {
   }
   platform::GotoXY(x, y);
   info.set(ExitInfo::statusPage, p);
+}
+
+void RedrawStatusPage(std::uint8_t page) {
+  if (page == 0) {
+    ShowStatusPage(kPageOff);
+  } else {
+    ShowStatusPage(page, PageRedraw::Always);
+  }
 }
 
 int CallerAge() {

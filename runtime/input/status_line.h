@@ -16,7 +16,13 @@ struct StatusLineState {
 };
 extern StatusLineState StatusLine;
 
-void ShowStatusPage(std::uint8_t p);  // p > 10: forced redraw of page p - 10
+// Shows status page `page` (1 to 10; other values are ignored). The page in force is drawn
+// again only when asked for.
+enum class PageRedraw { WhenChanged, Always };
+void ShowStatusPage(std::uint8_t page, PageRedraw redraw = PageRedraw::WhenChanged);
+// Draws `page` again, as when the screen under the status line changed; 0 (no page shown
+// yet) is page 10.
+void RedrawStatusPage(std::uint8_t page);
 int CallerAge();
 // The list program's titleLine and creditLine, shown on page 6. Page 7 shows the caller's
 // session: the EMSI software and requests, and the EMSI, RIP and error-free marks.

@@ -54,7 +54,7 @@ void ChargeMinutes() {
     ChangeTime(-1);
     const std::uint16_t left = Drop.exitInfo.get(ExitInfo::timeLeft);
     if (HotKeys.TimeWarningHook) HotKeys.TimeWarningHook(left);
-    ShowStatusPage(static_cast<std::uint8_t>(Drop.exitInfo.get(ExitInfo::statusPage) + 10));
+    RedrawStatusPage(Drop.exitInfo.get(ExitInfo::statusPage));
     if (left == 0 || left > 60000) platform::Halt(0);
   }
 }

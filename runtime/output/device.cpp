@@ -29,21 +29,17 @@ DeviceState Device;
 
 namespace {
 
-constexpr char kStopped = '\0';
-constexpr char kCtrlF = 0x06;
-constexpr char kCtrlK = 0x0B;
-
 // Bytes that the AVATAR recogniser and the inline code interpreter both give back unchanged
-// when neither is gathering anything.
-constexpr std::array<bool, 256> MakePassesUnchanged() {
+// when neither is gathering anything, as they answer it.
+std::array<bool, 256> MakePassesUnchanged() {
   std::array<bool, 256> t{};
-  t.fill(true);
-  for (std::uint8_t b : {0x0C, 0x16, 0x19}) t[b] = false;                    // AVATAR lead-ins
-  t['`'] = false;                                                             // backtick codes
-  for (std::uint8_t b : {0x01, 0x06, 0x07, 0x0B, 0x17, 0x18, 0x1A}) t[b] = false;  // control codes
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    t[byte] = AvatarPassesUnchanged(byte) && PassesUnchanged(byte);
+  }
   return t;
 }
-constexpr auto kPassesUnchanged = MakePassesUnchanged();
+const std::array<bool, 256> kPassesUnchanged = MakePassesUnchanged();
 
 // The door's screen sink: the caller's link, the device itself and the status page.
 class DoorSink : public ScreenSink {
@@ -55,14 +51,7 @@ class DoorSink : public ScreenSink {
 DoorSink TheDoorSink;
 ScreenSink* SinkInUse = &TheDoorSink;
 
-bool Stopped() { return !Device.StopKeys.empty() && Device.StopKeys[0] == kStopped; }
-
-bool StagesIdle() {
-  const CodesState& c = Codes;
-  return Device.StopKeys.empty() && Avatar.AvatarBuffer.empty() && c.CodeBuffer.empty() && !c.PendingCtrlF &&
-         !c.PendingCtrlK && c.ColourCodeBuffer.empty() && c.TextNumberBuffer.empty() && c.FileNameBuffer.empty() &&
-         c.CommandBuffer.empty();
-}
+bool StagesIdle() { return Device.StopKeys.empty() && AvatarIdle() && CodesIdle(); }
 
 // A key read from the input goes back to the front of the buffer it came from.
 void PutKeyBack(std::uint8_t key) {
@@ -80,39 +69,8 @@ void CheckForStopKey() {
     return;
   }
   if (!IsStopKey(key)) return;
-  Device.StopKeys.insert(0, std::string_view(&kStopped, 1));
+  Device.Stopped = true;
   PutKeyBack(key);
-}
-
-// The width the line will show: backtick codes removed, Ctrl-F / Ctrl-K pairs counted as their
-// values, the rest up to the first line end.
-std::size_t VisibleWidth(std::string_view piece) {
-  auto isCodeChar = [](char c) {
-    const char u = util::UpCaseChar(c);
-    return u == '+' || u == ',' || u == '-' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'H') || u == 'L' ||
-           u == 'S' || u == 'X' || u == 'Y';
-  };
-  std::string s(piece);
-  for (std::size_t pos = s.find('`'); pos != std::string::npos; pos = s.find('`')) {
-    std::size_t end = pos + 1;
-    while (end < s.size() && isCodeChar(s[end])) ++end;
-    if (end < s.size() && s[end] == ':') ++end;
-    s.erase(pos, end - pos);
-  }
-  std::size_t width = 0;
-  for (const char control : {kCtrlF, kCtrlK}) {
-    std::string rest;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == control && i + 1 < s.size()) {
-        width += ControlCodeValue(static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(s[i + 1])).size();
-        ++i;
-      } else {
-        rest += s[i];
-      }
-    }
-    s = std::move(rest);
-  }
-  return width + std::min(s.find_first_of("\r\n"), s.size());
 }
 
 void CentreLine(std::string_view piece) {
@@ -138,7 +96,7 @@ void WriteDeviceBuffer(std::string_view piece) {
   if (OpensWithCentring(piece)) CentreLine(piece);
   std::size_t i = 0;
   while (i < piece.size()) {
-    if (Stopped()) return;  // the rest of the piece is dropped
+    if (Device.Stopped) return;  // the rest of the piece is dropped
     if (StagesIdle()) {
       std::size_t end = i;
       while (end < piece.size() && kPassesUnchanged[static_cast<std::uint8_t>(piece[end])]) ++end;
@@ -206,12 +164,13 @@ void RestoreStandardStreams() { Device.Installed = false; }
 
 void SetStopKeys(std::string_view keys) {
   Device.StopKeys = keys;
+  Device.Stopped = false;
   if (!doorrun::Door.LocalMode) serial::DrainOutput();
 }
 
 bool StopRequested() {
   if (Device.StopKeys.empty()) return input::PollInput();
-  if (Stopped()) return true;
+  if (Device.Stopped) return true;
   if (!input::PollInput()) return false;
   const std::uint8_t key = input::DoorReadKey();
   if (key == 0) {
@@ -223,13 +182,14 @@ bool StopRequested() {
   return true;
 }
 
-bool OutputStopped() { return Stopped(); }
+bool OutputStopped() { return Device.Stopped; }
 
 char WaitForStopKey() {
   while (!StopRequested()) util::ReleaseTimeSlice();
   const char key = static_cast<char>(input::DoorReadKey());
   if (!doorrun::Door.LocalMode) serial::PurgeOutput();
   Device.StopKeys.clear();
+  Device.Stopped = false;
   return key;
 }
 

@@ -19,8 +19,8 @@ namespace tolven::output {
 inline constexpr std::size_t kTransferBufferSize = 128;
 
 struct DeviceState {
-  // Empty: no stop armed. A leading NUL: a stop key was pressed and output is stopped.
-  util::Text StopKeys;
+  util::Text StopKeys;  // empty: no stop armed
+  bool Stopped = false;  // a stop key was pressed: output is dropped until WaitForStopKey
   bool Installed = false;
 };
 extern DeviceState Device;

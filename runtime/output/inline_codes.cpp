@@ -4,7 +4,10 @@
 // place; what a value code returns is sent and shown as it is, never interpreted again.
 #include "runtime/output/inline_codes.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
@@ -35,7 +38,8 @@ using util::NumText;
 using util::Text;
 
 constexpr char kBacktick = '`';
-constexpr char kMarker = 'x';
+constexpr char kCtrlF = 0x06;
+constexpr char kCtrlK = 0x0B;
 constexpr std::uint16_t kTextYes = 117;
 constexpr std::uint16_t kTextNo = 118;
 
@@ -48,6 +52,8 @@ constexpr bool IsArgumentChar(char c) {
   return c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9') || c == ':';
 }
 constexpr bool IsCodeChar(char u) { return IsArgumentChar(u) || IsCodeLetter(u) || u == kBacktick; }
+// What a backtick code is made of, its closing colon aside.
+constexpr bool IsCodeLetterOrArgument(char u) { return IsCodeLetter(u) || (IsArgumentChar(u) && u != ':'); }
 
 struct Number {
   std::int32_t value = 0;
@@ -312,93 +318,154 @@ void RunCommandLine(std::string_view commandLine) {
   RestoreScreenRect(std::move(saved));
 }
 
-// Ctrl-K codes that act rather than give a value; false for a value letter.
-bool ActOnCtrlK(char code) {
+// Ctrl-K codes that act rather than give a value.
+constexpr bool IsCtrlKAction(char code) {
+  return code == 'X' || code == '[' || code == '\\' || code == ']' || code == '!';
+}
+
+void StartGathering(ControlState state) {
+  Codes.Control = state;
+  Codes.Gathered.clear();
+}
+
+Text TakeGathered() {
+  Text text(Codes.Gathered);
+  Codes.Control = ControlState::Idle;
+  Codes.Gathered.clear();
+  return text;
+}
+
+void ActOnCtrlK(char code) {
   switch (code) {
     case 'X':
       if (!doorrun::Door.LocalMode) serial::SetDtr(false);
-      return true;
-    case '[': Codes.ColourCodeBuffer = util::PString<3>(std::string_view(&kMarker, 1)); return true;
-    case '\\': ClearToEndOfLine(); return true;
-    case ']': Codes.TextNumberBuffer = util::PString<4>(std::string_view(&kMarker, 1)); return true;
-    case '!': Codes.FileNameBuffer = util::PString<81>(std::string_view(&kMarker, 1)); return true;
-    default: return false;
+      break;
+    case '[': StartGathering(ControlState::ColourCode); break;
+    case '\\': ClearToEndOfLine(); break;
+    case ']': StartGathering(ControlState::TextNumber); break;
+    case '!': StartGathering(ControlState::FileName); break;
+    default: break;
   }
 }
 
+// The control characters that act on their own; every other character is shown as it is.
+enum class ControlChar : std::uint8_t { None, WaitForEnter, CtrlF, CallerBell, CtrlK, Pause, CommandLine, Swallowed };
+
+constexpr std::array<ControlChar, 256> MakeControlChars() {
+  std::array<ControlChar, 256> t{};
+  t[0x01] = ControlChar::WaitForEnter;  // Ctrl-A
+  t[0x06] = ControlChar::CtrlF;
+  t[0x07] = ControlChar::CallerBell;  // Ctrl-G: the caller's bell only
+  t[0x0B] = ControlChar::CtrlK;
+  t[0x17] = ControlChar::Pause;        // Ctrl-W: a second's pause
+  t[0x18] = ControlChar::CommandLine;  // Ctrl-X: a command line follows
+  t[0x1A] = ControlChar::Swallowed;    // Ctrl-Z
+  return t;
+}
+constexpr auto kControlChars = MakeControlChars();
+
 Text ControlLayer(char ch) {
   const char u = util::UpCaseChar(ch);
-  if (!Codes.FileNameBuffer.empty()) {
-    if (ch == '|') {
-      const Text name(Codes.FileNameBuffer.substr(1));
-      Codes.FileNameBuffer.clear();
-      ShowFile(name);
-    } else {
-      Codes.FileNameBuffer.push_back(ch);
-    }
-    return {};
-  }
-  if (!Codes.CommandBuffer.empty()) {
-    if (ch == '|') {
-      const Text commandLine(Codes.CommandBuffer.substr(1));
-      Codes.CommandBuffer.clear();
-      RunCommandLine(commandLine);
-    } else {
-      Codes.CommandBuffer.push_back(ch);
-    }
-    return {};
-  }
-  if (!Codes.ColourCodeBuffer.empty()) {
-    Codes.ColourCodeBuffer.push_back(u);
-    if (Codes.ColourCodeBuffer.size() == 3) {
-      platform::SetTextAttr(util::HexToByte(Codes.ColourCodeBuffer.substr(1)));
-      Codes.ColourCodeBuffer.clear();
-      SendAttribute();
-    }
-    return {};
-  }
-  if (!Codes.TextNumberBuffer.empty()) {
-    Codes.TextNumberBuffer.push_back(u);
-    if (Codes.TextNumberBuffer.size() < 4) return {};
-    const std::int32_t n = util::TextToNum(Codes.TextNumberBuffer.substr(1));
-    Codes.TextNumberBuffer.clear();
-    return bbsfiles::GetText(static_cast<std::uint16_t>(n));
-  }
-  if (Codes.PendingCtrlK) {
-    Codes.PendingCtrlK = false;
-    if (ActOnCtrlK(u)) return {};
-    return CtrlKValue(u);
-  }
-  if (Codes.PendingCtrlF) {
-    Codes.PendingCtrlF = false;
-    return CtrlFValue(u);
-  }
-  switch (static_cast<std::uint8_t>(ch)) {
-    case 0x01: input::WaitForKeyIn("\r"); return {};  // Ctrl-A: wait for Enter
-    case 0x06: Codes.PendingCtrlF = true; return {};
-    case 0x07: serial::SendChar(0x07); return {};  // Ctrl-G: the caller's bell only
-    case 0x0B: Codes.PendingCtrlK = true; return {};
-    case 0x17: input::DoorDelay(1000); return {};  // Ctrl-W: a second's pause
-    case 0x18:                                      // Ctrl-X: a command line follows
-      if (bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::allowTextCommands)) {
-        Codes.CommandBuffer = util::PString<81>(std::string_view(&kMarker, 1));
+  switch (Codes.Control) {
+    case ControlState::FileName:
+      if (ch == '|') {
+        ShowFile(TakeGathered());
+      } else {
+        Codes.Gathered.push_back(ch);
       }
       return {};
-    case 0x1A: return {};  // Ctrl-Z
-    default: return Text(std::string_view(&ch, 1));
+    case ControlState::CommandLine:
+      if (ch == '|') {
+        RunCommandLine(TakeGathered());
+      } else {
+        Codes.Gathered.push_back(ch);
+      }
+      return {};
+    case ControlState::ColourCode:
+      Codes.Gathered.push_back(u);
+      if (Codes.Gathered.size() == 2) {
+        platform::SetTextAttr(util::HexToByte(TakeGathered()));
+        SendAttribute();
+      }
+      return {};
+    case ControlState::TextNumber:
+      Codes.Gathered.push_back(u);
+      if (Codes.Gathered.size() < 3) return {};
+      return bbsfiles::GetText(static_cast<std::uint16_t>(util::TextToNum(TakeGathered())));
+    case ControlState::AfterCtrlK:
+      Codes.Control = ControlState::Idle;
+      if (IsCtrlKAction(u)) {
+        ActOnCtrlK(u);
+        return {};
+      }
+      return CtrlKValue(u);
+    case ControlState::AfterCtrlF:
+      Codes.Control = ControlState::Idle;
+      return CtrlFValue(u);
+    case ControlState::Idle: break;
   }
+  switch (kControlChars[static_cast<std::uint8_t>(ch)]) {
+    case ControlChar::WaitForEnter: input::WaitForKeyIn("\r"); return {};
+    case ControlChar::CtrlF: Codes.Control = ControlState::AfterCtrlF; return {};
+    case ControlChar::CallerBell: serial::SendChar(0x07); return {};
+    case ControlChar::CtrlK: Codes.Control = ControlState::AfterCtrlK; return {};
+    case ControlChar::Pause: input::DoorDelay(1000); return {};
+    case ControlChar::CommandLine:
+      if (bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::allowTextCommands)) {
+        StartGathering(ControlState::CommandLine);
+      }
+      return {};
+    case ControlChar::Swallowed: return {};
+    case ControlChar::None: break;
+  }
+  return Text(std::string_view(&ch, 1));
+}
+
+// The value of Ctrl-F or Ctrl-K followed by `letter`, without acting and without touching the
+// interpreter's state: the Ctrl-K codes that act give nothing.
+Text ControlCodeValue(char control, char letter) {
+  const char u = util::UpCaseChar(letter);
+  if (control == kCtrlF) return CtrlFValue(u);
+  if (IsCtrlKAction(u)) return {};
+  return CtrlKValue(u);
 }
 
 }  // namespace
 
-Text ControlCodeValue(std::uint8_t control, std::uint8_t letter) {
-  const char u = util::UpCaseChar(static_cast<char>(letter));
-  if (control == 0x06) return CtrlFValue(u);
-  if (control == 0x0B) {
-    if (u == 'X' || u == '[' || u == '\\' || u == ']' || u == '!') return {};
-    return CtrlKValue(u);
+bool CodesIdle() { return Codes.CodeBuffer.empty() && Codes.Control == ControlState::Idle; }
+
+bool PassesUnchanged(std::uint8_t ch) {
+  return ch != static_cast<std::uint8_t>(kBacktick) && kControlChars[ch] == ControlChar::None;
+}
+
+std::size_t VisibleWidth(std::string_view text) {
+  std::string s(text);
+  for (std::size_t pos = s.find(kBacktick); pos != std::string::npos; pos = s.find(kBacktick)) {
+    std::size_t end = pos + 1;
+    while (end < s.size() && IsCodeLetterOrArgument(util::UpCaseChar(s[end]))) ++end;
+    if (end < s.size() && s[end] == ':') ++end;
+    s.erase(pos, end - pos);
   }
-  return {};
+  std::size_t width = 0;
+  for (const char control : {kCtrlF, kCtrlK}) {
+    std::string rest;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == control && i + 1 < s.size()) {
+        width += ControlCodeValue(control, s[i + 1]).size();
+        ++i;
+      } else {
+        rest += s[i];
+      }
+    }
+    s = std::move(rest);
+  }
+  return width + std::min(s.find_first_of("\r\n"), s.size());
+}
+
+void ForgetUnfinishedCommand() {
+  if (Codes.Control == ControlState::FileName || Codes.Control == ControlState::CommandLine) {
+    static_cast<void>(TakeGathered());
+  }
 }
 
 Text InterpretOutputChar(std::uint8_t byte) {

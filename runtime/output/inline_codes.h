@@ -5,21 +5,31 @@
 // between calls, so a code may be split across write operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "util/pstring.h"
 
 namespace tolven::output {
 
+// What the control-code layer is in the middle of.
+enum class ControlState : std::uint8_t {
+  Idle,
+  AfterCtrlF,   // the next character names a Ctrl-F value
+  AfterCtrlK,   // the next character names a Ctrl-K value or action
+  ColourCode,   // two hexadecimal digits after Ctrl-K "["
+  TextNumber,   // three decimal digits after Ctrl-K "]"
+  FileName,     // a file name after Ctrl-K "!", up to "|"
+  CommandLine,  // a command line after Ctrl-X, up to "|"
+};
+
 struct CodesState {
   util::PString<10> CodeBuffer;  // the backtick code so far, with its backtick
-  bool PendingCtrlF = false;
-  bool PendingCtrlK = false;
-  // A marker "x" followed by what was gathered after Ctrl-K "[", Ctrl-K "]", Ctrl-K "!", Ctrl-X.
-  util::PString<3> ColourCodeBuffer;
-  util::PString<4> TextNumberBuffer;
-  util::PString<81> FileNameBuffer;
-  util::PString<81> CommandBuffer;
+  ControlState Control = ControlState::Idle;
+  // What the colour code, text number, file name or command line has gathered so far; a
+  // longer one loses its excess characters.
+  util::PString<80> Gathered;
   // Set while a node message (text written by other callers) is shown: command lines and
   // file names in it are dropped, never run or opened.
   bool UntrustedText = false;
@@ -27,9 +37,16 @@ struct CodesState {
 extern CodesState Codes;
 
 util::Text InterpretOutputChar(std::uint8_t ch);
-// The value of Ctrl-F (06h) or Ctrl-K (0Bh) followed by `letter`, without acting and without
-// touching the interpreter's state (the Ctrl-K codes that act give nothing). The device
-// measures lines for centring with it.
-util::Text ControlCodeValue(std::uint8_t control, std::uint8_t letter);
+
+// What the output device asks before it passes plain text by: whether no code is under way,
+// and whether a byte met then comes back unchanged without acting.
+bool CodesIdle();
+bool PassesUnchanged(std::uint8_t ch);
+// The width a line of text shows: backtick codes take no room, Ctrl-F and Ctrl-K pairs count
+// as their values (measured without acting), and the line ends at its first CR or LF.
+std::size_t VisibleWidth(std::string_view text);
+// A file name or command line left unfinished is forgotten, so that later text cannot
+// complete it.
+void ForgetUnfinishedCommand();
 
 }  // namespace tolven::output

@@ -52,8 +52,7 @@ void ShowNodeMessages() {
   Codes.UntrustedText = false;
   // A command line or file name the message left open must not be completed by the door's
   // own text later.
-  Codes.CommandBuffer.clear();
-  Codes.FileNameBuffer.clear();
+  ForgetUnfinishedCommand();
   static_cast<void>(file.Close());
   if (platform::dos::DeleteFile(name) != platform::dos::Error::Ok) Emulation.NodeMessageKept = true;
   ClearScreen();

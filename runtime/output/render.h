@@ -54,6 +54,10 @@ void SetScreenSink(ScreenSink* sink);
 
 // Empty (ch belongs to an AVATAR command), ch, or two characters (not a command after all).
 util::Text AvatarPrepass(std::uint8_t ch);
+// What the output device asks before it passes plain text by: whether no AVATAR command is
+// being gathered, and whether a byte met then comes back unchanged.
+bool AvatarIdle();
+bool AvatarPassesUnchanged(std::uint8_t ch);
 void RenderLocalChar(std::uint8_t ch);
 // The same as RenderLocalChar for each byte of text, with plain runs written at once.
 void RenderLocalText(std::string_view text);

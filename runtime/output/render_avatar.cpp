@@ -178,9 +178,13 @@ util::Text Complete() {
 
 }  // namespace
 
+bool AvatarIdle() { return Avatar.AvatarBuffer.empty(); }
+
+bool AvatarPassesUnchanged(std::uint8_t ch) { return ch != kFormFeed && ch != kCommand && ch != kRepeat; }
+
 util::Text AvatarPrepass(std::uint8_t ch) {
   util::Text& buffer = Avatar.AvatarBuffer;
-  if (buffer.empty() && ch != kFormFeed && ch != kCommand && ch != kRepeat) {
+  if (buffer.empty() && AvatarPassesUnchanged(ch)) {
     return util::Text(std::string_view(reinterpret_cast<const char*>(&ch), 1));
   }
   buffer.push_back(static_cast<char>(ch));

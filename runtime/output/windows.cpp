@@ -78,7 +78,7 @@ void RestoreScreenRect(std::unique_ptr<ScreenSave> block) {
     }
   }
   if (block->width + block->height == platform::kScreenColumns + platform::kScreenRows) {
-    input::ShowStatusPage(static_cast<std::uint8_t>(block->statusPage + 10));
+    input::RedrawStatusPage(block->statusPage);
     // The redraw puts back the page's window, which may have moved the cursor.
     platform::GotoXY(block->cursorColumn, block->cursorRow);
   }

@@ -88,7 +88,7 @@ class StatusLineTest : public ::testing::Test {
   }
 
   static std::pair<std::string, std::string> Page(std::uint8_t p) {
-    ShowStatusPage(static_cast<std::uint8_t>(p + 10));
+    ShowStatusPage(p, PageRedraw::Always);
     return {RowText(24), RowText(25)};
   }
 
@@ -193,7 +193,7 @@ TEST_F(StatusLineTest, SelectingTheShownPageDrawsNothingUnlessForced) {
   test_support::PaintScreen(std::string(23, '\n') + std::string(80, '#'));
   ShowStatusPage(1);
   EXPECT_EQ(RowText(24), std::string(80, '#'));
-  ShowStatusPage(11);
+  ShowStatusPage(1, PageRedraw::Always);
   EXPECT_EQ(RowText(24).substr(0, 10), "John Smith");
   EXPECT_EQ(Drop.exitInfo.get(ExitInfo::statusPage), 1);
 }
@@ -211,7 +211,7 @@ TEST_F(StatusLineTest, PageTenBlanksTheStatusRowsAndGivesThemBack) {
   // Page 10 again with a forced redraw draws nothing but still gives the full screen.
   test_support::PaintScreen(std::string(24, '\n') + "kept");
   platform::Window(1, 1, 80, 23);
-  ShowStatusPage(20);
+  ShowStatusPage(10, PageRedraw::Always);
   EXPECT_EQ(test_support::RowTrimmed(25), "kept");
   EXPECT_EQ(platform::Screen.windowBottom, 25);
 }

@@ -344,5 +344,49 @@ TEST_F(ControlCodeTest, CommandLinesNeedTheConfigurationsPermission) {
   EXPECT_EQ(door.Sent(), "anything|shown");
 }
 
+TEST_F(ControlCodeTest, AnUnfinishedCodeKeepsTheInterpreterBusyUntilItEnds) {
+  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
+  struct Case {
+    const char* what;
+    std::string opening;
+    std::string rest;  // empty: the code is forgotten instead
+  };
+  const Case cases[] = {
+      {"backtick code", "`F1", "5:"},   {"Ctrl-F value", "\x06", "A"},
+      {"Ctrl-K value", "\x0B", "W"},    {"colour code", "\x0B[1", "F"},
+      {"text number", "\x0B]00", "1"}, {"file name", "\x0B!NEWS", ""},
+      {"command line", "\x18RUN ME", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(CodesIdle()) << c.what;
+    Write(c.opening);
+    EXPECT_FALSE(CodesIdle()) << c.what;
+    EXPECT_FALSE(PassesUnchanged('`')) << c.what;
+    if (c.rest.empty()) {
+      ForgetUnfinishedCommand();
+    } else {
+      Write(c.rest);
+    }
+    EXPECT_TRUE(CodesIdle()) << c.what;
+  }
+  door.Sent();
+  Write("|");  // a forgotten command line is not completed by later text
+  EXPECT_EQ(door.Sent(), "|");
+}
+
+TEST_F(ControlCodeTest, VisibleWidthCountsWhatALineShows) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"`C:Hello\r\nmore", 5},
+      {"`F15:ab`x10:cd", 4},
+      {"``", 0},  // a backtick code of nothing takes no room either
+      {"\x06W and \x0BW", 10},  // "Ann", " and ", "03"... the first name and the node
+      {"\x0BXgone", 4},           // an acting code measures as nothing and does not act
+  };
+  User().set(UserRecord::name, "Ann Lee");
+  for (const auto& [text, width] : cases) EXPECT_EQ(VisibleWidth(text), width) << text;
+  EXPECT_TRUE(door.port.dtr);
+  EXPECT_TRUE(CodesIdle());
+}
+
 }  // namespace
 }  // namespace tolven::output
