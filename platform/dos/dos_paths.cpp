@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/system_calls.h"
 
 namespace tolven::platform::dos {
 namespace {
@@ -282,7 +283,7 @@ Error ChangeDir(std::string_view dosPath) {
   if (split.drive && !DriveRoot(*split.drive, ResolvedDriveEnvironment())) return Error::InvalidDrive;
   const internal::LinuxPath target = internal::Translate(dosPath);
   if (target.error != Error::Ok) return target.error;
-  if (chdir(target.path.c_str()) != 0) {
+  if (sys::Chdir(target.path.c_str()) != 0) {
     const Error error = internal::ErrorFromErrno(errno, Error::PathNotFound);
     return error == Error::FileNotFound ? Error::PathNotFound : error;
   }

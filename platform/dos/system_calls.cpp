@@ -72,6 +72,8 @@ int Lstat(const char* path, struct stat* info) {
 
 int Unlink(const char* path) { return PlannedFailure(Call::Unlink) != 0 ? -1 : ::unlink(path); }
 
+int Chdir(const char* path) { return PlannedFailure(Call::Chdir) != 0 ? -1 : ::chdir(path); }
+
 int Ftruncate(int fd, off_t length) {
   return PlannedFailure(Call::Ftruncate) != 0 ? -1 : ::ftruncate(fd, length);
 }

@@ -43,6 +43,7 @@ enum class Call : std::uint8_t {
   Fstat,
   Lstat,
   Unlink,
+  Chdir,
   Ftruncate,
   Fcntl,
   Poll,
@@ -86,6 +87,7 @@ off_t Lseek(int fd, off_t offset, int whence);
 int Fstat(int fd, struct stat* info);
 int Lstat(const char* path, struct stat* info);
 int Unlink(const char* path);
+int Chdir(const char* path);
 int Ftruncate(int fd, off_t length);
 int Fcntl(int fd, int command, int argument = 0);
 int Fcntl(int fd, int command, struct flock* lock);

@@ -53,6 +53,7 @@ TEST(SystemCallFaults, EachKernelErrorArrivesAsItsDosError) {
   const auto rename = [](const test_support::DosTestDir& dir) {
     return RenameFile(dir.Dos("CALLS.BBS"), dir.Dos("CALLS.OLD"));
   };
+  const auto changeDir = [](const test_support::DosTestDir& dir) { return ChangeDir(dir.Dos()); };
   const std::vector<Case> cases = {
       {"a full disk", Call::Write, ENOSPC, writeRecord, Error::DiskWriteError, "abcd"},
       {"a file grown past its limit", Call::Write, EFBIG, writeRecord, Error::DiskWriteError, "abcd"},
@@ -63,6 +64,7 @@ TEST(SystemCallFaults, EachKernelErrorArrivesAsItsDosError) {
       {"a failing disk on opening", Call::Open, EIO, readRecords, Error::AccessDenied, "abcd"},
       {"a close that reports a lost write", Call::Close, EIO, closeWritten, Error::DiskWriteError, "abcd"},
       {"a rename on a full disk", Call::Rename, ENOSPC, rename, Error::DiskWriteError, "abcd"},
+      {"a directory that may not be entered", Call::Chdir, EACCES, changeDir, Error::AccessDenied, "abcd"},
       {"an interrupted write", Call::Write, EINTR, writeRecord, Error::Ok, "xycd"},
       {"an interrupted read", Call::Read, EINTR, readRecords, Error::Ok, "abcd"},
       {"an interrupted open", Call::Open, EINTR, readRecords, Error::Ok, "abcd"},
