@@ -288,8 +288,14 @@ void PushKeys(std::string_view keys) {
 void StartConsole(int callerFd) {
   if (Link.presenter) return;
   const char* choice = std::getenv("DOOR_CONSOLE");
-  const std::string_view wanted = choice ? choice : "tty";
-  if (wanted == "none") return;
+  if (choice == nullptr || *choice == '\0') {
+    // Unset, the console goes where the sysop is: on the terminal the door was started from
+    // by hand, or by a board running in the sysop's terminal. A door started by a board
+    // process with its standard input elsewhere stays off that process's terminal.
+    if (!StandardInputIsControllingTerminal()) return;
+  } else if (std::string_view(choice) == "none") {
+    return;
+  }
   Link.presenter = MakeTtyPresenter(callerFd);
   if (!Link.presenter) return;
   StopConsoleAtExit();

@@ -130,8 +130,9 @@ class Presenter {
   virtual int InputFd() const = 0;
 };
 
-// Starts the presenter chosen by DOOR_CONSOLE ("tty", the default when /dev/tty can be
-// opened and is not the caller link, or "none": no terminal). `callerFd` is the caller link's descriptor
+// Starts the presenter chosen by DOOR_CONSOLE: "tty" the controlling terminal, "none" no
+// terminal; unset, the controlling terminal only when standard input is that terminal. The
+// presenter is started only where /dev/tty can be opened and is not the caller link. `callerFd` is the caller link's descriptor
 // when known (-1 otherwise), so the presenter never takes the caller's terminal.
 void StartConsole(int callerFd = -1);
 void StopConsole();  // leaves the last screen visible on the terminal; ends the socket console too

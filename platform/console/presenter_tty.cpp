@@ -242,6 +242,10 @@ class TtyPresenter final : public Presenter, public WaitSource {
 
 }  // namespace
 
+bool StandardInputIsControllingTerminal() {
+  return isatty(STDIN_FILENO) == 1 && tcgetsid(STDIN_FILENO) != -1;
+}
+
 std::unique_ptr<Presenter> MakeTtyPresenter(int callerFd) {
   const int terminalFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (terminalFd < 0) return nullptr;

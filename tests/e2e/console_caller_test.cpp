@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,84 @@ TEST(ConsoleAndCaller, ACallerOnTheControllingTerminalNeverGetsTheSysopsScreen) 
   // The status line (the caller's details and the help marker) stays the sysop's.
   EXPECT_EQ(seen.find("[F9]=Help"), std::string::npos) << seen;
   EXPECT_EQ(seen.find(" bps"), std::string::npos) << seen;
+  fs::remove_all(bbs);
+}
+
+// The descriptors of `pid` on the terminal `terminal`, opened by its name or as /dev/tty.
+int TerminalDescriptors(pid_t pid, const std::string& terminal) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code error;
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (target == terminal || target == "/dev/tty") ++count;
+  }
+  return count;
+}
+
+// Which terminal the sysop's console takes, for a door whose caller is on a socket and which
+// runs in a session with a controlling terminal: with DOOR_CONSOLE unset only when standard
+// input is that terminal; DOOR_CONSOLE=tty takes it whatever standard input is.
+TEST(ConsoleAndCaller, TheConsoleGoesToTheTerminalOnlyWhereTheSysopIs) {
+  char pattern[] = "/tmp/tolven-console-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path bbs = pattern;
+  tools::WriteSampleBbs(bbs.string());
+  fs::copy_file(fs::path(TOLVEN_BINARY_DIR) / "tolven", bbs / "tolven");
+  MakeRemoteCall(bbs);
+
+  const struct {
+    bool inputIsTerminal;
+    const char* console;  // nullptr: unset
+    bool opensTerminal;
+  } cases[] = {
+      {false, nullptr, false},
+      {true, nullptr, true},
+      {false, "tty", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.inputIsTerminal ? "input on the terminal" : "input elsewhere") + ", DOOR_CONSOLE " +
+                 (c.console ? c.console : "unset"));
+    int link[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, link), 0);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    char terminal[256] = {};
+    const pid_t child = forkpty(&master, terminal, nullptr, &size);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (chdir(bbs.c_str()) != 0 || dup2(link[1], 3) != 3) _exit(127);
+      const int null = open("/dev/null", O_RDWR);
+      if (!c.inputIsTerminal) dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      setenv("RA", bbs.c_str(), 1);
+      setenv("TERM", "xterm", 1);
+      setenv("DOOR_COM1", "fd:3", 1);
+      setenv("DOOR_CONSOLE_DIR", "off", 1);
+      if (c.console) {
+        setenv("DOOR_CONSOLE", c.console, 1);
+      } else {
+        unsetenv("DOOR_CONSOLE");
+      }
+      execl("./tolven", "./tolven", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(link[1]);
+    std::string caller, screen;
+    EXPECT_TRUE(ReadUntil(link[0], caller, "Page ", 10000)) << caller;
+    if (c.opensTerminal) ReadUntil(master, screen, "Page ", 10000);
+    const int held = TerminalDescriptors(child, terminal) - (c.inputIsTerminal ? 1 : 0);
+    EXPECT_EQ(held > 0, c.opensTerminal) << held << " descriptors on " << terminal;
+    ASSERT_EQ(write(link[0], "q", 1), 1);
+    ReadUntil(link[0], caller, "Thanks for using", 10000);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(link[0]);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
   fs::remove_all(bbs);
 }
 
