@@ -16,7 +16,7 @@
 
 #include "platform/console/clock.h"
 #include "platform/ports/port_link.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "runtime/input/watch.h"
 #include "runtime/output/device.h"
 #include "runtime/output/render.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 
 #ifdef TOLVEN_HAVE_VTERM

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/drained_socket.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 namespace tolven::door {
 
-CallLogState CallLog;
-CallStatsState CallStats;
+util::ModuleState<CallLogState, &kDoorStates> CallLog;
+util::ModuleState<CallStatsState, &kDoorStates> CallStats;
 
 namespace {
 
@@ -120,7 +120,7 @@ void FinishCallStats(CallStatsState& stats) {
 void ScanCallLog() {
   dos::File& log = CallLog.LogFile;
   if (!log.IsOpen()) dos::RunError(dos::Error::FileNotOpen);
-  CallStats = {};
+  CallStats = CallStatsState{};
   dos::OrRunError(log.Seek(0));
 
   const std::string_view excludedName = ControlSettings.excludedName;

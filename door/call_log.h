@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "door/door_states.h"
 #include "door/records.h"
 #include "platform/dos/dos.h"
 
@@ -21,7 +22,7 @@ struct CallLogState {
   platform::dos::File LogFile;
   CallRecord Record;
 };
-extern CallLogState CallLog;
+extern util::ModuleState<CallLogState, &kDoorStates> CallLog;
 
 // How many records the scan reads at once.
 inline constexpr std::size_t kRecordsPerRead = 512;
@@ -40,7 +41,7 @@ struct CallStatsState {
   std::int32_t onlineHours = 0;
   std::int32_t onlineMinutes = 0;
 };
-extern CallStatsState CallStats;
+extern util::ModuleState<CallStatsState, &kDoorStates> CallStats;
 
 // The online minutes of one call from its log-on and log-off times (HH:MM). Only the hours
 // decide: a later off-hour gives off - on, an earlier one a call past midnight (1440 - on +

@@ -17,7 +17,7 @@
 
 namespace tolven::door {
 
-CallerTableState CallerTable;
+util::ModuleState<CallerTableState, &kDoorStates> CallerTable;
 
 namespace {
 

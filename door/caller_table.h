@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "door/control_file.h"
+#include "door/door_states.h"
 #include "door/records.h"
 #include "platform/dos/dos.h"
 #include "util/pstring.h"
@@ -22,7 +23,7 @@ struct CallerTableState {
   platform::dos::File TableFile;  // open for reading while the list runs
   CallerEntry Entry;              // the entry read last
 };
-extern CallerTableState CallerTable;
+extern util::ModuleState<CallerTableState, &kDoorStates> CallerTable;
 
 // Text that callers wrote (names, handles, cities, times) made inert for the output device:
 // backticks doubled, so that one shows, and control bytes (below 20h, and 7Fh) left out, so

@@ -9,7 +9,7 @@
 
 namespace tolven::door {
 
-ControlSettingsState ControlSettings;
+util::ModuleState<ControlSettingsState, &kDoorStates> ControlSettings;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/door_states.h"
 #include "util/pstring.h"
 
 namespace tolven::door {
@@ -37,7 +38,7 @@ struct ControlSettingsState {
   std::array<util::PString<12>, 4> colourText{};
   std::array<LabelSlot, kLabelSlots> LabelTable{};
 };
-extern ControlSettingsState ControlSettings;
+extern util::ModuleState<ControlSettingsState, &kDoorStates> ControlSettings;
 
 // The lines of a text file as the parser reads them: the next line cut to `capacity`
 // characters (empty at the end of the file), and whether the end has been reached.

@@ -7,6 +7,7 @@
 #include "door/control_file.h"
 #include "door/list_screen.h"
 #include "door/statistics_screen.h"
+#include "platform/console/multitasker.h"
 #include "platform/dos/halt.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
@@ -19,7 +20,7 @@
 
 namespace tolven::door {
 
-CommandLineState CommandLine;
+util::ModuleState<CommandLineState, &kDoorStates> CommandLine;
 
 namespace {
 
@@ -44,7 +45,7 @@ bool StatisticsArgumentGiven() {
 
 void RunListProgram(std::vector<std::string> arguments) {
   CommandLine.Arguments = std::move(arguments);
-  util::DetectMultitasker();
+  platform::DetectMultitasker();
   doorrun::InitRuntime();
   doorrun::StartDoor();
   // Every screen of the list is ANSI text, whatever emulation the drop file asked for.
@@ -89,13 +90,6 @@ void ShowClosing(bool rebuildTable) {
   if (rebuildTable && CallLog.Record.get(CallRecord::callCount) == 1) BuildCallerTable();
 }
 
-void ResetDoorState() {
-  CommandLine = {};
-  ControlSettings = {};
-  CallLog = {};
-  CallStats = {};
-  CallerTable = {};
-  List = {};
-}
+void ResetDoorState() { util::ResetModuleStates(kDoorStates); }
 
 }  // namespace tolven::door

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/door_states.h"
 #include "util/pstring.h"
 
 namespace tolven::door {
@@ -20,7 +21,7 @@ util::PString<80> CreditLine();
 struct CommandLineState {
   std::vector<std::string> Arguments;  // without the program name
 };
-extern CommandLineState CommandLine;
+extern util::ModuleState<CommandLineState, &kDoorStates> CommandLine;
 
 // True when an argument is exactly "/s" or "/S".
 bool StatisticsArgumentGiven();

@@ -7,6 +7,7 @@
 #include "door/control_file.h"
 #include "door/driver.h"
 #include "door/statistics_screen.h"
+#include "platform/console/clock.h"
 #include "platform/console/console.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/date_format.h"
@@ -17,7 +18,7 @@
 
 namespace tolven::door {
 
-ListState List;
+util::ModuleState<ListState, &kDoorStates> List;
 
 namespace {
 
@@ -63,7 +64,7 @@ void Footer(std::int32_t pageIndex) {
                 "]tatistics      [" + highlight + "Q" + normal + "]uit   ");
 
   output::MoveCursor(5, platform::WhereY() - 1);
-  output::WriteLn(util::Concat(" ", bbsfiles::FormatDate(util::DateText(), 0)));
+  output::WriteLn(util::Concat(" ", bbsfiles::FormatDate(platform::DateText(), 0)));
 
   output::MoveCursor(60, platform::WhereY() - 1);
   output::WriteLn(" Page " + highlight + util::NumText(pageIndex + 1).str() + normal + " of " + highlight +

@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "door/door_states.h"
+
 namespace tolven::door {
 
 struct ListState {
   std::int32_t pageIndex = 0;  // 0-based
   bool endOfLog = false;       // the page shown used up the call log
 };
-extern ListState List;
+extern util::ModuleState<ListState, &kDoorStates> List;
 
 // The three lines of the title box, 80 characters each, without line ends. `title` is the
 // program's title (50 characters with its blanks).

@@ -19,7 +19,7 @@
 #include "runtime/input/keys.h"
 #include "runtime/output/device.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "fuzz/harness.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/startup.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/output/device.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 
 namespace {
 

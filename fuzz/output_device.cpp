@@ -26,7 +26,7 @@
 #include "runtime/input/watch.h"
 #include "runtime/output/device.h"
 #include "runtime/output/inline_codes.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "platform/console/console.h"
 #include "runtime/output/render.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 
 namespace {
 

@@ -3,13 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/console/clock.h"
-#include "platform/console/console.h"
-#include "platform/dos/halt.h"
 
 namespace tolven::util {
-
-UtilitiesState Utilities;
 
 namespace {
 
@@ -20,8 +15,6 @@ int HexDigitValue(char ch) {
   const std::size_t at = kHexDigits.find(UpCaseChar(ch));
   return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
-
-Text TwoDigits(int n) { return PadLeftWith(NumText(n), 2, '0'); }
 
 // The code page 437 letters with accents that have an upper-case form.
 struct CaseMapping {
@@ -162,34 +155,5 @@ Text UpCaseText(std::string_view s) {
   for (std::size_t i = 0; i < result.size(); ++i) result[i] = UpCaseChar(result[i]);
   return result;
 }
-
-PString<8> DateText() {
-  const platform::LocalDateTime now = platform::Now();
-  return Concat(TwoDigits(now.month), "-", TwoDigits(now.day), "-", TwoDigits(now.year % 100));
-}
-
-PString<15> TimeText(bool withSeconds, bool withHundredths) {
-  const platform::LocalDateTime now = platform::Now();
-  Text result = Concat(TwoDigits(now.hour), ":", TwoDigits(now.minute));
-  if (withSeconds) result.append(Concat(":", TwoDigits(now.second)));
-  if (withHundredths) result.append(Concat(".", TwoDigits(now.hundredths)));
-  return result;
-}
-
-void WriteScreenAt(int x, int y, std::string_view s) {
-  if (y > 24) platform::RunError(255);
-  if (x < 0 || y < 0 || x >= platform::kScreenColumns) return;
-  platform::PutText(x + 1, y + 1, s, platform::Screen.TextAttr);
-}
-
-void DetectMultitasker() {
-  // The console library starts without direct video; start-up decides whether to use it.
-  platform::SetDirectVideo(false);
-  Utilities.VideoSegment = 0xB800;
-  Utilities.MultitaskerPresent = false;
-  Utilities.MultitaskerVersion = 0;
-}
-
-void ReleaseTimeSlice() { platform::IdleWait(); }
 
 }  // namespace tolven::util

@@ -1,6 +1,5 @@
-// The text, number, date and screen routines that every part of the door shares, and the
-// multitasker detection made once at start-up. Texts are code page 437 bytes; every result
-// is cut to the capacity of its type.
+// The text and number routines that every part of the door shares. Texts are code page 437
+// bytes; every result is cut to the capacity of its type.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +9,6 @@
 #include "util/pstring.h"
 
 namespace tolven::util {
-
-struct UtilitiesState {
-  std::uint16_t VideoSegment = 0xB800;  // the paragraph of the local screen's text memory
-  bool MultitaskerPresent = false;
-  std::uint16_t MultitaskerVersion = 0;  // as the multitasker reported it, not interpreted
-};
-extern UtilitiesState Utilities;
 
 // Decimal digits of n without sign or padding; 0 and every negative n give "0".
 Text NumText(std::int32_t n);
@@ -46,19 +38,5 @@ Text DirWithSlash(std::string_view s);
 // ASCII and the code page 437 letters with accents to upper case.
 char UpCaseChar(char ch);
 Text UpCaseText(std::string_view s);
-
-// Today as MM-DD-YY.
-PString<8> DateText();
-// The time of day as HH:MM, with ":SS" and then ".hh" when asked.
-PString<15> TimeText(bool withSeconds, bool withHundredths);
-// Writes s straight into screen memory at column x, row y (both from 0) in the local screen's
-// current attribute, cut so that it never wraps; the cursor does not move. A row above 24
-// ends the program with run-time error 255.
-void WriteScreenAt(int x, int y, std::string_view s);
-
-// Finds the screen memory and a multitasker (there is none on this platform).
-void DetectMultitasker();
-// Gives the processor back while the door waits.
-void ReleaseTimeSlice();
 
 }  // namespace tolven::util

@@ -7,6 +7,8 @@
 #include "platform/console/console.h"
 #include "platform/console/wait_sources.h"
 #include "platform/dos/system_calls.h"
+#include "util/module_state.h"
+#include "util/text.h"
 
 namespace tolven::platform {
 namespace {
@@ -92,6 +94,7 @@ RealClock& Real() {
 }
 
 Clock* installed = nullptr;
+const util::ResetAction realClockAgain([] { installed = nullptr; });
 
 }  // namespace
 
@@ -105,6 +108,23 @@ std::uint32_t TickCount() { return TheClock().Ticks(); }
 std::uint32_t TicksAt(const LocalDateTime& t) { return TicksAtMicros(MicrosOfDay(t)); }
 void Sleep(std::uint32_t milliseconds) { TheClock().Sleep(milliseconds); }
 void IdleWait() { TheClock().IdleWait(); }
+
+namespace {
+util::Text TwoDigits(int n) { return util::PadLeftWith(util::NumText(n), 2, '0'); }
+}  // namespace
+
+util::PString<8> DateText() {
+  const LocalDateTime now = Now();
+  return util::Concat(TwoDigits(now.month), "-", TwoDigits(now.day), "-", TwoDigits(now.year % 100));
+}
+
+util::PString<15> TimeText(bool withSeconds, bool withHundredths) {
+  const LocalDateTime now = Now();
+  util::Text result = util::Concat(TwoDigits(now.hour), ":", TwoDigits(now.minute));
+  if (withSeconds) result.append(util::Concat(":", TwoDigits(now.second)));
+  if (withHundredths) result.append(util::Concat(".", TwoDigits(now.hundredths)));
+  return result;
+}
 
 FakeClock::FakeClock() {
   LocalDateTime start;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "util/pstring.h"
+
 namespace tolven::platform {
 
 struct LocalDateTime {
@@ -38,6 +40,11 @@ std::uint32_t TickCount();
 std::uint32_t TicksAt(const LocalDateTime& t);
 void Sleep(std::uint32_t milliseconds);
 void IdleWait();
+
+// Today as MM-DD-YY.
+util::PString<8> DateText();
+// The time of day as HH:MM, with ":SS" and then ".hh" when asked.
+util::PString<15> TimeText(bool withSeconds, bool withHundredths);
 
 // A clock for tests: starts at 1995-12-21 (a Thursday) 10:00:00. Sleep and IdleWait advance it
 // (IdleWait by one tick), so loops that wait for time end without real waiting.

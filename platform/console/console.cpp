@@ -15,11 +15,12 @@
 #include "platform/console/cp437.h"
 #include "platform/console/presenter_socket.h"
 #include "platform/console/presenter_tty.h"
+#include "platform/dos/halt.h"
 
 namespace tolven::platform {
 
 namespace {
-ConsoleState Grid;
+util::ModuleState<ConsoleState> Grid;
 }  // namespace
 const ConsoleState& Screen = Grid;
 
@@ -40,6 +41,7 @@ struct ConsoleLink {
   std::chrono::steady_clock::time_point lastRefresh{};
 };
 ConsoleLink Link;
+const util::ResetAction noEcho([] { Link.echoToStderr = false; });
 
 Cell* Row(int y) { return &Grid.cells[static_cast<std::size_t>((y - 1) * kScreenColumns)]; }
 
@@ -347,6 +349,12 @@ void ResumeConsole() {
   if (!Link.presenter) return;
   Link.presenter->Resume();
   Link.presenter->Refresh(true);
+}
+
+void WriteScreenAt(int x, int y, std::string_view s) {
+  if (y > 24) RunError(255);
+  if (x < 0 || y < 0 || x >= kScreenColumns) return;
+  PutText(x + 1, y + 1, s, Screen.TextAttr);
 }
 
 void ResetConsole() {

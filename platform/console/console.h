@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/module_state.h"
+
 namespace tolven::platform {
 
 inline constexpr int kScreenColumns = 80;
@@ -104,6 +106,10 @@ void WriteText(std::string_view text);
 // the cells before the window's right edge written in one go.
 void WriteShownText(std::string_view text);
 void SoundOff();
+// Writes s straight into screen memory at column x, row y (both from 0) in the current
+// attribute, cut so that it never wraps; the cursor does not move. A row above 24 ends the
+// program with run-time error 255.
+void WriteScreenAt(int x, int y, std::string_view s);
 // Without a presenter, printable text and line ends written to the console also go to
 // standard error while this is on (start-up messages before the output device exists).
 void SetConsoleEcho(bool toStderr);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/console/console.h"
+#include "util/module_state.h"
 
 namespace tolven::platform {
 namespace {
@@ -19,6 +20,7 @@ constexpr int kHeapOverflow = 203;
 constexpr int kUnhandledException = 217;
 
 ExitProcedure exitProcedure;
+const util::ResetAction noExitProcedure([] { exitProcedure = nullptr; });
 
 volatile std::sig_atomic_t hangupPending = 0;
 volatile std::sig_atomic_t terminatePending = 0;
@@ -158,6 +160,7 @@ void ClearEndRequests() {
   dumpRequested = 0;
   endRequested = 0;
 }
+const util::ResetAction noEndRequests(ClearEndRequests);
 
 bool TakeDumpRequest() {
   if (dumpRequested == 0) return false;

@@ -17,6 +17,7 @@
 #include "platform/console/clock.h"
 #include "platform/dos/halt.h"
 #include "platform/dos/system_calls.h"
+#include "util/module_state.h"
 
 namespace tolven::platform::port {
 namespace {
@@ -27,6 +28,7 @@ constexpr int kEndCheckMilliseconds = 100;
 constexpr std::uint32_t kGiveUpTicks = 18;
 
 std::function<void()> SendWaitHook;
+const util::ResetAction noSendWaitHook([] { SendWaitHook = nullptr; });
 
 bool IsSocketFd(int fd) {
   struct stat st {};

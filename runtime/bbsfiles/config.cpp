@@ -11,7 +11,7 @@
 
 namespace tolven::bbsfiles {
 
-ConfigState Config;
+util::ModuleState<ConfigState> Config;
 
 namespace {
 

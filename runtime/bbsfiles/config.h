@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/bbsfiles/config_records.h"
+#include "util/module_state.h"
 #include "util/pstring.h"
 
 namespace tolven::bbsfiles {
@@ -15,7 +16,7 @@ struct ConfigState {
   util::Text BbsSystemDir;
   bool ConfigRead = false;
 };
-extern ConfigState Config;
+extern util::ModuleState<ConfigState> Config;
 
 // Clears both records and gives the configuration its defaults (the log file BOLK.LOG in the
 // program directory, the status-line and window colours), as before CONFIG.RA is read.

@@ -21,7 +21,7 @@
 
 namespace tolven::bbsfiles {
 
-LanguageState Language;
+util::ModuleState<LanguageState> Language;
 
 namespace {
 

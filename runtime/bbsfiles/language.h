@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
+#include "util/module_state.h"
 #include "util/pstring.h"
 
 namespace tolven::bbsfiles {
@@ -17,7 +18,7 @@ struct LanguageState {
   std::uint16_t TextCount = 0;  // 0 when no text file is open
   platform::dos::File TextFile;
 };
-extern LanguageState Language;
+extern util::ModuleState<LanguageState> Language;
 
 void LoadLanguage();
 util::Text GetText(std::uint16_t n);

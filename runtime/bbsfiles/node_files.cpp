@@ -13,7 +13,7 @@
 
 namespace tolven::bbsfiles {
 
-NodeState Node;
+util::ModuleState<NodeState> Node;
 
 namespace {
 
@@ -124,7 +124,7 @@ bool PagingAllowed() {
   }
   const util::Text start = Config.bbsConfig.get(PageStart(day));
   const util::Text end = Config.bbsConfig.get(PageEnd(day));
-  const util::Text now = util::TimeText(false, false);
+  const util::Text now = platform::TimeText(false, false);
   if (start < end) return start < now && now < end;
   return now > start || now < end;
 }

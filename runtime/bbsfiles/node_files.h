@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "runtime/bbsfiles/bbs_records.h"
+#include "util/module_state.h"
 
 namespace tolven::bbsfiles {
 
@@ -16,7 +17,7 @@ struct NodeState {
   bool NodeRecordFound = false;  // the caller has a record in USERON.BBS
   std::string Activity;          // what the door last said it does, for the sysop's consoles
 };
-extern NodeState Node;
+extern util::ModuleState<NodeState> Node;
 
 void FindNode();
 // Rewrites the caller's own record only; without one (no match at start-up) nothing is written.

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "platform/console/console.h"
+#include "platform/console/multitasker.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "platform/ports/port_driver.h"
@@ -22,7 +23,7 @@
 
 namespace tolven::bbsfiles {
 
-DisplayState Display;
+util::ModuleState<DisplayState> Display;
 
 namespace {
 
@@ -154,7 +155,7 @@ void EndOutermost() {
 // Waits until what was sent has left the port, while the caller is still there.
 void DrainWhileConnected() {
   while (serial::CarrierPresent() && (serial::PortStatus() & platform::kStatusOutputEmpty) == 0)
-    util::ReleaseTimeSlice();
+    platform::ReleaseTimeSlice();
 }
 
 }  // namespace

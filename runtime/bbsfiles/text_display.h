@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/module_state.h"
+
 namespace tolven::bbsfiles {
 
 struct DisplayState {
   bool DisplayActive = false;
   std::uint8_t DisplayPaging = 0;
 };
-extern DisplayState Display;
+extern util::ModuleState<DisplayState> Display;
 
 // 0 shown, 1 no file found, 2 the more-prompt's stop answer, else the stop key pressed.
 std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::uint8_t paging);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/console/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
@@ -12,7 +13,7 @@
 
 namespace tolven::doorrun {
 
-DropState Drop;
+util::ModuleState<DropState> Drop;
 
 namespace {
 
@@ -56,7 +57,7 @@ void WriteExitInfo() {
     output::Write("\a\a\a");
     platform::Halt(0);
   }
-  Drop.exitInfo.set(ExitInfo::writtenAt, util::TimeText(false, false));
+  Drop.exitInfo.set(ExitInfo::writtenAt, platform::TimeText(false, false));
   dos::OrRunError(file.Write(Drop.exitInfo.data(), ExitInfo::kSize));
   dos::OrRunError(file.Close());
   Drop.ExitInfoWritten = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/doorrun/exit_info.h"
+#include "util/module_state.h"
 #include "util/pstring.h"
 
 namespace tolven::doorrun {
@@ -17,7 +18,7 @@ struct DropState {
   std::uint8_t ComPort = 0;  // 1 for COM1; 0 until DORINFO1.DEF is read
   bool DorInfoRead = false;
 };
-extern DropState Drop;
+extern util::ModuleState<DropState> Drop;
 
 void ReadExitInfo();
 void WriteExitInfo();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/console/clock.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "runtime/bbsfiles/config.h"
@@ -36,10 +37,10 @@ std::string LogLine(std::string_view message) {
   std::string line = "> ";
   const bool dated = Config.bbsConfig.get(BbsConfig::logStyle) == 0;
   if (dated) {
-    line += bbsfiles::FormatDate(util::DateText(), 4).substr(0, 6);
+    line += bbsfiles::FormatDate(platform::DateText(), 4).substr(0, 6);
     line += ' ';
   }
-  line += util::TimeText(true, false).view();
+  line += platform::TimeText(true, false).view();
   line += ' ';
   if (dated) {
     line += "RA";

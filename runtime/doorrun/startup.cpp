@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/console/console.h"
+#include "platform/console/multitasker.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "platform/ports/port_driver.h"
@@ -22,7 +23,7 @@
 
 namespace tolven::doorrun {
 
-DoorState Door;
+util::ModuleState<DoorState> Door;
 
 namespace {
 
@@ -85,7 +86,7 @@ void StartDoor() {
 
   DetectBbs();
 
-  platform::SetDirectVideo(Config.bbsConfig.get(BbsConfig::directWrite) && !util::Utilities.MultitaskerPresent);
+  platform::SetDirectVideo(Config.bbsConfig.get(BbsConfig::directWrite) && !platform::Utilities.MultitaskerPresent);
   platform::SetCheckSnow(Config.bbsConfig.get(BbsConfig::snowCheck));
 
   if (Door.DoorStarted) return;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "util/module_state.h"
 #include "util/pstring.h"
 
 namespace tolven::doorrun {
@@ -24,7 +25,7 @@ struct DoorState {
   // always written back.
   bool Ending = false;
 };
-extern DoorState Door;
+extern util::ModuleState<DoorState> Door;
 
 // The runtime initialisation (exit procedure, ProgramDir, StartDir, hot keys).
 void InitRuntime();

@@ -27,7 +27,7 @@
 
 namespace tolven::input {
 
-HotKeyState HotKeys;
+util::ModuleState<HotKeyState> HotKeys;
 
 namespace {
 
@@ -55,7 +55,7 @@ std::uint8_t ReadLocalKeyDirectly() {
 void WriteStatusRow(int row, std::string_view text) {
   const platform::ScopedTextAttr status(static_cast<std::uint8_t>(
       Config.bbsConfig.get(BbsConfig::statusFore) + 16 * Config.bbsConfig.get(BbsConfig::statusBack)));
-  util::WriteScreenAt(0, row - 1, util::PadRight(text, 80));
+  platform::WriteScreenAt(0, row - 1, util::PadRight(text, 80));
 }
 
 // A draw of SendRandomCharacters, biased toward control and low characters; never one that

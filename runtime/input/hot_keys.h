@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "util/module_state.h"
+
 namespace tolven::input {
 
 struct HotKeyState {
@@ -14,7 +16,7 @@ struct HotKeyState {
   std::function<void(std::uint16_t)> TimeWarningHook;
   std::function<bool(std::uint16_t)> InactivityHook;
 };
-extern HotKeyState HotKeys;
+extern util::ModuleState<HotKeyState> HotKeys;
 
 void InitHotKeys();
 void QuitToBbs();

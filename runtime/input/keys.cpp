@@ -6,6 +6,7 @@
 
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
+#include "platform/console/multitasker.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/language.h"
 #include "runtime/doorrun/exit_procedure.h"
@@ -20,7 +21,7 @@
 
 namespace tolven::input {
 
-KeyState Keys;
+util::ModuleState<KeyState> Keys;
 
 namespace {
 
@@ -91,7 +92,7 @@ void ReadCallerKey() {
       // A hang-up signal is a lost carrier, which ends this wait as the watch would.
       doorrun::ServicePendingSignal();
       DoorRunWatch();
-      util::ReleaseTimeSlice();
+      platform::ReleaseTimeSlice();
     }
   }
   Keys.RemoteKeyBuffer.append(result.keys);
@@ -139,7 +140,7 @@ bool PollInput() {
 
 std::uint8_t DoorReadKey() {
   if (!Door.DoorStarted) return platform::ReadKey();
-  while (!PollInput()) util::ReleaseTimeSlice();
+  while (!PollInput()) platform::ReleaseTimeSlice();
 
   if ((Keys.RemotePairPending && !Keys.RemoteKeyBuffer.empty()) || Keys.LocalKeyBuffer.empty()) {
     const bool moreAfter = Keys.RemoteKeyBuffer.size() > 1;
@@ -175,7 +176,7 @@ void DoorDelay(std::uint16_t ms) {
   // The counter restarts at midnight: once it reads below its start value the wait is over.
   for (std::uint32_t now = start; now < target && now >= start; now = platform::TickCount()) {
     PollInput();
-    util::ReleaseTimeSlice();
+    platform::ReleaseTimeSlice();
   }
 }
 

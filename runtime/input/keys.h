@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/module_state.h"
 #include "util/pstring.h"
 
 namespace tolven::input {
@@ -17,7 +18,7 @@ struct KeyState {
   bool LastKeyWasLocal = false;
   std::uint16_t IdleTicks = 0, IdleTicksAtLastCall = 0;
 };
-extern KeyState Keys;
+extern util::ModuleState<KeyState> Keys;
 
 bool PollInput();
 std::uint8_t DoorReadKey();

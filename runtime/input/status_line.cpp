@@ -17,7 +17,7 @@
 
 namespace tolven::input {
 
-StatusLineState StatusLine;
+util::ModuleState<StatusLineState> StatusLine;
 
 namespace {
 
@@ -109,7 +109,7 @@ PageLines TransferPage() {
 
 PageLines SystemPage() {
   const auto& info = Drop.exitInfo;
-  const Text clock = util::TimeText(false, false);
+  const Text clock = platform::TimeText(false, false);
   const Text a = Concat(PadRight(Concat("Last Caller: ", info.get(ExitInfo::lastCaller),
                                         "    Total System Calls : ", NumText(info.get(ExitInfo::totalCalls))),
                                  67),
@@ -182,13 +182,13 @@ void ShowStatusPage(std::uint8_t p, PageRedraw redraw) {
                       : static_cast<std::uint8_t>(Config.bbsConfig.get(BbsConfig::statusFore) +
                                                   16 * Config.bbsConfig.get(BbsConfig::statusBack)));
     if (p != kPageOff || current != kPageOff) {
-      util::WriteScreenAt(0, kStatusRowA - 1, PadRight(lines.a, 80));
-      util::WriteScreenAt(0, kStatusRowA, PadRight(lines.b, 80));
+      platform::WriteScreenAt(0, kStatusRowA - 1, PadRight(lines.a, 80));
+      platform::WriteScreenAt(0, kStatusRowA, PadRight(lines.b, 80));
     }
     if (p == 1 && info.get(ExitInfo::wantsChat)) {
       const platform::ScopedTextAttr chat(static_cast<std::uint8_t>(
           (Config.bbsConfig.get(BbsConfig::windowFore) + 16 * Config.bbsConfig.get(BbsConfig::windowBack)) | 0x80));
-      util::WriteScreenAt(56, kStatusRowA, "[WANTS CHAT]");
+      platform::WriteScreenAt(56, kStatusRowA, "[WANTS CHAT]");
     }
   }
 

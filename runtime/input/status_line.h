@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/module_state.h"
 #include "util/pstring.h"
 
 namespace tolven::input {
@@ -14,7 +15,7 @@ namespace tolven::input {
 struct StatusLineState {
   util::Text TitleLine, CreditLine;
 };
-extern StatusLineState StatusLine;
+extern util::ModuleState<StatusLineState> StatusLine;
 
 // Shows status page `page` (1 to 10; other values are ignored). The page in force is drawn
 // again only when asked for.

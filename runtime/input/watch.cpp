@@ -19,7 +19,7 @@
 
 namespace tolven::input {
 
-WatchState Watch;
+util::ModuleState<WatchState> Watch;
 
 namespace {
 
@@ -37,7 +37,7 @@ std::uint8_t StatusAttr() {
 // Writes straight into the screen cells in `attr`; the attribute in force comes back after.
 void WriteCellsAt(int x, int y, std::string_view text, std::uint8_t attr) {
   const platform::ScopedTextAttr scoped(attr);
-  util::WriteScreenAt(x, y, text);
+  platform::WriteScreenAt(x, y, text);
 }
 
 void ChangeTime(int minutesLeftStep) {
@@ -78,7 +78,7 @@ void UpdateLiveFields() {
     const std::uint32_t now = platform::TickCount();
     if (now >= Watch.ClockShownAt && now - Watch.ClockShownAt <= kTicksPerMinute) return;
     Watch.ClockShownAt = now;
-    const util::Text clock = util::TimeText(false, false);
+    const util::Text clock = platform::TimeText(false, false);
     WriteCellsAt(67, 23, util::Concat("[Time:", clock, "]"), StatusAttr());
   }
 }

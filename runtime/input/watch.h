@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "util/module_state.h"
+
 namespace tolven::input {
 
 // Timer ticks counted as one minute: for the caller's time, for inactivity and for the clock.
@@ -17,7 +19,7 @@ struct WatchState {
   bool ShownWantsChat = false;
   std::uint32_t ClockShownAt = 0;
 };
-extern WatchState Watch;
+extern util::ModuleState<WatchState> Watch;
 
 void SampleTicks();
 void DoorRunWatch();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/console/console.h"
+#include "platform/console/multitasker.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"
 #include "runtime/output/emulation.h"
@@ -25,7 +26,7 @@
 
 namespace tolven::output {
 
-DeviceState Device;
+util::ModuleState<DeviceState> Device;
 
 namespace {
 
@@ -185,7 +186,7 @@ bool StopRequested() {
 bool OutputStopped() { return Device.Stopped; }
 
 char WaitForStopKey() {
-  while (!StopRequested()) util::ReleaseTimeSlice();
+  while (!StopRequested()) platform::ReleaseTimeSlice();
   const char key = static_cast<char>(input::DoorReadKey());
   if (!doorrun::Door.LocalMode) serial::PurgeOutput();
   Device.StopKeys.clear();

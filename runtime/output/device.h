@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/module_state.h"
 #include "util/pstring.h"
 
 namespace tolven::output {
@@ -23,7 +24,7 @@ struct DeviceState {
   bool Stopped = false;  // a stop key was pressed: output is dropped until WaitForStopKey
   bool Installed = false;
 };
-extern DeviceState Device;
+extern util::ModuleState<DeviceState> Device;
 
 void Write(std::string_view text);         // one write operation
 void WriteLn(std::string_view text = {});  // the text and CR LF, one write operation

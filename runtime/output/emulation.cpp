@@ -17,7 +17,7 @@
 
 namespace tolven::output {
 
-EmulationState Emulation;
+util::ModuleState<EmulationState> Emulation;
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "util/module_state.h"
+
 namespace tolven::output {
 
 struct EmulationState {
@@ -14,7 +16,7 @@ struct EmulationState {
   // The node message file was shown but could not be deleted: it is not shown again.
   bool NodeMessageKept = false;
 };
-extern EmulationState Emulation;
+extern util::ModuleState<EmulationState> Emulation;
 
 // PC colour i -> ANSI colour number; the table is its own inverse.
 inline constexpr std::uint8_t AnsiColourOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};

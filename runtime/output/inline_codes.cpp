@@ -28,7 +28,7 @@
 
 namespace tolven::output {
 
-CodesState Codes;
+util::ModuleState<CodesState> Codes;
 
 namespace {
 
@@ -222,8 +222,8 @@ Text CtrlKValue(char code) {
     case 'F': return NumText(Info(ExitInfo::pageCount));
     case 'G': return WeekdayName();
     case 'H': return NumText(static_cast<std::int32_t>(UserFileRecords()));
-    case 'I': return util::TimeText(false, false);
-    case 'J': return bbsfiles::FormatDate(util::DateText(), 0);
+    case 'I': return platform::TimeText(false, false);
+    case 'J': return bbsfiles::FormatDate(platform::DateText(), 0);
     case 'M': return NumText(User().get(UserRecord::minutesToday));
     case 'N': return "00";
     case 'O': return NumText(Info(ExitInfo::timeLeft));

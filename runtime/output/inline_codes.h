@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/module_state.h"
 #include "util/pstring.h"
 
 namespace tolven::output {
@@ -34,7 +35,7 @@ struct CodesState {
   // file names in it are dropped, never run or opened.
   bool UntrustedText = false;
 };
-extern CodesState Codes;
+extern util::ModuleState<CodesState> Codes;
 
 util::Text InterpretOutputChar(std::uint8_t ch);
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/module_state.h"
 #include "util/pstring.h"
 
 namespace tolven::output {
@@ -25,7 +26,7 @@ struct AvatarState {
 // Each level of pattern repeats inside pattern repeats multiplies the output by up to 255; a
 // pattern repeat nested deeper than this writes its pattern once.
 inline constexpr std::uint8_t kMaxPatternDepth = 2;
-extern AvatarState Avatar;
+extern util::ModuleState<AvatarState> Avatar;
 
 enum class AnsiPhase : std::uint8_t { Ground, Sequence };
 
@@ -35,7 +36,7 @@ struct AnsiRendererState {
   std::array<std::uint8_t, 101> AnsiParams{};  // numbered from 1
   std::uint8_t SavedColumn = 0, SavedRow = 0;
 };
-extern AnsiRendererState AnsiRenderer;
+extern util::ModuleState<AnsiRendererState> AnsiRenderer;
 
 // What the renderers need beyond the console: a way to the caller, a way back into the whole
 // output path (the AVATAR pattern repeat writes its pattern there), and whether the status

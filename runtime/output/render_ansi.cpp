@@ -17,7 +17,7 @@
 
 namespace tolven::output {
 
-AnsiRendererState AnsiRenderer;
+util::ModuleState<AnsiRendererState> AnsiRenderer;
 
 namespace {
 

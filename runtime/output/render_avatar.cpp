@@ -15,7 +15,7 @@
 
 namespace tolven::output {
 
-AvatarState Avatar;
+util::ModuleState<AvatarState> Avatar;
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 namespace tolven::serial {
 
-SerialState Serial;
+util::ModuleState<SerialState> Serial;
 
 namespace {
 

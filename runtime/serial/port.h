@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/ports/port_driver.h"
+#include "util/module_state.h"
 
 namespace tolven::serial {
 
@@ -24,7 +25,7 @@ struct SerialState {
   std::uint16_t driverPort = kNoPort;            // and kept across ClosePort, which keeps the call
   bool portOpen = false;
 };
-extern SerialState Serial;
+extern util::ModuleState<SerialState> Serial;
 
 void SetPortNumber(std::uint16_t n);
 // Failure: "Unable to initialize fossil driver!!", line end, 3 bells, Halt(0). A link that

@@ -8,7 +8,7 @@
 #include "door/control_file.h"
 #include "door/driver.h"
 #include "platform/dos/halt.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "tests/support/bbs_fixture.h"
 
 namespace tolven::door {

@@ -18,7 +18,7 @@
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/startup.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/failing_calls.h"
 

@@ -74,7 +74,7 @@ TEST_F(Closing, RebuildsAfterTheRecordReadLastNotTheLastOfTheLog) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CallLog = {};
+    CallLog = CallLogState{};
     OpenLog(c.firstTime, c.excluded);
     ShowListPage(c.page);
     WriteStaleTable();

@@ -11,7 +11,7 @@
 #include "door/driver.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/startup.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "tests/support/bbs_fixture.h"
 
 namespace tolven::door {

@@ -5,10 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console/clock.h"
-#include "platform/console/console.h"
-#include "platform/dos/halt.h"
-#include "runtime/reset.h"
 
 namespace tolven::util {
 namespace {
@@ -124,98 +120,6 @@ TEST(UpCase, AsciiAndCodePage437Letters) {
                         {148, 153}, {164, 165}, {225, 225}, {154, 154}, {131, 131}, {0, 0}};
   for (const Case& c : cases) EXPECT_EQ(Byte(UpCaseChar(Char(c.in))), c.out) << int{c.in};
   EXPECT_EQ(UpCaseText("john sm\x84th"), "JOHN SM\x8ETH");
-}
-
-class ClockedText : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetRuntimeState();
-    platform::SetClock(&clock_);
-  }
-  void TearDown() override { ResetRuntimeState(); }
-  platform::FakeClock clock_;
-};
-
-TEST_F(ClockedText, DateIsMonthDayYearWithLeadingZeros) {
-  clock_.Set({.year = 2001, .month = 1, .day = 5});
-  EXPECT_EQ(DateText(), "01-05-01");
-  clock_.Set({.year = 1999, .month = 12, .day = 31});
-  EXPECT_EQ(DateText(), "12-31-99");
-  clock_.Set({.year = 2000, .month = 10, .day = 10});
-  EXPECT_EQ(DateText(), "10-10-00");
-}
-
-TEST_F(ClockedText, TimeWithOptionalSecondsAndHundredths) {
-  clock_.Set({.year = 1995, .month = 12, .day = 21, .hour = 9, .minute = 5, .second = 3, .hundredths = 7});
-  EXPECT_EQ(TimeText(false, false), "09:05");
-  EXPECT_EQ(TimeText(true, false), "09:05:03");
-  EXPECT_EQ(TimeText(false, true), "09:05.07");
-  EXPECT_EQ(TimeText(true, true), "09:05:03.07");
-}
-
-class ScreenWrite : public ::testing::Test {
- protected:
-  void SetUp() override { ResetRuntimeState(); }
-  void TearDown() override { ResetRuntimeState(); }
-
-  static std::string Row(int y) {
-    std::string row;
-    for (int x = 1; x <= platform::kScreenColumns; ++x) row.push_back(Char(platform::CellAt(x, y + 1).ch));
-    return row;
-  }
-};
-
-TEST_F(ScreenWrite, WritesCellsInTheCurrentAttributeWithoutMovingTheCursor) {
-  platform::SetTextAttr(0x1E);
-  platform::MarkScreenShown();
-  WriteScreenAt(3, 23, "Node 1");
-  EXPECT_EQ(Row(23).substr(0, 10), "   Node 1 ");
-  EXPECT_EQ(platform::CellAt(4, 24), (platform::Cell{'N', 0x1E}));
-  EXPECT_EQ(platform::CellAt(9, 24), (platform::Cell{'1', 0x1E}));
-  EXPECT_EQ(platform::CellAt(10, 24), platform::Cell{});
-  EXPECT_EQ(platform::Screen.cursorColumn, 1);
-  EXPECT_EQ(platform::Screen.cursorRow, 1);
-  EXPECT_TRUE(platform::Screen.dirty);
-}
-
-TEST_F(ScreenWrite, CutsAtTheRightEdgeSoNothingWraps) {
-  WriteScreenAt(75, 24, "0123456789");
-  EXPECT_EQ(Row(24).substr(75), "01234");
-  EXPECT_EQ(Row(23), std::string(80, ' '));
-
-  WriteScreenAt(0, 0, std::string(100, '#'));
-  EXPECT_EQ(Row(0), std::string(80, '#'));
-  EXPECT_EQ(Row(1), std::string(80, ' '));
-}
-
-TEST_F(ScreenWrite, ARowBelowTheScreenIsRunTimeError255) {
-  try {
-    WriteScreenAt(0, 25, "x");
-    FAIL() << "no run-time error";
-  } catch (const platform::ProgramEnd& end) {
-    EXPECT_EQ(end.exitCode, 255);
-    EXPECT_TRUE(end.errorAddress.has_value());
-  }
-}
-
-TEST(Multitasker, NoneOnThisPlatform) {
-  ResetRuntimeState();
-  Utilities.MultitaskerPresent = true;
-  Utilities.MultitaskerVersion = 0x20A;
-  Utilities.VideoSegment = 0;
-  platform::SetDirectVideo(true);
-  DetectMultitasker();
-  EXPECT_FALSE(Utilities.MultitaskerPresent);
-  EXPECT_EQ(Utilities.MultitaskerVersion, 0);
-  EXPECT_EQ(Utilities.VideoSegment, 0xB800);
-  EXPECT_FALSE(platform::Screen.directVideo);
-  ResetRuntimeState();
-}
-
-TEST_F(ClockedText, ReleasingTheTimeSliceIsAnIdleWait) {
-  const std::uint64_t before = clock_.IdleWaits();
-  ReleaseTimeSlice();
-  EXPECT_EQ(clock_.IdleWaits(), before + 1);
 }
 
 }  // namespace

@@ -4,18 +4,18 @@
 #include <string_view>
 
 #include "platform/console/console.h"
+#include "platform/console/multitasker.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"
 #include "runtime/output/device.h"
-#include "util/text.h"
 
 int main(int argc, char** argv) {
   using namespace tolven;
   const bool forceRunError = argc > 1 && std::string_view(argv[1]) == "runerror";
   const int exitCode = platform::RunMain([&] {
-    util::DetectMultitasker();
+    platform::DetectMultitasker();
     doorrun::InitRuntime();
     doorrun::StartDoor();
     output::WriteLn("Probe says hello");

@@ -1,6 +1,7 @@
 // A door for the end-to-end tests of the sysop's hot keys: it starts as a door and reports
 // every key that reaches it as "key XX" (hexadecimal), until the key "q" ends it.
 #include "platform/console/console.h"
+#include "platform/console/multitasker.h"
 #include "platform/dos/halt.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"
@@ -10,7 +11,7 @@
 int main() {
   using namespace tolven;
   const int exitCode = platform::RunMain([] {
-    util::DetectMultitasker();
+    platform::DetectMultitasker();
     doorrun::InitRuntime();
     doorrun::StartDoor();
     output::WriteLn("Probe ready");

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/console/console.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 
 namespace tolven::platform {
 namespace {

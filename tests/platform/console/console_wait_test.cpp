@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "platform/console/wait_sources.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 
 namespace tolven::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "tests/support/screen_text.h"
 
 namespace tolven::platform {

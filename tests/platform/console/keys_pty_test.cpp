@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/console/console.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 
 namespace tolven::platform {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "runtime/bbsfiles/default_texts.h"
 #include "runtime/doorrun/drop_files.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 
 namespace tolven::bbsfiles {
 namespace {

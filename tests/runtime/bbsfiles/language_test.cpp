@@ -12,7 +12,7 @@
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/screen_text.h"
 

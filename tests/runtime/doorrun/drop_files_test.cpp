@@ -13,7 +13,7 @@
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language.h"
 #include "runtime/doorrun/startup.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/bell_counter.h"

@@ -1,3 +1,4 @@
+#include "platform/console/multitasker.h"
 #include "runtime/doorrun/startup.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 #include "runtime/input/hot_keys.h"
 #include "runtime/input/watch.h"
 #include "runtime/output/device.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/fake_port.h"
@@ -218,7 +219,7 @@ TEST_F(StartupTest, DirectScreenWritesStayOffUnderAMultitasker) {
       c.set(BbsConfig::directWrite, true);
       c.set(BbsConfig::snowCheck, true);
     });
-    util::Utilities.MultitaskerPresent = multitasker;
+    platform::Utilities.MultitaskerPresent = multitasker;
     EXPECT_EQ(RunDoor([&] {
                 EXPECT_EQ(platform::Screen.directVideo, !multitasker);
                 EXPECT_TRUE(platform::Screen.checkSnow);

@@ -235,9 +235,9 @@ TEST(OracleTest, AnAvatarCallersBytesRedrawTheLocalScreen) {
 
     // A second screen, fed only what the caller received.
     platform::ResetConsole();
-    Avatar = {};
-    AnsiRenderer = {};
-    Emulation = {};
+    Avatar = AvatarState{};
+    AnsiRenderer = AnsiRendererState{};
+    Emulation = EmulationState{};
     for (const char c : received) {
       const util::Text shown = AvatarPrepass(static_cast<std::uint8_t>(c));
       RenderLocalText(shown);

@@ -15,7 +15,7 @@
 #include "platform/dos/halt.h"
 #include "platform/ports/port_link.h"
 #include "platform/console/wait_sources.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/shell_tools.h"
 

@@ -16,7 +16,7 @@
 #include "platform/ports/port_driver.h"
 #include "platform/ports/port_link.h"
 #include "platform/console/wait_sources.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/shell_tools.h"

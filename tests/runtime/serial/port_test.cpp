@@ -14,7 +14,7 @@
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/startup.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/bell_counter.h"
 #include "tests/support/fake_port.h"

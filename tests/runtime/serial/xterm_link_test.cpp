@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/ports/port_link.h"
-#include "runtime/reset.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 
 namespace tolven::platform::port {

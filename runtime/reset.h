@@ -1,8 +1,0 @@
-// Puts every module of the runtime back to its state at program start (tests call it first).
-#pragma once
-
-namespace tolven {
-
-void ResetRuntimeState();
-
-}  // namespace tolven

@@ -1,0 +1,41 @@
+// The date and time of day as text, read from the clock in use.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/console/clock.h"
+#include "runtime/doorrun/reset.h"
+
+namespace tolven::platform {
+namespace {
+
+class ClockedText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRuntimeState();
+    platform::SetClock(&clock_);
+  }
+  void TearDown() override { ResetRuntimeState(); }
+  platform::FakeClock clock_;
+};
+
+TEST_F(ClockedText, DateIsMonthDayYearWithLeadingZeros) {
+  clock_.Set({.year = 2001, .month = 1, .day = 5});
+  EXPECT_EQ(DateText(), "01-05-01");
+  clock_.Set({.year = 1999, .month = 12, .day = 31});
+  EXPECT_EQ(DateText(), "12-31-99");
+  clock_.Set({.year = 2000, .month = 10, .day = 10});
+  EXPECT_EQ(DateText(), "10-10-00");
+}
+
+TEST_F(ClockedText, TimeWithOptionalSecondsAndHundredths) {
+  clock_.Set({.year = 1995, .month = 12, .day = 21, .hour = 9, .minute = 5, .second = 3, .hundredths = 7});
+  EXPECT_EQ(TimeText(false, false), "09:05");
+  EXPECT_EQ(TimeText(true, false), "09:05:03");
+  EXPECT_EQ(TimeText(false, true), "09:05.07");
+  EXPECT_EQ(TimeText(true, true), "09:05:03.07");
+}
+
+}  // namespace
+}  // namespace tolven::platform
