@@ -140,6 +140,36 @@ std::string CityOf(std::string_view name) {
   return user != nullptr ? user->city : "Hamar";
 }
 
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// Who is on which node: the sysop on the single line, or caller k - 1 on node k.
+struct NodeCall {
+  std::uint8_t node;
+  const SampleUser* caller;
+};
+
+std::vector<NodeCall> NodeCalls(const SampleOptions& options) {
+  if (options.nodes == 0) return {{options.node, &Sysop()}};
+  std::vector<NodeCall> calls;
+  for (int n = 1; n <= options.nodes; ++n) calls.push_back({static_cast<std::uint8_t>(n), &kUsers[n - 1]});
+  return calls;
+}
+
+void CheckOptions(const SampleOptions& options) {
+  static_assert(kMaxSampleNodes <= static_cast<int>(std::size(kUsers)));
+  if (options.nodes < 0 || options.nodes > kMaxSampleNodes)
+    throw std::runtime_error("a sample board has 1 to " + std::to_string(kMaxSampleNodes) + " nodes");
+  if (options.node == 0) throw std::runtime_error("nodes are numbered from 1");
+  if (options.nodes > 0 && options.node != 1)
+    throw std::runtime_error("a multi-line sample has a call on every node; a node number is for a single line");
+  if (options.baud != 0 && (options.comPort < 1 || options.comPort > 9))
+    throw std::runtime_error("the COM port of a remote call is 1 to 9");
+}
+
 struct Layout {
   std::string linuxDir;  // ends in "/"
   std::string dosDir;    // ends in "\"
@@ -147,7 +177,7 @@ struct Layout {
   std::string DosFile(std::string_view name) const { return dosDir + std::string(name); }
 };
 
-void WriteConfig(const Layout& at) {
+void WriteConfig(const Layout& at, bool multiLine) {
   BbsConfig c;
   c.set(BbsConfig::version, std::uint16_t{0x200});
   c.set(BbsConfig::systemName, kSampleSystemName);
@@ -167,7 +197,7 @@ void WriteConfig(const Layout& at) {
   c.set(BbsConfig::statusBack, 7);
   c.set(BbsConfig::windowFore, 15);
   c.set(BbsConfig::windowBack, 4);
-  c.set(BbsConfig::multiLine, false);
+  c.set(BbsConfig::multiLine, multiLine);
   c.set(BbsConfig::logStyle, 0);
   c.set(BbsConfig::shellHook, false);
   WriteRecords(at.File("CONFIG.RA"), std::vector{c});
@@ -233,31 +263,40 @@ void SetUserFields(util::FieldView user, const SampleUser& u) {
   user.set(UserRecord::lastTime, "21:10");
 }
 
-void WriteDropFiles(const Layout& at) {
+// The drop files of a call by `caller` into `dir` (a Linux directory ending in "/").
+void WriteDropFiles(const std::string& dir, const SampleUser& caller, const SampleOptions& options) {
   ExitInfo e;
-  e.set(ExitInfo::baud, std::uint16_t{0});
+  e.set(ExitInfo::baud, options.baud);
   e.set(ExitInfo::totalCalls, 48213);
   e.set(ExitInfo::lastCaller, kCalls[std::size(kCalls) - 1].name);
   e.set(ExitInfo::timeLeft, std::uint16_t{60});
-  e.set(ExitInfo::userRecordNo, std::int16_t{0});
+  e.set(ExitInfo::userRecordNo, static_cast<std::int16_t>(&caller - kUsers));
   e.set(ExitInfo::downloadLimit, std::uint16_t{65000});
   e.set(ExitInfo::writtenAt, "21:12");
   e.set(ExitInfo::statusPage, 1);
   util::FieldView user = e.User();
-  SetUserFields(user, Sysop());
-  user.set(UserRecord::comment, "The sysop himself");
-  user.set(UserRecord::voicePhone, "+47 555 01 234");
-  user.set(UserRecord::birthDate, "05-17-60");
-  user.set(UserRecord::flagsA, 0xFF);
-  user.set(UserRecord::sex, 1);
+  SetUserFields(user, caller);
+  if (&caller == &Sysop()) {
+    user.set(UserRecord::comment, "The sysop himself");
+    user.set(UserRecord::voicePhone, "+47 555 01 234");
+    user.set(UserRecord::birthDate, "05-17-60");
+    user.set(UserRecord::flagsA, 0xFF);
+    user.set(UserRecord::sex, 1);
+  }
   user.set(UserRecord::minutesToday, std::int16_t{0});
   user.set(UserRecord::protocol, 'Z');
-  WriteRecords(at.File("EXITINFO.BBS"), std::vector{e});
+  WriteRecords(dir + "EXITINFO.BBS", std::vector{e});
 
-  // A local call: no serial port, no speed.
-  WriteBytes(at.File("DORINFO1.DEF"),
-             DosTextLines({std::string(kSampleSystemName), "Erik", "Tolven", "COM0", "0 BAUD,N,8,1", " 0", "ERIK",
-                           "TOLVEN", Sysop().city, "1", "255", "60", "-1"}));
+  // A local call has no serial port and no speed.
+  const std::string_view name = caller.name;
+  const std::size_t blank = name.find(' ');
+  const std::string first(name.substr(0, blank));
+  const std::string last(blank == std::string_view::npos ? "" : name.substr(blank + 1));
+  const std::string port = options.baud == 0 ? "COM0" : "COM" + std::to_string(options.comPort);
+  const std::string speed = std::to_string(options.baud) + " BAUD,N,8,1";
+  WriteBytes(dir + "DORINFO1.DEF",
+             DosTextLines({std::string(kSampleSystemName), "Erik", "Tolven", port, speed, " 0", UpperAscii(first),
+                           UpperAscii(last), caller.city, "1", std::to_string(caller.security), "60", "-1"}));
 }
 
 void WriteCallLog(const Layout& at) {
@@ -287,13 +326,17 @@ void WriteUsers(const Layout& at) {
   WriteRecords(at.File("USERS.BBS"), records);
 }
 
-void WriteUserOn(const Layout& at) {
-  bbsfiles::UserOnRecord node;
-  node.set(bbsfiles::UserOnRecord::onLine, 1);
-  node.set(bbsfiles::UserOnRecord::onName, Sysop().name);
-  node.set(bbsfiles::UserOnRecord::onHandle, Sysop().handle);
-  node.set(bbsfiles::UserOnRecord::onCity, Sysop().city);
-  WriteRecords(at.File("USERON.BBS"), std::vector{node});
+void WriteUserOn(const Layout& at, const std::vector<NodeCall>& calls) {
+  std::vector<bbsfiles::UserOnRecord> nodes;
+  for (const NodeCall& call : calls) {
+    bbsfiles::UserOnRecord node;
+    node.set(bbsfiles::UserOnRecord::onLine, call.node);
+    node.set(bbsfiles::UserOnRecord::onName, call.caller->name);
+    node.set(bbsfiles::UserOnRecord::onHandle, call.caller->handle);
+    node.set(bbsfiles::UserOnRecord::onCity, call.caller->city);
+    nodes.push_back(node);
+  }
+  WriteRecords(at.File("USERON.BBS"), nodes);
 }
 
 void WriteControlFile(const Layout& at) {
@@ -323,7 +366,10 @@ void WriteControlFile(const Layout& at) {
 
 }  // namespace
 
-void WriteSampleBbs(const std::string& linuxDir) {
+std::string SampleNodeDir(int n) { return "NODE" + std::to_string(n); }
+
+void WriteSampleBbs(const std::string& linuxDir, const SampleOptions& options) {
+  CheckOptions(options);
   const std::filesystem::path dir = std::filesystem::absolute(linuxDir).lexically_normal();
   std::string linuxPath = dir.string();
   if (linuxPath.back() != '/') linuxPath.push_back('/');
@@ -335,14 +381,23 @@ void WriteSampleBbs(const std::string& linuxDir) {
 
   std::filesystem::create_directories(dir / "TXT");
   std::filesystem::create_directories(dir / "MSGBASE");
-  WriteConfig(at);
+  const std::vector<NodeCall> calls = NodeCalls(options);
+  WriteConfig(at, options.nodes > 0);
   WriteModem(at);
   WriteLimits(at);
   WriteLanguage(at);
-  WriteDropFiles(at);
+  if (options.nodes == 0) {
+    WriteDropFiles(at.linuxDir, Sysop(), options);
+  } else {
+    for (const NodeCall& call : calls) {
+      const std::filesystem::path nodeDir = dir / SampleNodeDir(call.node);
+      std::filesystem::create_directories(nodeDir);
+      WriteDropFiles(nodeDir.string() + "/", *call.caller, options);
+    }
+  }
   WriteCallLog(at);
   WriteUsers(at);
-  WriteUserOn(at);
+  WriteUserOn(at, calls);
   WriteControlFile(at);
 }
 

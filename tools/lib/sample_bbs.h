@@ -1,7 +1,10 @@
-// A complete, consistent sample BBS for trying the door: a single-line Remote Access system
-// whose system directory, node directory and door directory are all one directory.
+// A complete, consistent sample BBS for trying the door. By default a single-line Remote
+// Access system whose system directory, node directory and door directory are all one
+// directory, with the drop files of a local call of the sysop; options make the call remote,
+// put it on another node, or make the board multi-line with one directory a node.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,9 +20,24 @@ inline constexpr std::string_view kSampleFiles[] = {
     "DORINFO1.DEF", "LASTCALL.BBS", "USERS.BBS",  "USERON.BBS",  "TOLVEN.CTL",
 };
 
+// The most nodes a multi-line sample has: each node's caller is another of its users.
+inline constexpr int kMaxSampleNodes = 32;
+
+struct SampleOptions {
+  std::uint16_t baud = 0;     // 0: a local call; else a remote call at this speed
+  std::uint8_t comPort = 1;   // the COM port of a remote call (DORINFO1.DEF)
+  int nodes = 0;              // 0: single-line; 1 to kMaxSampleNodes: multi-line, NODE1 ...
+  std::uint8_t node = 1;      // single-line: the node the call is on
+};
+
+// The node directory of node n on a multi-line sample ("NODE2").
+std::string SampleNodeDir(int n);
+
 // Writes the sample BBS into linuxDir (created when missing) and its subdirectories TXT and
-// MSGBASE. Paths inside the files are the DOS form of linuxDir ("Z:\..."). Throws
-// std::runtime_error when a file cannot be written.
-void WriteSampleBbs(const std::string& linuxDir);
+// MSGBASE; a multi-line sample also gets NODE1 .. NODEn, each with the drop files of a call on
+// that node (node 1 the sysop's, the others other users'), and no drop files in linuxDir.
+// Paths inside the files are the DOS form of linuxDir ("Z:\..."). Throws std::runtime_error
+// when a file cannot be written or an option is out of range.
+void WriteSampleBbs(const std::string& linuxDir, const SampleOptions& options = {});
 
 }  // namespace tolven::tools
