@@ -10,6 +10,7 @@
 #include "platform/console/multitasker.h"
 #include "platform/dos/halt.h"
 #include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/exit_procedure.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"
 #include "runtime/input/status_line.h"
@@ -64,6 +65,7 @@ void RunListProgram(std::vector<std::string> arguments) {
 }
 
 void FatalNotFound(std::string_view fileName) {
+  doorrun::ReportFileFailure();
   output::ClearScreen();
   output::DrawBox(20, 10, 60, 14, 14, 1, 1);
   output::MoveCursor(28, 12);

@@ -16,6 +16,7 @@
 #include "platform/console/presenter_socket.h"
 #include "platform/console/presenter_tty.h"
 #include "platform/dos/halt.h"
+#include "platform/console/sysop_notes.h"
 
 namespace tolven::platform {
 
@@ -308,6 +309,7 @@ void StopConsole() {
   RefreshConsole(true);
   Link.presenter.reset();
   Link.socket.reset();
+  WriteSysopNotes();
 }
 
 Presenter* ActivePresenter() { return Link.presenter.get(); }

@@ -141,7 +141,9 @@ class Presenter {
 // presenter is started only where /dev/tty can be opened and is not the caller link. `callerFd` is the caller link's descriptor
 // when known (-1 otherwise), so the presenter never takes the caller's terminal.
 void StartConsole(int callerFd = -1);
-void StopConsole();  // leaves the last screen visible on the terminal; ends the socket console too
+// Leaves the last screen visible on the terminal and ends the socket console too; the notes
+// for the sysop (sysop_notes.h) follow the screen on standard error.
+void StopConsole();
 // The presenter on the sysop's terminal, if there is one.
 Presenter* ActivePresenter();
 

@@ -89,6 +89,34 @@ std::optional<std::string> ToLinuxPath(std::string_view dosPath);
 std::string ToDosPath(std::string_view linuxPath, const EnvLookup& env);
 std::string ToDosPath(std::string_view linuxPath);
 
+// The last file operation that failed, told so that a sysop can act on it.
+struct FileFailure {
+  Error error = Error::Ok;  // what it returned; Ok while nothing has failed
+  std::string dosPath;      // the path as the program gave it, expanded
+  std::string linuxPath;    // the Linux path it stands for; empty when it stands for none
+  std::string reason;       // the system's reason ("Permission denied", "drive C: is not mapped ...")
+};
+const FileFailure& LastFileFailure();
+// "Z:\BBS\TOLVEN.$01 = /bbs/TOLVEN.$01: Permission denied"; without " = ..." for a path that
+// stands for no Linux path.
+std::string DescribeFailure(const FileFailure& failure);
+
+// What a DOS path stands for and whether it could be used so, found without opening, creating
+// or changing anything.
+enum class PathUse {
+  Read,         // an existing file to read
+  ReadWrite,    // an existing file to read and write back
+  Append,       // a file to append to, created when missing (its directory then writable)
+  CreateInDir,  // a directory that files are created and renamed in
+};
+struct PathCheck {
+  std::string dosPath;    // expanded
+  std::string linuxPath;  // empty when the path stands for none
+  bool exists = false;
+  std::string problem;    // empty when it can be used so, else the system's reason
+};
+PathCheck CheckPath(std::string_view dosName, PathUse use);
+
 // A binary file of fixed-size records (record size 1 for byte files). Moves, never copies.
 class File {
  public:
@@ -122,8 +150,10 @@ class File {
   Error Close();
 
  private:
+  Error Failed(int err, Error otherwise) const;
   int fd_ = -1;
   std::uint16_t recordSize_ = 1;
+  std::string dosName_, linuxPath_;  // of the open file, for LastFileFailure
 };
 
 // A DOS text file: lines end with CR LF (a lone LF is accepted when reading); a line longer
@@ -158,7 +188,9 @@ class TextFile {
  private:
   Error Fill();
   Error OpenForOutput(std::string_view dosName, int access, internal::OpenAction action);
+  Error Failed(int err, Error otherwise) const;
   int fd_ = -1;
+  std::string dosName_, linuxPath_;  // of the open file, for LastFileFailure
   bool forOutput_ = false;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;

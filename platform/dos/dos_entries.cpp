@@ -18,21 +18,22 @@ bool FindFirst(std::string_view dosName) {
 
 Error DeleteFile(std::string_view dosName) {
   const internal::LinuxPath target = internal::Translate(dosName);
-  if (target.error != Error::Ok) return target.error;
+  if (target.error != Error::Ok) return internal::Failed(target, dosName);
+  const auto failed = [&](int err) { return internal::FailedErrno(err, Error::AccessDenied, dosName, target.path); };
   struct stat info {};
-  if (sys::Lstat(target.path.c_str(), &info) != 0) return internal::ErrorFromErrno(errno, Error::AccessDenied);
-  if (S_ISDIR(info.st_mode)) return Error::AccessDenied;
-  if (sys::Unlink(target.path.c_str()) != 0) return internal::ErrorFromErrno(errno, Error::AccessDenied);
+  if (sys::Lstat(target.path.c_str(), &info) != 0) return failed(errno);
+  if (S_ISDIR(info.st_mode)) return failed(EISDIR);
+  if (sys::Unlink(target.path.c_str()) != 0) return failed(errno);
   return Error::Ok;
 }
 
 Error RenameFile(std::string_view fromDosName, std::string_view toDosName) {
   const internal::LinuxPath from = internal::Translate(fromDosName);
-  if (from.error != Error::Ok) return from.error;
+  if (from.error != Error::Ok) return internal::Failed(from, fromDosName);
   const internal::LinuxPath to = internal::Translate(toDosName);
-  if (to.error != Error::Ok) return to.error;
+  if (to.error != Error::Ok) return internal::Failed(to, toDosName);
   if (sys::Rename(from.path.c_str(), to.path.c_str()) != 0) {
-    return internal::ErrorFromErrno(errno, Error::AccessDenied);
+    return internal::FailedErrno(errno, Error::AccessDenied, toDosName, to.path);
   }
   return Error::Ok;
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "platform/dos/dos_internal.h"
@@ -118,27 +119,47 @@ int OpenPath(const char* path, int flags, OpenAction action) {
 
 // The open itself never waits: O_NONBLOCK lets a FIFO or a device open at once, and anything
 // but a regular file is then refused, as DOS refuses a directory.
-Result<int> OpenDescriptor(std::string_view dosName, int access, std::uint8_t sharing, OpenAction action) {
+Result<int> OpenDescriptor(std::string_view dosName, int access, std::uint8_t sharing, OpenAction action,
+                           std::string* linuxPath) {
   const LinuxPath target = Translate(dosName);
-  if (target.error != Error::Ok) return {target.error, -1};
+  if (target.error != Error::Ok) return {Failed(target, dosName), -1};
   const int flags = access | O_CLOEXEC | O_NONBLOCK;
   const int opened = OpenPath(target.path.c_str(), flags, action);
-  if (opened < 0) return {errno == ELOOP ? Error::AccessDenied : ErrorFromErrno(errno, Error::AccessDenied), -1};
+  if (opened < 0) {
+    const int err = errno;
+    return {Failed(err == ELOOP ? Error::AccessDenied : ErrorFromErrno(err, Error::AccessDenied), dosName, target.path,
+                   std::strerror(err)),
+            -1};
+  }
 
+  // err stays 0 for a refusal that no system call reported: a sharing conflict.
   struct stat info {};
-  Error error = sys::Fstat(opened, &info) != 0 ? ErrorFromErrno(errno, Error::AccessDenied) : Error::Ok;
-  if (error == Error::Ok && !S_ISREG(info.st_mode)) error = Error::AccessDenied;
-  if (error == Error::Ok && sys::Fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    error = ErrorFromErrno(errno, Error::AccessDenied);
+  int err = 0;
+  Error error = Error::Ok;
+  const auto failedCall = [&] {
+    err = errno;
+    error = ErrorFromErrno(err, Error::AccessDenied);
+  };
+  if (sys::Fstat(opened, &info) != 0) {
+    failedCall();
+  } else if (!S_ISREG(info.st_mode)) {
+    err = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+    error = Error::AccessDenied;
+  }
+  if (error == Error::Ok && sys::Fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0) failedCall();
   if (error == Error::Ok) error = ApplySharing(opened, access, sharing);
   if (error == Error::Ok && action == OpenAction::CreateEmpty) {
     error = CheckNoConflict(opened, F_WRLCK);
-    if (error == Error::Ok && sys::Ftruncate(opened, 0) != 0) error = ErrorFromErrno(errno, Error::AccessDenied);
+    if (error == Error::Ok && sys::Ftruncate(opened, 0) != 0) failedCall();
   }
   if (error != Error::Ok) {
     sys::Close(opened);
-    return {error, -1};
+    const std::string reason = err == ENXIO ? "not a regular file"
+                               : err != 0   ? std::strerror(err)
+                                            : "the file is in use by another program";
+    return {Failed(error, dosName, target.path, reason), -1};
   }
+  if (linuxPath != nullptr) *linuxPath = target.path;
   return {Error::Ok, opened};
 }
 
@@ -147,7 +168,10 @@ Error WriteAll(int fd, const void* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = sys::RetryOnInterrupt([&] { return sys::Write(fd, bytes, size); });
     if (written < 0) return ErrorFromErrno(errno, Error::DiskWriteError);
-    if (written == 0) return Error::DiskWriteError;
+    if (written == 0) {
+      errno = ENOSPC;  // a regular file takes no bytes only when its disk has no room
+      return Error::DiskWriteError;
+    }
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
@@ -195,23 +219,34 @@ int AccessOf(std::uint8_t mode) {
 File::~File() { static_cast<void>(Close()); }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), recordSize_(other.recordSize_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      recordSize_(other.recordSize_),
+      dosName_(std::move(other.dosName_)),
+      linuxPath_(std::move(other.linuxPath_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     static_cast<void>(Close());
     fd_ = std::exchange(other.fd_, -1);
     recordSize_ = other.recordSize_;
+    dosName_ = std::move(other.dosName_);
+    linuxPath_ = std::move(other.linuxPath_);
   }
   return *this;
+}
+
+Error File::Failed(int err, Error otherwise) const {
+  return internal::FailedErrno(err, otherwise, dosName_, linuxPath_);
 }
 
 Error File::Open(std::string_view dosName, std::uint8_t mode, std::uint16_t recordSize) {
   static_cast<void>(Close());
   recordSize_ = std::max<std::uint16_t>(recordSize, 1);
   const int access = AccessOf(mode);
-  if (access < 0) return Error::InvalidAccessCode;
-  const Result<int> opened = internal::OpenDescriptor(dosName, access, mode & 0x70, internal::OpenAction::Existing);
+  if (access < 0) return internal::Failed(Error::InvalidAccessCode, dosName, {}, "invalid open mode");
+  dosName_ = dosName;
+  const Result<int> opened =
+      internal::OpenDescriptor(dosName, access, mode & 0x70, internal::OpenAction::Existing, &linuxPath_);
   fd_ = opened.value;
   return opened.error;
 }
@@ -219,7 +254,9 @@ Error File::Open(std::string_view dosName, std::uint8_t mode, std::uint16_t reco
 Error File::Create(std::string_view dosName, std::uint16_t recordSize) {
   static_cast<void>(Close());
   recordSize_ = std::max<std::uint16_t>(recordSize, 1);
-  const Result<int> opened = internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateEmpty);
+  dosName_ = dosName;
+  const Result<int> opened =
+      internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateEmpty, &linuxPath_);
   fd_ = opened.value;
   return opened.error;
 }
@@ -227,7 +264,8 @@ Error File::Create(std::string_view dosName, std::uint16_t recordSize) {
 Error File::CreateNew(std::string_view dosName, std::uint16_t recordSize) {
   static_cast<void>(Close());
   recordSize_ = std::max<std::uint16_t>(recordSize, 1);
-  const Result<int> opened = internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateNew);
+  dosName_ = dosName;
+  const Result<int> opened = internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateNew, &linuxPath_);
   fd_ = opened.value;
   return opened.error;
 }
@@ -243,7 +281,7 @@ Result<std::size_t> File::Read(void* buffer, std::size_t records) {
   const std::size_t available = size.value > position.value ? size.value - position.value : 0;
   const std::size_t wanted = std::min(records, available);
   const Result<std::size_t> got = ReadFully(fd_, buffer, wanted * recordSize_);
-  if (!got.Ok()) return {got.error, 0};
+  if (!got.Ok()) return {Failed(errno, Error::DiskReadError), 0};
   if (got.value % recordSize_ != 0) {
     sys::Lseek(fd_, -static_cast<off_t>(got.value % recordSize_), SEEK_CUR);
   }
@@ -253,37 +291,42 @@ Result<std::size_t> File::Read(void* buffer, std::size_t records) {
 Error File::ReadExactly(void* buffer, std::size_t records) {
   const Result<std::size_t> read = Read(buffer, records);
   if (!read.Ok()) return read.error;
-  return read.value < records ? Error::DiskReadError : Error::Ok;
+  if (read.value < records)
+    return internal::Failed(Error::DiskReadError, dosName_, linuxPath_, "the file ends before the data the door reads");
+  return Error::Ok;
 }
 
 Result<std::size_t> File::ReadBytes(void* buffer, std::size_t bytes) {
   if (fd_ < 0) return {Error::FileNotOpen, 0};
-  return ReadFully(fd_, buffer, bytes);
+  const Result<std::size_t> got = ReadFully(fd_, buffer, bytes);
+  if (!got.Ok()) return {Failed(errno, Error::DiskReadError), got.value};
+  return got;
 }
 
 Error File::Write(const void* buffer, std::size_t records) {
   if (fd_ < 0) return Error::FileNotOpen;
-  return internal::WriteAll(fd_, buffer, records * recordSize_);
+  if (internal::WriteAll(fd_, buffer, records * recordSize_) != Error::Ok) return Failed(errno, Error::DiskWriteError);
+  return Error::Ok;
 }
 
 Error File::Seek(std::uint32_t record) {
   if (fd_ < 0) return Error::FileNotOpen;
   const off_t offset = static_cast<off_t>(record) * recordSize_;
-  if (sys::Lseek(fd_, offset, SEEK_SET) < 0) return internal::ErrorFromErrno(errno, Error::DiskReadError);
+  if (sys::Lseek(fd_, offset, SEEK_SET) < 0) return Failed(errno, Error::DiskReadError);
   return Error::Ok;
 }
 
 Result<std::uint32_t> File::Size() const {
   if (fd_ < 0) return {Error::FileNotOpen, 0};
   struct stat info {};
-  if (sys::Fstat(fd_, &info) != 0) return {internal::ErrorFromErrno(errno, Error::DiskReadError), 0};
+  if (sys::Fstat(fd_, &info) != 0) return {Failed(errno, Error::DiskReadError), 0};
   return {Error::Ok, static_cast<std::uint32_t>(info.st_size / recordSize_)};
 }
 
 Result<std::uint32_t> File::Position() const {
   if (fd_ < 0) return {Error::FileNotOpen, 0};
   const off_t offset = sys::Lseek(fd_, 0, SEEK_CUR);
-  if (offset < 0) return {internal::ErrorFromErrno(errno, Error::DiskReadError), 0};
+  if (offset < 0) return {Failed(errno, Error::DiskReadError), 0};
   return {Error::Ok, static_cast<std::uint32_t>(offset / recordSize_)};
 }
 
@@ -296,7 +339,8 @@ bool File::Eof() const {
 
 Error File::Close() {
   if (fd_ < 0) return Error::Ok;
-  return internal::CloseDescriptor(std::exchange(fd_, -1));
+  if (internal::CloseDescriptor(std::exchange(fd_, -1)) != Error::Ok) return Failed(errno, Error::DiskWriteError);
+  return Error::Ok;
 }
 
 }  // namespace tolven::platform::dos

@@ -15,8 +15,9 @@ namespace tolven::platform::dos::internal {
 Error ErrorFromErrno(int err, Error otherwise);
 
 struct LinuxPath {
-  std::string path;
+  std::string path;         // on a failure, as far as it could be told (empty for an unmapped drive)
   Error error = Error::Ok;  // PathNotFound for an unmapped drive or a missing directory on the way
+  std::string reason;       // why it failed, for the sysop
 };
 LinuxPath Translate(std::string_view dosPath, const EnvLookup& env, std::string_view currentDir);
 // With the process's environment and current directory.
@@ -28,8 +29,16 @@ LinuxPath Translate(std::string_view dosPath);
 enum class OpenAction { Existing, CreateEmpty, CreateIfMissing, CreateNew };
 // Opens a DOS path for O_RDONLY, O_WRONLY or O_RDWR (O_APPEND may be added). `sharing` is the sharing part of the DOS
 // mode byte (0 compatibility, 10h exclusive, 20h deny write, 30h deny read, 40h shared).
-// The descriptor, or the DOS error.
-Result<int> OpenDescriptor(std::string_view dosName, int access, std::uint8_t sharing, OpenAction action);
+// The descriptor, or the DOS error; a failure is recorded (LastFileFailure). On success
+// *linuxPath, when given, is the file's Linux path.
+Result<int> OpenDescriptor(std::string_view dosName, int access, std::uint8_t sharing, OpenAction action,
+                           std::string* linuxPath = nullptr);
+
+// Records a failed operation on `dosName` (LastFileFailure) and returns `error`.
+Error Failed(Error error, std::string_view dosName, std::string linuxPath, std::string reason);
+// The same for a failed system call: its errno as the reason, the DOS error from it.
+Error FailedErrno(int err, Error otherwise, std::string_view dosName, std::string linuxPath);
+Error Failed(const LinuxPath& untranslated, std::string_view dosName);
 
 // Writes all of `size` bytes.
 Error WriteAll(int fd, const void* data, std::size_t size);

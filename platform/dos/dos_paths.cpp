@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/dos/dos_internal.h"
@@ -185,7 +186,7 @@ DosPathParts SplitDrive(std::string_view dosPath) {
 namespace internal {
 
 LinuxPath Translate(std::string_view dosPath, const EnvLookup& env, std::string_view currentDir) {
-  if (dosPath.empty() || dosPath.find('\0') != std::string_view::npos) return {{}, Error::PathNotFound};
+  if (dosPath.empty() || dosPath.find('\0') != std::string_view::npos) return {{}, Error::PathNotFound, "no such path"};
   const std::string cwd = NormalizeLinux(currentDir);
   const DrivePlace current = DriveOf(cwd, env);
   const DosPathParts split = SplitDrive(dosPath);
@@ -201,11 +202,21 @@ LinuxPath Translate(std::string_view dosPath, const EnvLookup& env, std::string_
     }
   } else {
     const std::optional<std::string> driveRoot = DriveRoot(letter, env);
-    if (!driveRoot) return {{}, Error::PathNotFound};
+    if (!driveRoot) {
+      const std::string variable = std::string(kDriveVariablePrefix) + letter;
+      return {{}, Error::PathNotFound, std::string{"drive "} + letter + ": is not mapped (" + variable + " is not set)"};
+    }
     root = *driveRoot;
   }
 
   const std::vector<std::string_view> components = DosComponents(split.rest);
+  // A directory on the way that is missing or no directory: the path as far as it goes, with
+  // the rest spelt as given.
+  const auto stopAt = [&](std::size_t i, int err) {
+    std::vector<std::string> given = parts;
+    for (std::size_t j = i; j < components.size(); ++j) given.emplace_back(components[j]);
+    return LinuxPath{JoinLinux(root, given), Error::PathNotFound, std::strerror(err)};
+  };
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string_view component = components[i];
     if (component == ".") continue;
@@ -217,14 +228,15 @@ LinuxPath Translate(std::string_view dosPath, const EnvLookup& env, std::string_
     const std::string dir = JoinLinux(root, parts);
     std::optional<std::string> entry = MatchEntry(dir, component);
     if (!entry) {
-      if (!last) return {{}, Error::PathNotFound};
+      if (!last) return stopAt(i, ENOENT);
       entry = std::string(component);  // a new file keeps the spelling it was given
     } else if (!last && !IsDirectory(JoinLinux(dir, {*entry}))) {
-      return {{}, Error::PathNotFound};
+      parts.push_back(std::move(*entry));
+      return stopAt(i + 1, ENOTDIR);
     }
     parts.push_back(std::move(*entry));
   }
-  return {JoinLinux(root, parts), Error::Ok};
+  return {JoinLinux(root, parts), Error::Ok, {}};
 }
 
 LinuxPath Translate(std::string_view dosPath) {
@@ -280,12 +292,15 @@ std::string CurrentDir() { return ToDosPath(LinuxCurrentDir()); }
 
 Error ChangeDir(std::string_view dosPath) {
   const DosPathParts split = SplitDrive(dosPath);
-  if (split.drive && !DriveRoot(*split.drive, ResolvedDriveEnvironment())) return Error::InvalidDrive;
   const internal::LinuxPath target = internal::Translate(dosPath);
-  if (target.error != Error::Ok) return target.error;
+  if (split.drive && !DriveRoot(*split.drive, ResolvedDriveEnvironment()))
+    return internal::Failed(Error::InvalidDrive, dosPath, {}, target.reason);
+  if (target.error != Error::Ok) return internal::Failed(target, dosPath);
   if (sys::Chdir(target.path.c_str()) != 0) {
-    const Error error = internal::ErrorFromErrno(errno, Error::PathNotFound);
-    return error == Error::FileNotFound ? Error::PathNotFound : error;
+    const int err = errno;
+    const Error error = internal::ErrorFromErrno(err, Error::PathNotFound);
+    return internal::Failed(error == Error::FileNotFound ? Error::PathNotFound : error, dosPath, target.path,
+                            std::strerror(err));
   }
   return Error::Ok;
 }

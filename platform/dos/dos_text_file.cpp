@@ -25,6 +25,8 @@ TextFile::~TextFile() { static_cast<void>(Close()); }
 TextFile::TextFile(TextFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       forOutput_(other.forOutput_),
+      dosName_(std::move(other.dosName_)),
+      linuxPath_(std::move(other.linuxPath_)),
       buffer_(std::move(other.buffer_)),
       pos_(std::exchange(other.pos_, 0)),
       end_(std::exchange(other.end_, 0)),
@@ -35,6 +37,8 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
     static_cast<void>(Close());
     fd_ = std::exchange(other.fd_, -1);
     forOutput_ = other.forOutput_;
+    dosName_ = std::move(other.dosName_);
+    linuxPath_ = std::move(other.linuxPath_);
     buffer_ = std::move(other.buffer_);
     pos_ = std::exchange(other.pos_, 0);
     end_ = std::exchange(other.end_, 0);
@@ -45,10 +49,15 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
 
 Error TextFile::OpenRead(std::string_view dosName) { return OpenRead(dosName, 0); }
 
+Error TextFile::Failed(int err, Error otherwise) const {
+  return internal::FailedErrno(err, otherwise, dosName_, linuxPath_);
+}
+
 Error TextFile::OpenRead(std::string_view dosName, std::uint8_t mode) {
   static_cast<void>(Close());
+  dosName_ = dosName;
   const Result<int> opened =
-      internal::OpenDescriptor(dosName, O_RDONLY, mode & 0x70, internal::OpenAction::Existing);
+      internal::OpenDescriptor(dosName, O_RDONLY, mode & 0x70, internal::OpenAction::Existing, &linuxPath_);
   fd_ = opened.value;
   if (!opened.Ok()) return opened.error;
   forOutput_ = false;
@@ -71,7 +80,8 @@ Error TextFile::Create(std::string_view dosName) {
 
 Error TextFile::OpenForOutput(std::string_view dosName, int access, internal::OpenAction action) {
   static_cast<void>(Close());
-  const Result<int> opened = internal::OpenDescriptor(dosName, access, 0, action);
+  dosName_ = dosName;
+  const Result<int> opened = internal::OpenDescriptor(dosName, access, 0, action, &linuxPath_);
   fd_ = opened.value;
   forOutput_ = opened.Ok();
   return opened.error;
@@ -82,7 +92,7 @@ Error TextFile::Fill() {
   end_ = 0;
   if (eofSeen_) return Error::Ok;
   const ssize_t n = sys::RetryOnInterrupt([&] { return sys::Read(fd_, buffer_.data(), buffer_.size()); });
-  if (n < 0) return internal::ErrorFromErrno(errno, Error::DiskReadError);
+  if (n < 0) return Failed(errno, Error::DiskReadError);
   if (n == 0) eofSeen_ = true;
   end_ = static_cast<std::size_t>(n);
   return Error::Ok;
@@ -132,7 +142,8 @@ Error TextFile::ReadLine(util::Text& line) {
 Error TextFile::Write(std::string_view text) {
   if (fd_ < 0) return Error::FileNotOpen;
   if (!forOutput_) return Error::FileNotOpenForOutput;
-  return internal::WriteAll(fd_, text.data(), text.size());
+  if (internal::WriteAll(fd_, text.data(), text.size()) != Error::Ok) return Failed(errno, Error::DiskWriteError);
+  return Error::Ok;
 }
 
 // The text and its line end in one write, so that a line is never split between writers.
@@ -148,7 +159,8 @@ Error TextFile::Close() {
   eofSeen_ = false;
   forOutput_ = false;
   if (fd_ < 0) return Error::Ok;
-  return internal::CloseDescriptor(std::exchange(fd_, -1));
+  if (internal::CloseDescriptor(std::exchange(fd_, -1)) != Error::Ok) return Failed(errno, Error::DiskWriteError);
+  return Error::Ok;
 }
 
 }  // namespace tolven::platform::dos

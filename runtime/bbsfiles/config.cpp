@@ -5,6 +5,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/exit_procedure.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/output/device.h"
 #include "util/text.h"
@@ -62,6 +63,7 @@ void ReadBbsConfig() {
     Config.ConfigRead = true;
   } else {
     output::WriteLn("\xFE Error opening CONFIG.RA!");
+    doorrun::ReportFileFailure();
   }
 
   Config.BbsSystemDir = util::DirWithSlash(Config.bbsConfig.get(BbsConfig::systemPath));

@@ -1,11 +1,13 @@
 #include "runtime/doorrun/drop_files.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/console/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
+#include "runtime/doorrun/exit_procedure.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
@@ -39,6 +41,7 @@ void ReadExitInfo() {
   dos::File file;
   if (file.Open(Drop.ExitInfoPath, dos::kReadDenyWrite, 1) != dos::Error::Ok) {
     output::WriteLn("\xFE Error opening EXITINFO.BBS! (READ)");
+    ReportFileFailure();
     platform::Halt(0);
   }
   dos::OrRunError(file.ReadBytes(Drop.exitInfo.data(), ExitInfo::kSize));
@@ -55,6 +58,7 @@ void WriteExitInfo() {
     output::WriteLn(util::Concat("Error while opening: ", Drop.ExitInfoPath, " (Write)"));
     output::WriteLn("Please check this out and run again.");
     output::Write("\a\a\a");
+    ReportFileFailure();
     platform::Halt(0);
   }
   Drop.exitInfo.set(ExitInfo::writtenAt, platform::TimeText(false, false));
@@ -67,14 +71,23 @@ void ReadDorInfo() {
   const util::Text dir = bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::multiLine)
                               ? util::Text(Door.StartDir)
                               : bbsfiles::Config.BbsSystemDir;
+  const util::Text path = util::Concat(dir, "DorInfo1.Def");
   dos::TextFile file;
-  if (file.OpenRead(util::Concat(dir, "DorInfo1.Def")) != dos::Error::Ok) return;
+  if (file.OpenRead(path) != dos::Error::Ok) {
+    Drop.DorInfoProblem = "DORINFO1.DEF not found at " + dos::DescribeFailure(dos::LastFileFailure());
+    return;
+  }
   std::string line;
   for (int i = 0; i < 4; ++i) dos::OrRunError(file.ReadLine(line, kDorInfoLineLength));
   // The fourth line reads COM followed by the port digit; without a digit there is no port.
   Drop.ComPort = line.size() >= 4 ? static_cast<std::uint8_t>(line[3] - '0') : std::uint8_t{0};
   Drop.DorInfoRead = true;
   static_cast<void>(file.Close());
+  if (Drop.ComPort == 0) {
+    const std::optional<std::string> linuxPath = dos::ToLinuxPath(path);
+    Drop.DorInfoProblem = "DORINFO1.DEF at " + dos::ExpandPath(path) + (linuxPath ? " = " + *linuxPath : "") +
+                          " names no COM port (its fourth line is \"" + line + "\")";
+  }
 }
 
 }  // namespace tolven::doorrun

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/doorrun/exit_info.h"
 #include "util/module_state.h"
@@ -17,6 +18,7 @@ struct DropState {
   bool AnsiMode = false, AvatarMode = false;
   std::uint8_t ComPort = 0;  // 1 for COM1; 0 until DORINFO1.DEF is read
   bool DorInfoRead = false;
+  std::string DorInfoProblem;  // why ComPort names no port: the file missing or short
 };
 extern util::ModuleState<DropState> Drop;
 

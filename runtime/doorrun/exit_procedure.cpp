@@ -4,6 +4,7 @@
 
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
+#include "platform/console/sysop_notes.h"
 #include "platform/dos/dos.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/date_format.h"
@@ -68,6 +69,17 @@ void WriteLog(std::string_view message) {
   static_cast<void>(log.Close());
 }
 
+void ReportProblem(std::string_view line) {
+  WriteLog(line);
+  platform::NoteForSysop(line, serial::CallerFd());
+}
+
+void ReportFileFailure() {
+  // A copy: the log line written on the way may itself fail and be recorded.
+  const dos::FileFailure failure = dos::LastFileFailure();
+  if (failure.error != dos::Error::Ok) ReportProblem(dos::DescribeFailure(failure));
+}
+
 void ExitProcedure(const platform::ProgramEnd& end) {
   if (Door.DoorStarted) {
     Door.Ending = true;
@@ -77,10 +89,16 @@ void ExitProcedure(const platform::ProgramEnd& end) {
     Drop.exitInfo.set(ExitInfo::statusPage, page);
 
     if (end.exitCode > 0 && end.errorAddress) {
+      // The failed operation the error comes from; a file whose open failed fails at its
+      // first use as "file not open".
+      const dos::FileFailure failure = dos::LastFileFailure();
+      const int failed = dos::ErrorNumber(failure.error);
       const std::uint32_t address = *end.errorAddress;
       WriteLog(util::Concat("Runtime error ", util::NumText(end.exitCode), " at ",
                             HexWord(static_cast<std::uint16_t>(address >> 16)), ":",
                             HexWord(static_cast<std::uint16_t>(address)), " within door, back to the BBS."));
+      if (failed != 0 && (failed == end.exitCode || end.exitCode == dos::ErrorNumber(dos::Error::FileNotOpen)))
+        ReportProblem(dos::DescribeFailure(failure));
     }
     if (serial::CarrierPresent()) {
       output::Flush();

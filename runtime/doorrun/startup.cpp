@@ -1,9 +1,11 @@
 #include "runtime/doorrun/startup.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/console/console.h"
 #include "platform/console/multitasker.h"
+#include "platform/console/sysop_notes.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "platform/ports/port_driver.h"
@@ -37,6 +39,19 @@ util::Text DirectoryOf(std::string_view path) {
   return slash == std::string_view::npos ? util::Text() : util::Text(path.substr(0, slash + 1));
 }
 
+// Where the door looked for CONFIG.RA, as Linux paths.
+std::string WhereConfigWasLookedFor() {
+  const std::string here = dos::CurrentDir();
+  const std::optional<std::string> hereOnLinux = dos::ToLinuxPath(here);
+  std::string text = "no CONFIG.RA in " + here + (hereOnLinux ? " = " + *hereOnLinux : "");
+  const std::string ra = dos::GetEnv("RA");
+  if (ra.empty()) return text + ", and RA (the board's system directory) is not set";
+  const std::optional<std::string> raOnLinux = dos::ToLinuxPath(ra);
+  text += " nor in RA=" + ra;
+  if (raOnLinux && *raOnLinux != ra) text += " = " + *raOnLinux;
+  return text;
+}
+
 void DetectBbs() {
   Door.BbsState = BbsKind::None;
   const std::string raDir = util::DirWithSlash(dos::GetEnv("RA")).str();
@@ -47,6 +62,7 @@ void DetectBbs() {
   if (Door.BbsState == BbsKind::None) {
     output::WriteLn(Config.ConfigRead ? " \xFE Incompatible Remote Access version"
                                       : " \xFE No BBS system detected, halting !");
+    if (!Config.ConfigRead) platform::NoteForSysop(WhereConfigWasLookedFor(), serial::CallerFd());
     platform::Halt(0);
   }
 }
@@ -79,6 +95,7 @@ void StartDoor() {
   Config.ConfigRead = false;
   Drop.ExitInfoRead = false;
   Drop.DorInfoRead = false;
+  Drop.DorInfoProblem.clear();
   Drop.ExitInfoPath = std::string_view(dos::ExpandPath(util::Concat(Door.StartDir, "EXITINFO.BBS")));
   Drop.exitInfo.clear();
   bbsfiles::SetConfigDefaults();
@@ -110,6 +127,7 @@ void StartDoor() {
     // The port number is 16 bits wide: COM0 (or no port line) asks the driver for port
     // FFFFh, which it does not serve, so the missing port is reported like a missing driver.
     serial::SetPortNumber(static_cast<std::uint16_t>(Drop.ComPort - 1));
+    if (Drop.ComPort == 0) serial::SetPortProblem(Drop.DorInfoProblem);
     serial::OpenPort();
     if (serial::Serial.PortNumber == serial::kNoPort) Door.LocalMode = true;
   }

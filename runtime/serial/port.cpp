@@ -31,14 +31,16 @@ platform::PortDriver* Driver() {
 void ReportFailedOpen() {
   output::WriteLn("Unable to initialize fossil driver!!");
   output::Write("\a\a\a");
-  std::string reason = platform::LastPortSetupError();
+  std::string reason = Serial.portProblem.empty() ? platform::LastPortSetupError() : Serial.portProblem;
   if (reason.empty()) reason = "the driver of COM" + std::to_string(Serial.PortNumber + 1) + " did not answer";
-  doorrun::WriteLog("Unable to initialize fossil driver: " + reason);
+  doorrun::ReportProblem("Unable to initialize fossil driver: " + reason);
 }
 
 }  // namespace
 
 void SetPortNumber(std::uint16_t n) { Serial.PortNumber = n; }
+
+void SetPortProblem(std::string reason) { Serial.portProblem = std::move(reason); }
 
 void OpenPort() {
   if (!PortSet()) return;

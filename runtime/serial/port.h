@@ -24,10 +24,14 @@ struct SerialState {
   std::unique_ptr<platform::PortDriver> driver;  // made at the first OpenPort of driverPort
   std::uint16_t driverPort = kNoPort;            // and kept across ClosePort, which keeps the call
   bool portOpen = false;
+  std::string portProblem;  // SetPortProblem
 };
 extern util::ModuleState<SerialState> Serial;
 
 void SetPortNumber(std::uint16_t n);
+// Why the port about to be opened cannot be served, when the BBS's files already tell (a drop
+// file that names no port): a failed open then logs this in place of the driver's reason.
+void SetPortProblem(std::string reason);
 // Failure: "Unable to initialize fossil driver!!", line end, 3 bells, Halt(0). A link that
 // makes the call local (DOOR32.SYS comm type 0) leaves no port set.
 void OpenPort();

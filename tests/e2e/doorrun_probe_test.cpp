@@ -85,10 +85,17 @@ TEST_F(DoorRunEndToEnd, RunTimeErrorIsLoggedAndTheCallHandedBack) {
   const DoorResult result = door.Wait();
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 2);
+  // The door's line, then the file the error came from, on Linux, with the system's reason;
+  // that line also reaches the sysop on standard error, which is not the caller's link here.
+  const std::string failure = R"(Z:\\\S+\\NOSUCH\.DAT = /\S+/NOSUCH\.DAT: No such file or directory)";
   EXPECT_TRUE(std::regex_match(
       Log(), std::regex(R"(> \d\d-[A-Z][a-z]{2} \d\d:\d\d:\d\d RA01 Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4})"
-                        R"( within door, back to the BBS\.\r\n)")))
+                        R"( within door, back to the BBS\.\r\n)"
+                        R"(> \d\d-[A-Z][a-z]{2} \d\d:\d\d:\d\d RA01 )" +
+                        failure + "\r\n")))
       << Log();
+  EXPECT_TRUE(std::regex_search(result.standardError, std::regex("tolven: " + failure + "\n")))
+      << result.standardError;
   EXPECT_NE(WrittenBack().get(ExitInfo::writtenAt), "");
   EXPECT_FALSE(bbs_.Exists("UserDoes.1"));
 }

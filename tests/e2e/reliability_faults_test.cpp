@@ -129,7 +129,8 @@ TEST_F(ReliabilityFaults, CallerHangingUpInTheMiddleOfAPageIsALostCarrier) {
 }
 
 // Another program holds the drop file (as a read-only or locked file would): the door says so
-// with its two lines (and three bells) and ends with exit code 0, leaving the file as it was.
+// with its two lines (and three bells), logs the file's Linux path and why, and ends with exit
+// code 0, leaving the file as it was.
 // The caller's port is already closed at that point of the end, so the sysop's screen shows it.
 TEST_F(ReliabilityFaults, DropFileThatCannotBeWrittenAtTheEndIsReported) {
   const std::string before = DropFile();
@@ -150,7 +151,10 @@ TEST_F(ReliabilityFaults, DropFileThatCannotBeWrittenAtTheEndIsReported) {
                                                           R"(Please check this out and run again\. *\n)")))
       << result.screen;
   EXPECT_EQ(DropFile(), before);
-  EXPECT_EQ(bbs_.Log(), "") << "the call was not lost";
+  // The log names the file on Linux and why; the call was not lost.
+  EXPECT_TRUE(std::regex_match(bbs_.Log(), std::regex(R"(> \d\d-\w{3} \d\d:\d\d:\d\d RA01 Z:\\\S*\\NODE1\\EXITINFO\.BBS)"
+                                                      R"( = /\S*/NODE1/EXITINFO\.BBS: the file is in use by another program\r\n)")))
+      << bbs_.Log();
 }
 
 // The log is a directory: nothing can be appended and nothing created. The door goes on as if
