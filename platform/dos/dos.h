@@ -190,8 +190,8 @@ class TextFile {
   Error OpenForOutput(std::string_view dosName, int access, internal::OpenAction action);
   Error Failed(int err, Error otherwise) const;
   int fd_ = -1;
-  std::string dosName_, linuxPath_;  // of the open file, for LastFileFailure
   bool forOutput_ = false;
+  std::string dosName_, linuxPath_;  // of the open file, for LastFileFailure
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstring>
@@ -80,9 +81,13 @@ void ReplaceAll(std::string& bytes, const std::string& part, const std::string& 
     bytes.replace(at, part.size(), by);
 }
 
-// What changes from run to run and day to day: the board's own directory, today's date, the
-// time of day in log lines and the time the drop file was written back at.
+// What changes from run to run and day to day: the board's own directory (as a Linux and as a
+// DOS path), today's date, the time of day in log lines and the time the drop file was written
+// back at.
 std::string Masked(std::string bytes, const std::string& boardDir) {
+  std::string dosBoardDir = "Z:" + boardDir;
+  std::replace(dosBoardDir.begin(), dosBoardDir.end(), '/', '\\');
+  ReplaceAll(bytes, dosBoardDir, "<board in DOS form>");
   ReplaceAll(bytes, boardDir, "<board>");
   for (const std::string& today : TodayTexts()) ReplaceAll(bytes, today, std::string(today.size(), '#'));
   return bytes;
