@@ -223,7 +223,9 @@ unsigned ProcessNumber();
 enum class ChildStreams { Inherit, SysopTerminal };
 
 // Runs a program without any shell and waits for it. `params` is split at blanks into
-// arguments. `extraEnv` entries ("NAME=value") are added to the child's environment.
+// arguments. `extraEnv` entries ("NAME=value") are added to the child's environment. A
+// program on the terminal whose foreground the door holds runs in that foreground in a
+// process group of its own, so the keys that signal (Ctrl-C, Ctrl-\) reach it and not the door.
 // The DOS error when the program cannot be started, else Ok.
 Error Execute(std::string_view dosProgram, std::string_view params,
             const std::vector<std::string>& extraEnv = {},

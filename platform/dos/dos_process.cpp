@@ -88,7 +88,24 @@ namespace {
 struct ChildTerminal {
   int fd = -1;
   const std::string* path = nullptr;
+  // The child's standard input is the door's controlling terminal with the door in its
+  // foreground: the child takes that foreground in a process group of its own.
+  bool foreground = false;
 };
+
+// Whether `fd` is the controlling terminal with this process's group in its foreground.
+bool InForegroundOf(int fd) { return fd >= 0 && tcgetpgrp(fd) == getpgrp(); }
+
+// Puts the door's process group back into the terminal's foreground. A process outside the
+// foreground that does so gets SIGTTOU unless it blocks it.
+void TakeTerminalBack(int fd) {
+  sigset_t ttou, saved;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &saved);
+  tcsetpgrp(fd, getpgrp());
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
 
 Error Spawn(std::string_view dosProgram, std::string_view params, const std::vector<std::string>& extraEnv,
             ChildTerminal terminal, pid_t& child) {
@@ -122,6 +139,12 @@ Error Spawn(std::string_view dosProgram, std::string_view params, const std::vec
   } else if (terminal.fd >= 0) {
     for (int stream = 0; stream <= 2; ++stream) posix_spawn_file_actions_adddup2(&actions, terminal.fd, stream);
   }
+  if (terminal.foreground) {
+    // Ctrl-C and Ctrl-\ typed on the terminal then reach the child, never the door.
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawn_file_actions_addtcsetpgrp_np(&actions, 0);
+  }
   posix_spawnattr_setflags(&attributes, flags);
   const int error = sys::Spawn(&child, program.path.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -138,13 +161,17 @@ Error Execute(std::string_view dosProgram, std::string_view params,
     terminal.fd = sys::Open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal.fd < 0) return Error::AccessDenied;
   }
+  const int controlling = terminal.fd >= 0 ? terminal.fd : STDIN_FILENO;
+  terminal.foreground = InForegroundOf(controlling);
   pid_t child = 0;
   const Error error = Spawn(dosProgram, params, extraEnv, terminal, child);
+  if (error == Error::Ok) {
+    int status = 0;
+    sys::RetryOnInterrupt([&] { return sys::Waitpid(child, &status, 0); });
+  }
+  if (terminal.foreground) TakeTerminalBack(controlling);
   if (terminal.fd >= 0) sys::Close(terminal.fd);
-  if (error != Error::Ok) return error;
-  int status = 0;
-  sys::RetryOnInterrupt([&] { return sys::Waitpid(child, &status, 0); });
-  return Error::Ok;
+  return error;
 }
 
 Error StartOnTerminal(std::string_view dosProgram, std::string_view params,
