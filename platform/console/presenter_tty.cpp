@@ -253,7 +253,10 @@ std::unique_ptr<Presenter> MakeTtyPresenter(int callerFd) {
   const int inputFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   termios modes{};
   int pipeFds[2] = {-1, -1};
-  if (inputFd < 0 || IsCallerLink(terminalFd, callerFd) || tcgetattr(terminalFd, &modes) != 0 ||
+  // A door started as a background job of the terminal runs without it: setting the
+  // terminal up would stop the door (SIGTTOU) until the sysop brought it to the foreground.
+  const bool background = tcgetpgrp(terminalFd) != getpgrp();
+  if (inputFd < 0 || background || IsCallerLink(terminalFd, callerFd) || tcgetattr(terminalFd, &modes) != 0 ||
       pipe2(pipeFds, O_CLOEXEC) != 0) {
     close(terminalFd);
     if (inputFd >= 0) close(inputFd);

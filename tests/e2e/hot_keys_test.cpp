@@ -96,10 +96,12 @@ class HotKeysTest : public ::testing::Test {
   }
 
   enum class Link { Descriptor, StandardStreams };
+  enum class Job { Foreground, Background };
 
   // Starts the door in the pane with the caller on a TCP connection to this test, as
-  // descriptor 3 or as the door's standard input and output.
-  void StartDoor(const std::string& extraEnv = {}, Link link = Link::Descriptor) {
+  // descriptor 3 or as the door's standard input and output; as the pane's foreground job or
+  // as a background job of its shell (which then waits for it).
+  void StartDoor(const std::string& extraEnv = {}, Link link = Link::Descriptor, Job job = Job::Foreground) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -112,9 +114,13 @@ class HotKeysTest : public ::testing::Test {
     bbs_.WriteText("run.sh", "cd '" + bbs_.Dir() + "' || exit 1\n"
                              "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(ntohs(address.sin_port)) + "\n"
                              "export DOOR_CONSOLE=tty DOOR_CONSOLE_DIR=off LANG=C.UTF-8 RA='" + bbs_.Dos() + "' " + extraEnv + "\n" +
+                             // A job of its own, with the terminal signals at their defaults
+                             // as an interactive shell leaves them.
+                             (job == Job::Background ? "set -m\nenv --default-signal=TTIN,TTOU " : "") +
                              (link == Link::Descriptor
-                                  ? "DOOR_COM1=fd:3 '" + ProgramPath() + "'\n"
-                                  : "DOOR_COM1=stdio '" + ProgramPath() + "' <&3 >&3 3>&-\n") +
+                                  ? "DOOR_COM1=fd:3 '" + ProgramPath() + "'"
+                                  : "DOOR_COM1=stdio '" + ProgramPath() + "' <&3 >&3 3>&-") +
+                             (job == Job::Background ? " &\nwait $!\n" : "\n") +
                              "echo $? > exitcode.txt\n");
     const std::string started =
         Output(tmux_ + "new-session -d -x 80 -y 25 'bash " + bbs_.Path("run.sh") + "' 2>&1");
@@ -125,7 +131,7 @@ class HotKeysTest : public ::testing::Test {
     ::close(listener);
     ASSERT_GE(caller_, 0);
     ASSERT_TRUE(WaitForCaller(ReadyText())) << received_;
-    ASSERT_TRUE(WaitForRow(25, "Time: 12 mins")) << Screen();
+    if (job == Job::Foreground) ASSERT_TRUE(WaitForRow(25, "Time: 12 mins")) << Screen();
   }
 
   // Reads what the caller has received so far, waiting at most `wait` for more.
@@ -188,6 +194,12 @@ INSTANTIATE_TEST_SUITE_P(Doors, HotKeysEndToEnd, ::testing::Values(Program::Tolv
                          [](const ::testing::TestParamInfo<Program>& info) {
                            return info.param == Program::Tolven ? "Tolven" : "Probe";
                          });
+
+// The tolven door alone.
+class HotKeysTolvenEndToEnd : public HotKeysTest {
+ protected:
+  HotKeysTolvenEndToEnd() : HotKeysTest(Program::Tolven) {}
+};
 
 // The hot keys on the probe door alone.
 class HotKeysProbeEndToEnd : public HotKeysTest {
@@ -296,6 +308,34 @@ TEST_F(HotKeysProbeEndToEnd, DosShellRunsOnTheSysopTerminalWhenTheCallerIsOnTheS
   // The shell talked to the sysop only: nothing of it reached the caller's link.
   EXPECT_EQ(received_.find("IN THE SHELL"), std::string::npos) << received_;
   Keys("q");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// Ctrl-C and Ctrl-\ typed while the sysop's shell runs end the shell, as on any terminal, and
+// nothing else: the door goes on with its caller afterwards.
+TEST_F(HotKeysProbeEndToEnd, SignalKeysTypedInTheDosShellReachTheShellOnly) {
+  bbs_.WriteText("SHELL.SH", "#!/bin/sh\necho IN THE SHELL\nsleep 30\n");
+  std::filesystem::permissions(bbs_.Path("SHELL.SH"), std::filesystem::perms::owner_all);
+  StartDoor("COMSPEC='" + bbs_.DosPath("SHELL.SH") + "'");
+  for (const char* key : {"C-c", "'C-\\'"}) {
+    SCOPED_TRACE(key);
+    received_.clear();
+    Keys("M-j");
+    ASSERT_TRUE(Eventually([&] { return Screen().find("IN THE SHELL") != std::string::npos; })) << Screen();
+    Keys(key);
+    ASSERT_TRUE(Eventually([&] { return Screen().find("IN THE SHELL") == std::string::npos; })) << Screen();
+    Keys("x");
+    EXPECT_TRUE(WaitForCaller("key 78")) << received_;
+  }
+  Keys("q");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// Started as a background job of the sysop's terminal, the door cannot take the terminal
+// without being stopped: it runs without the terminal console and serves its caller.
+TEST_F(HotKeysTolvenEndToEnd, ADoorStartedInTheBackgroundRunsWithoutTheTerminalConsole) {
+  StartDoor({}, Link::Descriptor, Job::Background);
+  ASSERT_EQ(::write(caller_, "Q", 1), 1);
   EXPECT_EQ(ExitCode(), 0);
 }
 
