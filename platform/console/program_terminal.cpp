@@ -104,11 +104,21 @@ void PlainTextWriter::Write(std::string_view bytes) {
         }
         break;
       case State::Escape:
-        // ESC [ opens a control sequence; ESC ] P ^ _ a string up to BEL or ESC \; any other
-        // byte ends a two-byte escape.
-        state_ = byte == '[' ? State::Sequence
-                 : (byte == ']' || byte == 'P' || byte == '^' || byte == '_') ? State::String
-                                                                              : State::Text;
+        // ESC [ opens a control sequence; ESC ] P ^ _ a string up to BEL or ESC \; ESC and
+        // an intermediate byte (a character set designation, ESC ( B) take one more byte; any
+        // other byte ends a two-byte escape.
+        if (byte == '[') {
+          state_ = State::Sequence;
+        } else if (byte == ']' || byte == 'P' || byte == '^' || byte == '_') {
+          state_ = State::String;
+        } else if (byte >= 0x20 && byte <= 0x2F) {
+          state_ = State::Designation;
+        } else {
+          state_ = State::Text;
+        }
+        break;
+      case State::Designation:
+        state_ = State::Text;
         break;
       case State::Sequence:
         if (byte >= 0x40 && byte <= 0x7E) state_ = State::Text;

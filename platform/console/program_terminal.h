@@ -25,7 +25,7 @@ class PlainTextWriter {
   void Write(std::string_view bytes);
 
  private:
-  enum class State { Text, Escape, Sequence, String };
+  enum class State { Text, Escape, Designation, Sequence, String };
   void WriteTextByte(std::uint8_t byte);
   State state_ = State::Text;
   Utf8Decoder text_;

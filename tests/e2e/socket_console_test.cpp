@@ -1,0 +1,531 @@
+// The sysop's console on a socket, as the sysop uses it: the tolven door runs headless on an
+// `fd:` link with the caller on a socket pair that this test holds, and `tolven-console` lists
+// it and attaches to it in panes of a private tmux server, where keys are typed with tmux.
+// Beside that: who and what the socket refuses, and consoles that stop taking output (the
+// door's own terminal on a pseudo-terminal nobody reads, an attached console that stops
+// reading), which must never hold the door up.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <fcntl.h>
+#include <poll.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/console/console_wire.h"
+#include "platform/console/cp437.h"
+#include "tests/support/bbs_fixture.h"
+#include "tests/support/door_process.h"
+#include "tests/support/list_board.h"
+#include "tests/support/shell_tools.h"
+
+namespace tolven {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::BbsFixture;
+using test_support::CallSpec;
+using test_support::DoorProcess;
+using test_support::DoorProcessOptions;
+using test_support::ExitInfo;
+using test_support::Installed;
+using test_support::Output;
+namespace wire = platform::wire;
+
+constexpr std::string_view kHigh = "\x1b[1;36m";
+constexpr std::string_view kNormal = "\x1b[0;36m";
+constexpr int kNobody = 65534;
+
+// What the caller receives when page `page` of 3 is complete.
+std::string PageMarker(int page) {
+  return " Page " + std::string(kHigh) + std::to_string(page) + std::string(kNormal) + " of " +
+         std::string(kHigh) + "3 \r\n";
+}
+
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// The first 25 lines of a screen, without their trailing blanks.
+std::vector<std::string> Picture(const std::string& screen) {
+  std::vector<std::string> lines;
+  std::istringstream in(screen);
+  for (std::string line; lines.size() < 25 && std::getline(in, line);) {
+    lines.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The cells of a screen message as the dump shows them.
+std::string DumpOf(const wire::ScreenPicture& picture) {
+  std::string text;
+  for (int y = 0; y < platform::kScreenRows; ++y) {
+    for (int x = 0; x < platform::kScreenColumns; ++x) {
+      platform::AppendUtf8(text, picture.cells[static_cast<std::size_t>(y * platform::kScreenColumns + x)].ch);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+// What an xterm-like terminal shows after `bytes` (libvterm), as 25 lines of 80.
+std::string TerminalPicture(std::string_view bytes) {
+  VTerm* terminal = vterm_new(25, 80);
+  vterm_set_utf8(terminal, 1);
+  VTermScreen* screen = vterm_obtain_screen(terminal);
+  vterm_screen_reset(screen, 1);
+  vterm_input_write(terminal, bytes.data(), bytes.size());
+  std::string text;
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen, {.row = row, .col = column}, &cell);
+      const char32_t c = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+      if (c < 0x80) {
+        text += static_cast<char>(c);
+      } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    text += '\n';
+  }
+  vterm_free(terminal);
+  return text;
+}
+
+// A console that the test plays itself: attaches and then reads only when told to.
+class RawConsole {
+ public:
+  explicit RawConsole(const std::string& path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    // The smallest receive buffer, so that a console that does not read is full soon.
+    const int bytes = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    std::string attach;
+    wire::Append(attach, wire::Type::Attach);
+    if (connected_) connected_ = ::send(fd_, attach.data(), attach.size(), MSG_NOSIGNAL) > 0;
+  }
+  ~RawConsole() { ::close(fd_); }
+  bool Connected() const { return connected_; }
+
+  // Reads everything there is now; false once the door has closed the connection.
+  bool Drain() {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0) {
+        reader_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        continue;
+      }
+      while (auto message = reader_.Next()) {
+        if (message->type == wire::Type::Screen) last_ = wire::DecodeScreen(message->payload);
+      }
+      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+  }
+  // The door has closed the connection (seen without reading what is still queued).
+  bool DoorClosed() const {
+    pollfd p{fd_, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
+  }
+  std::string LastScreen() const { return last_ ? DumpOf(*last_) : std::string(); }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  wire::Reader reader_;
+  std::optional<wire::ScreenPicture> last_;
+};
+
+class SocketConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Installed("tmux")) << "the console end-to-end tests need tmux";
+    test_support::InstallListDoor(bbs_);
+    bbs_.WriteControlFile({bbs_.DosPath("USERS.BBS"), "Sysop Sam", "N", "3", "11", "9", "14", "Visitor_10",
+                           "Member_50", "Sysop_255"});
+    bbs_.WriteUsers({{.name = "Ann Lee", .handle = "Annie", .security = 50, .location = ""}});
+    std::vector<CallSpec> calls;
+    for (int i = 1; i <= 30; ++i) {
+      calls.push_back({.line = 1, .name = "Caller " + std::to_string(i), .city = "Springfield", .speed = 2400,
+                       .callCount = 10, .logOn = "10:00", .logOff = "10:15", .attributes = 0});
+    }
+    bbs_.WriteCallLog(calls);
+    consoleDir_ = bbs_.Path("consoles");
+    tmux_ = "tmux -u -L tolven-console-" + std::to_string(::getpid()) + " -f /dev/null ";
+  }
+  void TearDown() override { Output(tmux_ + "kill-server 2>/dev/null"); }
+
+  std::string SocketPath() const { return consoleDir_ + "/node1.sock"; }
+
+  std::unique_ptr<DoorProcess> StartDoor(const std::string& consoleDir) {
+    DoorProcessOptions options{.program = bbs_.Path("tolven"), .args = {}, .workingDir = bbs_.Dir(),
+                               .env = {{"RA", bbs_.Dos()}, {"DOOR_CONSOLE_DIR", consoleDir}}};
+    auto door = std::make_unique<DoorProcess>(std::move(options));
+    EXPECT_TRUE(door->WaitForCallerText(PageMarker(1))) << door->CallerReceived();
+    return door;
+  }
+  std::unique_ptr<DoorProcess> StartDoor() { return StartDoor(consoleDir_); }
+
+  static std::string ConsoleCommand(const std::string& arguments, const std::string& dir,
+                                    const std::string& program = TOLVEN_BINARY_DIR "/tolven-console") {
+    return "env DOOR_CONSOLE_DIR='" + dir + "' LANG=C.UTF-8 '" + program + "' " + arguments;
+  }
+  std::string List() const { return Output(ConsoleCommand("", consoleDir_) + " 2>&1"); }
+
+  // Attaches a console to node 1 in a tmux session `name` of 80 x 27; what it says as it
+  // ends stays in the pane.
+  void Attach(const std::string& name) {
+    bbs_.WriteText("attach.sh", ConsoleCommand("1", consoleDir_) + "\necho \"[console ended $?]\"\nsleep 600\n");
+    ASSERT_EQ(Output(tmux_ + "new-session -d -s " + name + " -x 80 -y 27 'sh " + bbs_.Path("attach.sh") + "' 2>&1"), "");
+  }
+  std::string Pane(const std::string& name) const { return Output(tmux_ + "capture-pane -p -t " + name); }
+  void Keys(const std::string& name, const std::string& keys) const {
+    Output(tmux_ + "send-keys -t " + name + " " + keys);
+  }
+  bool PaneShows(const std::string& name, std::string_view text) const {
+    return Eventually([&] { return Pane(name).find(text) != std::string::npos; });
+  }
+  // The pane shows the door's local screen as its dump has it.
+  bool ShowsDoorScreen(const std::string& name, DoorProcess& door) {
+    return Eventually([&] { return Picture(Pane(name)) == Picture(door.RequestScreenDump()); });
+  }
+  std::string Explain(const std::string& name, DoorProcess& door) {
+    return "pane:\n" + Joined(Picture(Pane(name))) + "door:\n" + door.RequestScreenDump();
+  }
+
+  ExitInfo DropFile() const { return bbs_.ReadRecords<ExitInfo>("EXITINFO.BBS").front(); }
+  std::filesystem::file_time_type DropFileTime() const {
+    return std::filesystem::last_write_time(bbs_.Path("EXITINFO.BBS"));
+  }
+
+  // Pages the caller forward and back `flips` times, each page arriving in full.
+  void Page(DoorProcess& door, int flips) {
+    for (int i = 0; i < flips; ++i) {
+      const bool forward = i % 2 == 0;
+      door.Send(forward ? ">" : "<");
+      ASSERT_TRUE(WaitForNth(door, PageMarker(forward ? 2 : 1), i / 2 + (forward ? 1 : 2)))
+          << "page flip " << i << " did not reach the caller";
+    }
+  }
+  static bool WaitForNth(DoorProcess& door, const std::string& text, int n) {
+    return Eventually([&] {
+      door.WaitForCallerText("\xFF\xFE never sent", 10ms);
+      int count = 0;
+      for (std::size_t at = door.CallerReceived().find(text); at != std::string::npos;
+           at = door.CallerReceived().find(text, at + 1)) {
+        ++count;
+      }
+      return count >= n;
+    });
+  }
+
+  BbsFixture bbs_;
+  std::string consoleDir_;
+  std::string tmux_;
+};
+
+TEST_F(SocketConsoleTest, ListAttachKeysDetachAndTheDoorsEnd) {
+  auto door = StartDoor();
+  const std::string listing = List();
+  EXPECT_NE(listing.find("Node  Caller"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("1     John Smith"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Using a door created with BOLK v3.00        60  "), std::string::npos) << listing;
+  struct stat info {};
+  ASSERT_EQ(::lstat(SocketPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(::lstat(consoleDir_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  door->WaitForCallerText("\xFF\xFE never sent", 300ms);
+  const std::string callerBefore = door->CallerReceived();
+  Attach("one");
+  ASSERT_TRUE(ShowsDoorScreen("one", *door)) << Explain("one", *door);
+  EXPECT_NE(Pane("one").find("Page 1 of 3"), std::string::npos);
+  EXPECT_NE(Pane("one").find("Ctrl-] then d detaches"), std::string::npos);
+  Attach("two");
+  ASSERT_TRUE(ShowsDoorScreen("two", *door)) << Explain("two", *door);
+
+  // Keys from either console are the door's local keys, and both see what they do.
+  Keys("one", "F2");
+  ASSERT_TRUE(PaneShows("two", "Voice#:")) << Pane("two");
+  EXPECT_NE(door->RequestScreenDump().find("Voice#:"), std::string::npos);
+  Keys("two", "Up");
+  ASSERT_TRUE(PaneShows("one", "Time: 61 mins")) << Pane("one");
+  EXPECT_TRUE(ShowsDoorScreen("one", *door)) << Explain("one", *door);
+  EXPECT_TRUE(ShowsDoorScreen("two", *door)) << Explain("two", *door);
+
+  Keys("two", "C-] d");
+  ASSERT_TRUE(PaneShows("two", "Detached from node 1; the door goes on.\n[console ended 0]")) << Pane("two");
+  // Attaching, the status keys and detaching sent the caller nothing.
+  door->WaitForCallerText("\xFF\xFE never sent", 300ms);
+  EXPECT_EQ(door->CallerReceived(), callerBefore);
+
+  door->Send(">");
+  ASSERT_TRUE(door->WaitForCallerText(PageMarker(2)));
+  EXPECT_TRUE(ShowsDoorScreen("one", *door)) << Explain("one", *door);
+  EXPECT_NE(Pane("one").find("Page 2 of 3"), std::string::npos);
+
+  Keys("one", "M-h");
+  const auto result = door->Wait(10s);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(bbs_.ReadFile("RA.LOG").find("Carrier lost."), std::string::npos);
+  EXPECT_EQ(static_cast<int>(DropFile().get(ExitInfo::timeLeft)), 61);
+  EXPECT_TRUE(PaneShows("one", "The door on node 1 has ended.\n[console ended 0]")) << Pane("one");
+  EXPECT_FALSE(std::filesystem::exists(SocketPath()));
+}
+
+TEST_F(SocketConsoleTest, AltJOnAHeadlessNodeRunsAShellOnTheConsolesTerminal) {
+  auto door = StartDoor();
+  Attach("one");
+  ASSERT_TRUE(ShowsDoorScreen("one", *door)) << Explain("one", *door);
+  const std::vector<std::string> before = Picture(door->RequestScreenDump());
+  Keys("one", "M-j");
+  // The console has handed its terminal to the shell.
+  ASSERT_TRUE(Eventually([&] { return Pane("one").find("Page 1 of 3") == std::string::npos; })) << Pane("one");
+  Keys("one", "'echo shell-$((6*7))' Enter");
+  ASSERT_TRUE(PaneShows("one", "shell-42")) << Pane("one");
+  Keys("one", "'exit' Enter");
+  // The door's screen is back, as it was apart from the shell's lines for the caller.
+  ASSERT_TRUE(ShowsDoorScreen("one", *door)) << Explain("one", *door);
+  EXPECT_NE(Pane("one").find("Page 1 of 3"), std::string::npos) << Pane("one");
+  EXPECT_EQ(Picture(door->RequestScreenDump())[23], before[23]);
+  door->Send(">");
+  EXPECT_TRUE(door->WaitForCallerText(PageMarker(2)));
+  door->HangUp();
+  EXPECT_EQ(door->Wait().exitCode, 0);
+}
+
+TEST_F(SocketConsoleTest, ADirectoryOthersMayUseIsRefusedWithAClearMessage) {
+  // The door's user owns the first; the second belongs to another user (as an ordinary user,
+  // the root directory does).
+  ASSERT_EQ(::mkdir(bbs_.Path("open").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(bbs_.Path("open").c_str(), 0777), 0);
+  std::string foreign = "/";
+  if (::geteuid() == 0) {
+    foreign = bbs_.Path("foreign");
+    ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(foreign.c_str(), kNobody, kNobody), 0);
+  }
+  const struct {
+    std::string dir, why;
+  } cases[] = {
+      {bbs_.Path("open"), "is open to other users (mode 0777; it must be 0700)"},
+      {foreign, "belongs to another user (uid " + std::to_string(::geteuid() == 0 ? kNobody : 0) + ")"},
+  };
+  for (const auto& c : cases) {
+    auto door = StartDoor(c.dir);
+    door->HangUp();
+    const auto result = door->Wait();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.standardError.find("No console socket: " + c.dir + " " + c.why + "; the door runs without it."),
+              std::string::npos)
+        << result.standardError;
+    EXPECT_FALSE(std::filesystem::exists(c.dir + "/node1.sock"));
+  }
+}
+
+TEST_F(SocketConsoleTest, AStaleSocketIsReplacedAndASecondDoorOnTheNodeRunsWithoutOne) {
+  ASSERT_EQ(::mkdir(consoleDir_.c_str(), 0700), 0);
+  {
+    // What a killed door leaves: a socket nobody listens on.
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", SocketPath().c_str());
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+  }
+  auto first = StartDoor();
+  EXPECT_NE(List().find("1     John Smith"), std::string::npos);
+
+  auto second = StartDoor();
+  second->HangUp();
+  const auto result = second->Wait();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(result.standardError.find("No console socket: another door on node 1 already offers its console on " +
+                                      SocketPath()),
+            std::string::npos)
+      << result.standardError;
+  // The second door left the first one's socket alone.
+  const std::string listing = List();
+  EXPECT_NE(listing.find("1     John Smith"), std::string::npos) << listing;
+  first->HangUp();
+  EXPECT_EQ(first->Wait().exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(SocketPath()));
+}
+
+TEST_F(SocketConsoleTest, AClientOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running a client as another user needs root";
+  ASSERT_TRUE(Installed("setpriv")) << "setpriv is needed to run a client as user nobody";
+  auto door = StartDoor();
+  // The directory keeps other users out; to show that the door itself checks who connects,
+  // the socket is also reachable from a directory anyone may enter, and writable by all.
+  char reachable[] = "/tmp/tolven-reach-XXXXXX";
+  ASSERT_NE(::mkdtemp(reachable), nullptr);
+  ASSERT_EQ(::chmod(reachable, 0755), 0);
+  const std::string link = std::string(reachable) + "/node1.sock";
+  ASSERT_EQ(::link(SocketPath().c_str(), link.c_str()), 0);
+  ASSERT_EQ(::chmod(link.c_str(), 0666), 0);
+  const std::string program = std::string(reachable) + "/tolven-console";
+  std::filesystem::copy_file(TOLVEN_BINARY_DIR "/tolven-console", program);
+  const std::string asNobody = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" +
+                               std::to_string(kNobody) + " --clear-groups ";
+  const std::string listing = Output(asNobody + ConsoleCommand("", reachable, program) + " 2>&1");
+  const std::string attach = Output(asNobody + ConsoleCommand("1", reachable, program) + " 2>&1; echo \"[exit $?]\"");
+  std::filesystem::remove_all(reachable);
+  EXPECT_NE(listing.find("1     node 1 belongs to another user: only that user and root may attach"),
+            std::string::npos)
+      << listing;
+  EXPECT_NE(attach.find("node 1 belongs to another user"), std::string::npos) << attach;
+  EXPECT_NE(attach.find("[exit 1]"), std::string::npos) << attach;
+  door->Send(">");
+  EXPECT_TRUE(door->WaitForCallerText(PageMarker(2)));
+  door->HangUp();
+  EXPECT_EQ(door->Wait().exitCode, 0);
+}
+
+TEST_F(SocketConsoleTest, AnAttachedConsoleThatStopsReadingNeverHoldsTheDoorUp) {
+  auto door = StartDoor();
+  RawConsole resumes(SocketPath());
+  RawConsole stuck(SocketPath());
+  ASSERT_TRUE(resumes.Connected() && stuck.Connected());
+  // Neither reads while the caller pages: every page still arrives in full.
+  Page(*door, 30);
+  // Drained again, the console gets the screen as it is now.
+  ASSERT_TRUE(Eventually([&] {
+    resumes.Drain();
+    return Picture(resumes.LastScreen()) == Picture(door->RequestScreenDump());
+  })) << resumes.LastScreen();
+  // The one that never reads is disconnected after a few seconds; the other stays.
+  EXPECT_TRUE(Eventually([&] { return stuck.DoorClosed(); }, 20s));
+  EXPECT_FALSE(resumes.DoorClosed());
+  // A stuck console does not hold up the end either.
+  RawConsole stuckAtEnd(SocketPath());
+  Page(*door, 6);
+  const auto before = DropFileTime();
+  std::this_thread::sleep_for(10ms);
+  door->Signal(SIGTERM);
+  const auto result = door->Wait(5s);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_GT(DropFileTime(), before);
+}
+
+// The door's own console on a pseudo-terminal that nobody reads, as a frozen terminal window is.
+TEST_F(SocketConsoleTest, AFrozenTerminalNeverHoldsTheDoorUp) {
+  int link[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link), 0);
+  const std::string dump = bbs_.Path("screen.txt");
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(link[1], 3);
+    if (::chdir(bbs_.Dir().c_str()) != 0) _exit(127);
+    ::setenv("RA", bbs_.Dos().c_str(), 1);
+    ::setenv("TERM", "xterm", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::setenv("DOOR_CONSOLE", "tty", 1);
+    ::setenv("DOOR_CONSOLE_DIR", "off", 1);
+    ::setenv("DOOR_COM1", "fd:3", 1);
+    ::setenv("DOOR_SCREEN_DUMP", dump.c_str(), 1);
+    ::execl("./tolven", "./tolven", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(link[1]);
+  const auto before = DropFileTime();
+  std::string caller;
+  auto waitForCaller = [&](const std::string& text, int n) {
+    return Eventually([&] {
+      char buffer[65536];
+      for (ssize_t got; (got = ::recv(link[0], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+        caller.append(buffer, static_cast<std::size_t>(got));
+      }
+      int count = 0;
+      for (std::size_t at = caller.find(text); at != std::string::npos; at = caller.find(text, at + 1)) ++count;
+      return count >= n;
+    });
+  };
+  ASSERT_TRUE(waitForCaller(PageMarker(1), 1)) << "the door did not start";
+  // Far more pictures than the terminal holds; each page still reaches the caller.
+  for (int i = 0; i < 40; ++i) {
+    const bool forward = i % 2 == 0;
+    ASSERT_EQ(::send(link[0], forward ? ">" : "<", 1, 0), 1);
+    ASSERT_TRUE(waitForCaller(PageMarker(forward ? 2 : 1), i / 2 + (forward ? 1 : 2))) << "page flip " << i;
+  }
+  // The terminal drains again and shows the screen as it is now.
+  std::string drawn;
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  auto drain = [&] {
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) {
+      drawn.append(buffer, static_cast<std::size_t>(got));
+    }
+  };
+  ::kill(child, SIGUSR1);
+  ASSERT_TRUE(Eventually([&] {
+    drain();
+    std::ifstream in(dump);
+    std::stringstream now;
+    now << in.rdbuf();
+    return !now.str().empty() && Picture(TerminalPicture(drawn)) == Picture(now.str());
+  })) << Joined(Picture(TerminalPicture(drawn)));
+  // Frozen once more, SIGTERM ends the door at once and the drop file goes back.
+  ::send(link[0], ">", 1, 0);
+  std::this_thread::sleep_for(10ms);
+  ::kill(child, SIGTERM);
+  int status = 0;
+  const bool ended = Eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 5s);
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ::close(master);
+  ::close(link[0]);
+  ASSERT_TRUE(ended) << "SIGTERM did not end the door";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GT(DropFileTime(), before);
+}
+
+}  // namespace
+}  // namespace tolven
