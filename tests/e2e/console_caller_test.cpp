@@ -13,27 +13,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "tools/lib/sample_bbs.h"
+#include "tests/support/list_board.h"
 
 namespace tolven {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Makes the sample's local call a 19200 bps call on COM1.
-void MakeRemoteCall(const fs::path& bbs) {
-  std::fstream drop(bbs / "EXITINFO.BBS", std::ios::in | std::ios::out | std::ios::binary);
-  drop.seekp(0);
-  drop.put('\x00').put('\x4b');
-  std::ifstream in(bbs / "DORINFO1.DEF", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  in.close();
-  if (const std::size_t at = text.find("COM0\r\n"); at != std::string::npos) text.replace(at, 6, "COM1\r\n");
-  std::ofstream(bbs / "DORINFO1.DEF", std::ios::binary | std::ios::trunc) << text;
-}
 
 // Reads from the terminal's master side until `wanted` shows or the time is up.
 bool ReadUntil(int master, std::string& seen, std::string_view wanted, int milliseconds) {
@@ -55,9 +42,7 @@ TEST(ConsoleAndCaller, ACallerOnTheControllingTerminalNeverGetsTheSysopsScreen) 
   char pattern[] = "/tmp/tolven-stdio-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path bbs = pattern;
-  tools::WriteSampleBbs(bbs.string());
-  fs::copy_file(fs::path(TOLVEN_BINARY_DIR) / "tolven", bbs / "tolven");
-  MakeRemoteCall(bbs);
+  test_support::InstallSampleBoard(bbs.string());
 
   winsize size{};
   size.ws_row = 25;
@@ -110,9 +95,7 @@ TEST(ConsoleAndCaller, TheConsoleGoesToTheTerminalOnlyWhereTheSysopIs) {
   char pattern[] = "/tmp/tolven-console-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path bbs = pattern;
-  tools::WriteSampleBbs(bbs.string());
-  fs::copy_file(fs::path(TOLVEN_BINARY_DIR) / "tolven", bbs / "tolven");
-  MakeRemoteCall(bbs);
+  test_support::InstallSampleBoard(bbs.string());
 
   const struct {
     bool inputIsTerminal;

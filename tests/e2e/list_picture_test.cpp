@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,80 @@ TEST_F(ListPicture, PagesAndStatisticsLookTheSameOnBothSides) {
   door.Send("Q");
   EXPECT_EQ(door.Wait().exitCode, 0);
 }
+
+// Every screen of the sample board, on each kind of caller's terminal: a BBS terminal on a link
+// without a suffix, and on a ",xterm" link an xterm-class terminal of 80 x 25 and of 100 x 30.
+// The caller's picture equals the local screen cell for cell, colours included, on rows 1 to
+// 23 (rows 24 and 25 hold the sysop's status line).
+struct CallerCase {
+  const char* name;
+  const char* suffixes;
+  test_support::CallerTerminal terminal;
+};
+
+class SamplePicture : public ::testing::TestWithParam<CallerCase> {
+ protected:
+  void SetUp() override {
+    if (!test_support::TerminalOracleAvailable()) GTEST_SKIP() << "python3 with pyte is not installed";
+    char pattern[] = "/tmp/tolven-picture-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    board_ = pattern;
+    test_support::InstallSampleBoard(board_);
+  }
+  void TearDown() override {
+    if (!board_.empty()) std::filesystem::remove_all(board_);
+  }
+
+  void ExpectSamePicture(const std::string& screen, const std::string& attributes, const std::string& received,
+                         const std::string& step) {
+    ASSERT_FALSE(screen.empty()) << step;
+    const test_support::TerminalPicture caller = test_support::CallerPicture(received, GetParam().terminal);
+    EXPECT_EQ(test_support::PictureDifference(caller, screen, attributes, 23), "")
+        << step << "\ncaller:\n" << caller.text << "\nlocal:\n" << screen;
+  }
+
+  // Waits for the `count`th `text`, then compares the local screen with the caller's picture.
+  void Step(DoorProcess& door, std::string_view text, int count, const std::string& step) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Count(door.CallerReceived(), text) < count) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waiting for " << text;
+      door.WaitForCallerText("\xFF\xFE never sent", std::chrono::milliseconds(20));
+    }
+    const std::string screen = door.RequestScreenDump();
+    ExpectSamePicture(screen, door.DumpAttributes(), door.CallerReceived(), step);
+  }
+
+  std::string board_;
+};
+
+TEST_P(SamplePicture, EveryScreenOfTheListLooksTheSameOnBothSides) {
+  test_support::DoorProcessOptions options{
+      .program = board_ + "/tolven", .args = {}, .workingDir = board_, .env = {{"RA", board_}}};
+  options.callerSuffixes = GetParam().suffixes;
+  DoorProcess door(options);
+  const std::string page = " of \x1b[1;36m3 \r\n";
+  Step(door, page, 1, "page 1");
+  door.Send(">");
+  Step(door, page, 2, "page 2");
+  door.Send(">");
+  Step(door, page, 3, "page 3");
+  door.Send("<");
+  Step(door, page, 4, "page 2 again");
+  door.Send("S");
+  Step(door, "] to Continue.", 1, "statistics");
+  door.Send("\r");
+  Step(door, page, 5, "back from the statistics");
+  door.Send("Q");
+  const test_support::DoorResult result = door.Wait();
+  EXPECT_EQ(result.exitCode, 0);
+  ExpectSamePicture(result.screen, result.screenAttributes, result.callerReceived, "goodbye");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, SamplePicture,
+                         ::testing::Values(CallerCase{"BbsTerminal", "", {}},
+                                           CallerCase{"Xterm", ",xterm", {.xterm = true}},
+                                           CallerCase{"Xterm100x30", ",xterm", {.xterm = true, .columns = 100, .lines = 30}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tolven

@@ -83,7 +83,7 @@ DoorProcess::DoorProcess(DoorProcessOptions options) {
   options.env.try_emplace("DOOR_CONSOLE", "none");
   options.env.try_emplace("DOOR_CONSOLE_DIR", "off");
   options.env["DOOR_SCREEN_DUMP"] = dumpPath_;
-  if (options.withCaller) options.env[options.callerVariable] = "fd:" + std::to_string(options.callerFd);
+  if (options.withCaller) options.env[options.callerVariable] = "fd:" + std::to_string(options.callerFd) + options.callerSuffixes;
   const std::vector<std::string> env = ChildEnvironment(options.env);
   std::vector<char*> envp;
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
@@ -196,13 +196,21 @@ void DoorProcess::Signal(int signalNumber) {
 std::string DoorProcess::RequestScreenDump(std::chrono::milliseconds timeout) {
   std::error_code ignored;
   std::filesystem::remove(dumpPath_, ignored);
+  std::filesystem::remove(dumpPath_ + ".attr", ignored);
+  dumpAttributes_.clear();
   Signal(SIGUSR1);
   const auto deadline = Clock::now() + timeout;
+  const auto complete = [](const std::string& dump) { return std::count(dump.begin(), dump.end(), '\n') == 25; };
   while (Clock::now() < deadline && !Reap(false)) {
     const std::string screen = ReadWholeFile(dumpPath_);
-    if (std::count(screen.begin(), screen.end(), '\n') == 25) return screen;
+    // The attributes are written after the characters.
+    if (complete(screen)) {
+      dumpAttributes_ = ReadWholeFile(dumpPath_ + ".attr");
+      if (complete(dumpAttributes_)) return screen;
+    }
     Collect(std::chrono::milliseconds(10));
   }
+  dumpAttributes_.clear();
   return {};
 }
 

@@ -28,6 +28,7 @@ struct DoorProcessOptions {
   bool withCaller = true;                  // a caller on a socket pair
   std::string callerVariable = "DOOR_COM1";
   int callerFd = 3;                        // the descriptor number the program gets
+  std::string callerSuffixes{};            // after "fd:N", such as ",xterm"
   long long fileSizeLimit = -1;            // bytes (RLIMIT_FSIZE, as `ulimit -f`); -1: none set
   // Run as root, the program still cannot write where file modes forbid it (it goes without
   // CAP_DAC_OVERRIDE), as an ordinary user's could not.
@@ -61,6 +62,9 @@ class DoorProcess {
   void Signal(int signalNumber);
   // Asks the running program for a screen dump (SIGUSR1) and returns it (empty when none came).
   std::string RequestScreenDump(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The attributes of the last dump RequestScreenDump returned (25 lines of 80 two-digit
+  // hexadecimal attributes), empty when it returned none.
+  const std::string& DumpAttributes() const { return dumpAttributes_; }
   // Waits for the program to end (killing it after the timeout) and collects everything.
   DoorResult Wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
@@ -76,7 +80,7 @@ class DoorProcess {
   pid_t pid_ = -1;
   int callerFd_ = -1, outFd_ = -1, errFd_ = -1;
   bool exited_ = false;
-  std::string tempDir_, dumpPath_;
+  std::string tempDir_, dumpPath_, dumpAttributes_;
   DoorResult result_;
 };
 

@@ -4,10 +4,16 @@
 // The control file, users and call log are each test's own.
 #pragma once
 
+#include <string>
+
 #include "tests/support/bbs_fixture.h"
 
 namespace tolven::test_support {
 
 void InstallListDoor(BbsFixture& bbs);
+
+// The sample board (tolven-sample) in the directory `dir`, its local call made a 19200 bps
+// call on COM1, with the built program beside it.
+void InstallSampleBoard(const std::string& dir);
 
 }  // namespace tolven::test_support

@@ -116,6 +116,9 @@ std::string PictureDifference(const TerminalPicture& caller, std::string_view lo
   const auto callerAttributes = Lines(caller.attributes);
   const auto localAttributeLines = Lines(localAttributes);
   if (callerAttributes.empty()) return "the caller's terminal could not be replayed";
+  if (localCells.size() < static_cast<std::size_t>(rows) || localAttributeLines.size() < static_cast<std::size_t>(rows)) {
+    return "the local screen has fewer than " + std::to_string(rows) + " rows";
+  }
   for (std::size_t y = 0; y < callerAttributes.size(); ++y) {
     for (std::size_t x = 0; x < callerCells[y].size(); ++x) {
       const char32_t shown = callerCells[y][x];
