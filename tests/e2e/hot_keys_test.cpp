@@ -131,7 +131,9 @@ class HotKeysTest : public ::testing::Test {
     ::close(listener);
     ASSERT_GE(caller_, 0);
     ASSERT_TRUE(WaitForCaller(ReadyText())) << received_;
-    if (job == Job::Foreground) ASSERT_TRUE(WaitForRow(25, "Time: 12 mins")) << Screen();
+    if (job == Job::Foreground) {
+      ASSERT_TRUE(WaitForRow(25, "Time: 12 mins")) << Screen();
+    }
   }
 
   // Reads what the caller has received so far, waiting at most `wait` for more.
