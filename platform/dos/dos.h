@@ -20,10 +20,6 @@
 
 namespace tolven::platform::dos {
 
-namespace internal {
-enum class OpenAction;
-}
-
 // DOS error numbers, also the run-time error numbers of the failures they cause. Every
 // operation that can fail returns one (or a Result holding one), which the caller must look at.
 enum class [[nodiscard]] Error : int {
@@ -187,7 +183,8 @@ class TextFile {
 
  private:
   Error Fill();
-  Error OpenForOutput(std::string_view dosName, int access, internal::OpenAction action);
+  enum class Output { Append, AppendOrCreate, Replace };
+  Error OpenForOutput(std::string_view dosName, Output how);
   Error Failed(int err, Error otherwise) const;
   int fd_ = -1;
   bool forOutput_ = false;

@@ -67,20 +67,24 @@ Error TextFile::OpenRead(std::string_view dosName, std::uint8_t mode) {
 
 // Appending writes with O_APPEND, so lines that several nodes add to one log never overlap.
 Error TextFile::OpenAppend(std::string_view dosName) {
-  return OpenForOutput(dosName, O_RDWR | O_APPEND, internal::OpenAction::Existing);
+  return OpenForOutput(dosName, Output::Append);
 }
 
 Error TextFile::OpenAppendOrCreate(std::string_view dosName) {
-  return OpenForOutput(dosName, O_RDWR | O_APPEND, internal::OpenAction::CreateIfMissing);
+  return OpenForOutput(dosName, Output::AppendOrCreate);
 }
 
 Error TextFile::Create(std::string_view dosName) {
-  return OpenForOutput(dosName, O_WRONLY, internal::OpenAction::CreateEmpty);
+  return OpenForOutput(dosName, Output::Replace);
 }
 
-Error TextFile::OpenForOutput(std::string_view dosName, int access, internal::OpenAction action) {
+Error TextFile::OpenForOutput(std::string_view dosName, Output how) {
   static_cast<void>(Close());
   dosName_ = dosName;
+  const int access = how == Output::Replace ? O_WRONLY : O_RDWR | O_APPEND;
+  const internal::OpenAction action = how == Output::Append           ? internal::OpenAction::Existing
+                                      : how == Output::AppendOrCreate ? internal::OpenAction::CreateIfMissing
+                                                                      : internal::OpenAction::CreateEmpty;
   const Result<int> opened = internal::OpenDescriptor(dosName, access, 0, action, &linuxPath_);
   fd_ = opened.value;
   forOutput_ = opened.Ok();

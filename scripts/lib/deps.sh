@@ -4,7 +4,7 @@
 #   test   what the tests, benchmarks, fuzz targets and package checks need on top
 TOLVEN_RUN_PACKAGES=(libncursesw6 libtelnet2)
 TOLVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libtelnet-dev dpkg-dev file)
-TOLVEN_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux telnet python3
+TOLVEN_TEST_PACKAGES=(make libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux telnet python3
   python3-pyte clang lintian)
 
 # ensure_packages [run] [build] [test]: the sets named (all three when none is), installed

@@ -1,0 +1,186 @@
+// The example doors, as built against the installed kit (build_examples.sh, once with
+// find_package and once with pkg-config), each run as a BBS runs a door: in a node directory,
+// the caller on a socket pair. Checked: what the caller receives and the drop file written back.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/bbs_fixture.h"
+#include "tests/support/door_process.h"
+
+namespace tolven {
+namespace {
+
+using test_support::BbsFixture;
+using test_support::DoorProcess;
+using test_support::DoorProcessOptions;
+using test_support::DoorResult;
+using test_support::ExitInfo;
+using test_support::RunDoorProcess;
+
+// A node with an English caller on a remote call (2400 bps on COM1) with `timeLeft` minutes left.
+class ExampleDoor : public ::testing::TestWithParam<std::string> {
+ protected:
+  void WriteBoard(std::uint16_t timeLeft = 60) {
+    bbs_.WriteConfig();
+    bbs_.WriteModem();
+    bbs_.WriteRal("ENGLISH.RAL", std::vector<test_support::LanguageText>{{0, "Yes"}});
+    bbs_.WriteLanguage({{.name = "English", .ralFile = bbs_.DosPath("ENGLISH.RAL")}});
+    bbs_.WriteUserOn({{.line = 1, .name = std::string(BbsFixture::kCallerName)}});
+    bbs_.WriteExitInfo([&](ExitInfo& e) {
+      e.set(ExitInfo::baud, std::uint16_t{2400});
+      e.set(ExitInfo::timeLeft, timeLeft);
+    });
+    bbs_.WriteDorInfo(1);
+  }
+  // The example `name` as this test's build made it.
+  DoorProcessOptions Example(const std::string& name, std::vector<std::string> args = {}) const {
+    return {.program = TOLVEN_BINARY_DIR "/kit-test/" + GetParam() + "/" + name + "/" + name,
+            .args = std::move(args),
+            .workingDir = bbs_.Dir(),
+            .env = {{"RA", bbs_.Dos()}}};
+  }
+  ExitInfo WrittenBack() const { return bbs_.ReadRecords<ExitInfo>("EXITINFO.BBS").at(0); }
+
+  BbsFixture bbs_;
+};
+
+TEST_P(ExampleDoor, HelloGreetsInColourWarnsOfTheTimeAndEndsOnItsKey) {
+  struct Case {
+    std::uint16_t timeLeft;
+    bool warned;
+  };
+  for (const Case c : {Case{3, true}, Case{60, false}}) {
+    SCOPED_TRACE(c.timeLeft);
+    WriteBoard(c.timeLeft);
+    // A key outside the prompt's set does nothing; A greets again, Q ends.
+    const DoorResult result = RunDoorProcess(Example("hello"), "xaq");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    const std::string& caller = result.callerReceived;
+    // Yellow, then the first name in bright white, centred as the line shows (39 characters).
+    const std::string greeting = "\x1B[1;33mHello, \x1B[37mJohn\x1B[33m! Welcome to the hello door.";
+    EXPECT_NE(caller.find("\x1B[21C" + greeting), std::string::npos) << caller;
+    EXPECT_NE(caller.find("from \x1B[1;36mSpringfield\x1B[0m and have \x1B[1m" + std::to_string(c.timeLeft) +
+                          "\x1B[0m minutes left."),
+              std::string::npos)
+        << caller;
+    EXPECT_EQ(caller.find("Only 3 minutes left in this call!") != std::string::npos, c.warned) << caller;
+    const std::size_t prompt = caller.find("for another greeting");
+    const std::size_t again = caller.find(greeting, prompt);
+    EXPECT_NE(again, std::string::npos) << caller;
+    EXPECT_NE(caller.find("Goodbye!", again), std::string::npos) << caller;
+    EXPECT_EQ(caller.find('x', prompt), std::string::npos) << caller;
+    EXPECT_EQ(WrittenBack().get(ExitInfo::timeLeft), c.timeLeft);
+    EXPECT_NE(WrittenBack().get(ExitInfo::writtenAt), "");
+  }
+}
+
+class OnelinersDoor : public ExampleDoor {
+ protected:
+  void SetUp() override { WriteBoard(); }
+  DoorProcessOptions Wall() const { return Example("oneliners", {bbs_.DosPath("WALL.TXT")}); }
+};
+
+TEST_P(OnelinersDoor, ShowsTheLastTenLinesAsTypedAndAddsTheCallersLine) {
+  std::string wall;
+  for (int n = 1; n <= 11; ++n) wall += "Ann: line " + std::to_string(n) + "\r\n";
+  wall += "Bob: `S no\x18 codes\r\n";
+  bbs_.WriteText("WALL.TXT", wall);
+
+  // The caller mistypes once and corrects it with backspace.
+  const DoorResult result = RunDoorProcess(Wall(), "Hi `F12:x\bthere\r");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  const std::string& caller = result.callerReceived;
+  EXPECT_EQ(caller.find("line 2\x1B"), std::string::npos) << caller;
+  EXPECT_NE(caller.find("Ann: line 3\x1B[0m\r"), std::string::npos) << caller;
+  EXPECT_NE(caller.find("Ann: line 11\x1B[0m\r"), std::string::npos) << caller;
+  // Another caller's codes are shown, not acted on.
+  EXPECT_NE(caller.find("Bob: `S no codes"), std::string::npos) << caller;
+  EXPECT_EQ(caller.find("\x1B[2J", caller.find("The wall")), std::string::npos) << caller;
+  // The echo of the line reader, with the backspace undone on the caller's screen.
+  EXPECT_NE(caller.find("Hi `F12:x\b \bthere\r\n"), std::string::npos) << caller;
+  EXPECT_NE(caller.find("Your line is on the wall."), std::string::npos) << caller;
+  EXPECT_EQ(bbs_.ReadFile("WALL.TXT"), wall + "John Smith: Hi `F12:there\r\n");
+  EXPECT_NE(WrittenBack().get(ExitInfo::writtenAt), "");
+}
+
+TEST_P(OnelinersDoor, StartsTheWallAndLeavesItAloneForAnEmptyLine) {
+  for (const std::string line : {"  \r", "First!\r"}) {
+    const DoorResult result = RunDoorProcess(Wall(), line);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  }
+  EXPECT_EQ(bbs_.ReadFile("WALL.TXT"), "John Smith: First!\r\n");
+}
+
+// Another node holds the wall while the caller's line is to be added: the door tries for a
+// while, then tells the caller; the wall stays as it was.
+TEST_P(OnelinersDoor, TellsTheCallerWhenAnotherNodeHoldsTheWall) {
+  bbs_.WriteText("WALL.TXT", "Ann: hello\r\n");
+  DoorProcess door(Wall());
+  ASSERT_TRUE(door.WaitForCallerText("Your line")) << door.CallerReceived();
+  const int held = ::open(bbs_.Path("WALL.TXT").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+  door.Send("mine\r");
+  const DoorResult result = door.Wait();
+  ::close(held);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_NE(result.callerReceived.find("The wall is busy, please try again later."), std::string::npos)
+      << result.callerReceived;
+  EXPECT_EQ(bbs_.ReadFile("WALL.TXT"), "Ann: hello\r\n");
+}
+
+// The program the runner starts: it notes its arguments, greets the caller on the link it
+// inherits and takes 18 minutes from the caller's time in the drop file.
+constexpr const char* kChildProgram = R"sh(#!/bin/sh
+printf '%s\n' "$@" > ARGS.TXT
+fd=${DOOR_COM1#fd:}
+eval "printf 'child on the line\r\n' >&${fd%%,*}"
+exec python3 -c "import struct; f = open('EXITINFO.BBS', 'r+b'); f.seek(1293); f.write(struct.pack('<H', 42))"
+)sh";
+
+TEST_P(ExampleDoor, RunnerStartsAProgramWithStarCodesAndTakesTheDropFileBack) {
+  WriteBoard(60);
+  bbs_.WriteText("CHILD.SH", kChildProgram);
+  ASSERT_EQ(::chmod(bbs_.Path("CHILD.SH").c_str(), 0755), 0);
+
+  const DoorResult result = RunDoorProcess(Example("runner", {bbs_.DosPath("CHILD.SH"), "*F", "*l", "*N", "*T", "*"}));
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(bbs_.ReadFile("ARGS.TXT"), "John\nSmith\n1\n60\n*\n");
+  const std::string& caller = result.callerReceived;
+  const std::size_t started = caller.find(bbs_.DosPath("CHILD.SH") + " John Smith 1 60 *");
+  const std::size_t child = caller.find("child on the line\r\n", started);
+  const std::size_t back = caller.find("Welcome back, \x1B[37mJohn\x1B[33m. You have \x1B[37m42", child);
+  EXPECT_NE(started, std::string::npos) << caller;
+  EXPECT_NE(child, std::string::npos) << caller;
+  EXPECT_NE(back, std::string::npos) << caller;
+  EXPECT_EQ(WrittenBack().get(ExitInfo::timeLeft), 42);
+}
+
+TEST_P(ExampleDoor, RunnerWithoutAProgramSaysSoAndEndsWithCodeOne) {
+  WriteBoard();
+  const DoorResult result = RunDoorProcess(Example("runner"));
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.callerReceived.find("This door has no program to run"), std::string::npos) << result.callerReceived;
+  EXPECT_NE(WrittenBack().get(ExitInfo::writtenAt), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ExampleDoor, ::testing::Values("cmake", "pkgconfig"));
+INSTANTIATE_TEST_SUITE_P(Builds, OnelinersDoor, ::testing::Values("cmake", "pkgconfig"));
+
+}  // namespace
+}  // namespace tolven
