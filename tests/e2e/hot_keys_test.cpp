@@ -27,6 +27,7 @@ namespace tolven {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::Eventually;
 using test_support::Installed;
 using test_support::Output;
 using test_support::BbsFixture;
@@ -36,16 +37,6 @@ using test_support::UserRecord;
 
 // The door under test: the tolven door itself, or the probe that reports its keys.
 enum class Program { Tolven, Probe };
-
-// Waits until `done` holds, checking every 20 ms for at most `timeout`.
-bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 class HotKeysTest : public ::testing::Test {
  protected:

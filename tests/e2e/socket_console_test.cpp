@@ -43,6 +43,7 @@ using test_support::BbsFixture;
 using test_support::CallSpec;
 using test_support::DoorProcess;
 using test_support::DoorProcessOptions;
+using test_support::Eventually;
 using test_support::ExitInfo;
 using test_support::Installed;
 using test_support::Output;
@@ -56,15 +57,6 @@ constexpr int kNobody = 65534;
 std::string PageMarker(int page) {
   return " Page " + std::string(kHigh) + std::to_string(page) + std::string(kNormal) + " of " +
          std::string(kHigh) + "3 \r\n";
-}
-
-bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
 }
 
 // The first 25 lines of a screen, without their trailing blanks.
@@ -107,17 +99,9 @@ std::string TerminalPicture(std::string_view bytes) {
     for (int column = 0; column < 80; ++column) {
       VTermScreenCell cell{};
       vterm_screen_get_cell(screen, {.row = row, .col = column}, &cell);
+      // The console draws code page 437 glyphs: back to their bytes, out as the dump has them.
       const char32_t c = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-      if (c < 0x80) {
-        text += static_cast<char>(c);
-      } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-      }
+      platform::AppendUtf8(text, platform::UnicodeToCp437(c).value_or('?'));
     }
     text += '\n';
   }

@@ -3,11 +3,15 @@
 // descriptor has to read.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 namespace tolven::test_support {
 
 bool Installed(const char* program);
+// Waits until `done` holds, checking every 20 ms for at most `timeout`.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Runs `command` through /bin/sh and returns what it wrote to standard output.
 std::string Output(const std::string& command);
 // A free TCP port on 127.0.0.1, given back by the kernel just before use.
