@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,18 +26,6 @@ using namespace std::chrono_literals;
 using test_support::Installed;
 using test_support::Output;
 
-// True once something listens on 127.0.0.1:port (read from /proc, so no connection is made).
-bool Listening(int port) {
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  char local[32];
-  std::snprintf(local, sizeof local, "0100007F:%04X", port);
-  while (std::getline(table, line)) {
-    if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos) return true;
-  }
-  return false;
-}
-
 class TelnetClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,7 +36,7 @@ class TelnetClientTest : public ::testing::Test {
     ::setenv("DOOR_COM1", ("tcp:127.0.0.1:" + std::to_string(port_)).c_str(), 1);
     serial::SetPortNumber(0);
     std::thread door([] { serial::OpenPort(); });
-    for (int i = 0; i < 500 && !Listening(port_); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && !test_support::ListeningOn(port_); ++i) std::this_thread::sleep_for(10ms);
     const std::string started = Output(tmux_ + "new-session -d -x 100 -y 30 'telnet 127.0.0.1 " +
                                        std::to_string(port_) + "' 2>&1");
     door.join();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 #include <cstdlib>
+#include <fstream>
 
 namespace tolven::test_support {
 
@@ -34,6 +35,17 @@ std::string Output(const std::string& command) {
     ::pclose(pipe);
   }
   return out;
+}
+
+bool ListeningOn(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  while (std::getline(table, line)) {
+    if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos) return true;
+  }
+  return false;
 }
 
 int FreeTcpPort() {

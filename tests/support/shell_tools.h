@@ -16,6 +16,8 @@ bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
 std::string Output(const std::string& command);
 // A free TCP port on 127.0.0.1, given back by the kernel just before use.
 int FreeTcpPort();
+// True once something listens on 127.0.0.1:port (read from /proc, so no connection is made).
+bool ListeningOn(int port);
 // Reads what arrives on `fd` within `timeoutMs`; once something came, goes on only while more
 // follows within `settleMs`.
 std::string ReadAvailable(int fd, int timeoutMs = 1000, int settleMs = 20);

@@ -1,0 +1,122 @@
+// The sample board on the remote demo's link (tcp:...,utf8,xterm) with the real telnet client
+// in tmux, in windows of 80 x 25 and 100 x 30: every screen of the list shows in the window
+// as on the sysop's screen, rows 1 to 23 (rows 24 and 25 of the sysop's screen hold the
+// status line, which the caller never gets; the window shows nothing below row 23).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/door_process.h"
+#include "tests/support/list_board.h"
+#include "tests/support/shell_tools.h"
+
+namespace tolven {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::DoorProcess;
+using test_support::Output;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = text.substr(at, end - at);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+struct Window {
+  int columns, lines;
+};
+
+class TelnetPicture : public ::testing::TestWithParam<Window> {
+ protected:
+  void SetUp() override {
+    if (!test_support::Installed("tmux") || !test_support::Installed("telnet")) GTEST_SKIP() << "needs tmux and telnet";
+    char pattern[] = "/tmp/tolven-telnet-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    board_ = pattern;
+    test_support::InstallSampleBoard(board_);
+    tmux_ = "LC_ALL=C.UTF-8 tmux -u -L tolven-picture-" + std::to_string(::getpid()) + " ";
+  }
+  void TearDown() override {
+    if (!tmux_.empty()) Output(tmux_ + "kill-server 2>&1");
+    if (!board_.empty()) std::filesystem::remove_all(board_);
+  }
+
+  std::vector<std::string> Pane() { return Lines(Output(tmux_ + "capture-pane -p")); }
+
+  // Once `marker` shows in the window, the window's rows equal the sysop's screen's rows 1 to
+  // 23 and show nothing below; returns what differs, "" when nothing does.
+  std::string Compare(DoorProcess& door, const std::string& marker) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    auto shows = [&] {
+      for (const std::string& line : Pane()) {
+        if (line.find(marker) != std::string::npos) return true;
+      }
+      return false;
+    };
+    while (!shows()) {
+      if (std::chrono::steady_clock::now() > deadline) return "\"" + marker + "\" never showed:\n" + Output(tmux_ + "capture-pane -p");
+      std::this_thread::sleep_for(20ms);
+    }
+    const std::vector<std::string> local = Lines(door.RequestScreenDump());
+    if (local.size() != 25) return "no screen dump";
+    std::string difference;
+    // The window may still be taking the last bytes in.
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::vector<std::string> pane = Pane();
+      difference.clear();
+      for (std::size_t row = 0; row < pane.size() && difference.empty(); ++row) {
+        const std::string expected = row < 23 ? local[row] : "";
+        if (pane[row] != expected) {
+          difference = "row " + std::to_string(row + 1) + ": the window shows\n" + pane[row] + "\nthe sysop's screen\n" + expected;
+        }
+      }
+      if (difference.empty() && pane.size() == static_cast<std::size_t>(GetParam().lines)) return "";
+      std::this_thread::sleep_for(20ms);
+    }
+    return difference;
+  }
+
+  std::string board_, tmux_;
+};
+
+TEST_P(TelnetPicture, EveryScreenShowsAsTheSysopSeesIt) {
+  const int port = test_support::FreeTcpPort();
+  DoorProcess door({.program = board_ + "/tolven",
+                    .args = {},
+                    .workingDir = board_,
+                    .env = {{"RA", board_}, {"DOOR_COM1", "tcp:127.0.0.1:" + std::to_string(port) + ",utf8,xterm"}},
+                    .withCaller = false});
+  for (int i = 0; i < 500 && !test_support::ListeningOn(port); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(Output(tmux_ + "new-session -d -x " + std::to_string(GetParam().columns) + " -y " +
+                   std::to_string(GetParam().lines) + " 'telnet 127.0.0.1 " + std::to_string(port) + "' 2>&1"),
+            "");
+  const struct {
+    const char* keys;  // tmux send-keys arguments, sent after the screen is compared
+    const char* marker;
+  } steps[] = {{"-l '>'", "Page 1 of 3"}, {"-l '>'", "Page 2 of 3"}, {"-l '<'", "Page 3 of 3"},
+               {"-l S", "Page 2 of 3"},   {"Enter", "to Continue"},   {"-l Q", "Page 2 of 3"}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(Compare(door, step.marker), "") << "at " << step.marker;
+    Output(tmux_ + "send-keys " + step.keys);
+  }
+  EXPECT_EQ(door.Wait().exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TelnetPicture, ::testing::Values(Window{80, 25}, Window{100, 30}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.columns) + "x" + std::to_string(info.param.lines);
+                         });
+
+}  // namespace
+}  // namespace tolven
