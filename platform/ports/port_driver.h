@@ -66,6 +66,8 @@ std::unique_ptr<PortDriver> MakePortDriver(std::uint16_t port);
 // Called again and again while a link waits for room to send (its transmit buffer full and
 // the caller not taking bytes), so that the program keeps polling; it may end the program.
 void SetSendWaitHook(std::function<void()> hook);
+// Runs that hook; a loop that waits for the output to drain calls it on every round.
+void RunSendWaitHook();
 
 // Why the last driver set-up failed (names the DOOR_COM<n> value), empty when it did not.
 std::string LastPortSetupError();

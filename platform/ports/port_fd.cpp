@@ -256,7 +256,7 @@ void DescriptorLink::MakeRoom() {
 // The program goes on polling while it waits (the door-run watch, the sysop's keys, signals),
 // so whatever ends the call ends this wait too; the wait itself lasts at most a tick.
 void DescriptorLink::WaitForRoom() {
-  if (SendWaitHook) SendWaitHook();
+  RunSendWaitHook();
   if (carrier_ && !transmit_.Empty()) IdleWait();
 }
 
@@ -445,5 +445,9 @@ std::unique_ptr<PortDriver> MakeDescriptorLink(std::string link, int fd) {
 namespace tolven::platform {
 
 void SetSendWaitHook(std::function<void()> hook) { port::SendWaitHook = std::move(hook); }
+
+void RunSendWaitHook() {
+  if (port::SendWaitHook) port::SendWaitHook();
+}
 
 }  // namespace tolven::platform

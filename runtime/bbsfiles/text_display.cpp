@@ -154,8 +154,10 @@ void EndOutermost() {
 
 // Waits until what was sent has left the port, while the caller is still there.
 void DrainWhileConnected() {
-  while (serial::CarrierPresent() && (serial::PortStatus() & platform::kStatusOutputEmpty) == 0)
+  while (serial::CarrierPresent() && (serial::PortStatus() & platform::kStatusOutputEmpty) == 0) {
+    platform::RunSendWaitHook();
     platform::ReleaseTimeSlice();
+  }
 }
 
 }  // namespace

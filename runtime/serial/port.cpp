@@ -107,8 +107,8 @@ void DrainOutput() {
   platform::PortDriver* driver = Driver();
   if (driver == nullptr) return;
   driver->WriteOut();
-  while ((PortStatus() & kDrainMask) == platform::kStatusCarrier) {
-  }
+  // The program goes on polling meanwhile, so whatever ends the call ends this wait too.
+  while ((PortStatus() & kDrainMask) == platform::kStatusCarrier) platform::RunSendWaitHook();
 }
 
 void PurgeOutput() {

@@ -108,6 +108,15 @@ void WriteForEver() {
   for (;;) output::Write(line);
 }
 
+// A little more text than the link holds, then a wait until it has all gone out (as a new set
+// of stop keys waits).
+void WriteThenDrain() {
+  const int small = 4096;
+  ::setsockopt(serial::CallerFd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  serial::SendString(std::string(16384, 'x'));
+  serial::DrainOutput();
+}
+
 // The caller takes no output at all: the time limit, the inactivity time-out and the sysop's
 // Alt-Q each still end the call, and so does the caller hanging up. Once the call ends, what
 // the caller does not take is dropped, so the last waits of the end (the time-limit text, the
@@ -119,9 +128,11 @@ TEST(SendWaitTest, WhatEndsACallEndsTheWaitForACallerWhoTakesNoOutput) {
     std::function<void(LinkedCall&)> firstStall;
     std::uint16_t minutesLeftAtEnd;
     const char* logged;
+    void (*body)() = WriteForEver;
   };
   const Case cases[] = {
       {"one minute left", 1, nullptr, 0, ""},
+      {"one minute left, waiting for the output to drain", 1, nullptr, 0, "", WriteThenDrain},
       {"no key for four minutes", 60, nullptr, 56, "Keyboard inactivity timeout. User disconnected."},
       {"the sysop presses Alt-Q", 60, [](LinkedCall&) { platform::PushKeys(std::string("\0\x10", 2)); }, 60, ""},
       {"the caller hangs up", 60, [](LinkedCall& call) { call.caller.Reset(); }, 60, "Carrier lost."},
@@ -129,7 +140,7 @@ TEST(SendWaitTest, WhatEndsACallEndsTheWaitForACallerWhoTakesNoOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LinkedCall call(c.minutesLeft, c.firstStall);
-    EXPECT_EQ(call.Run(WriteForEver), 0);
+    EXPECT_EQ(call.Run(c.body), 0);
     EXPECT_FALSE(call.stillRunning) << "the door still waited to send";
     EXPECT_EQ(Drop.exitInfo.get(ExitInfo::timeLeft), c.minutesLeftAtEnd);
     EXPECT_TRUE(call.DropFileWrittenBack());
