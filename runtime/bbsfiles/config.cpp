@@ -84,7 +84,8 @@ void ApplySecurityLevel(std::uint16_t level) {
   if (OpenFromStartOrSystemDir(file, "LIMITS.RA", "LIMITS.RA", LimitsEntry::kSize)) {
     LimitsEntry best;
     LimitsEntry entry;
-    for (;;) {
+    // No further once the program has been asked to end: no file of any size holds it up.
+    while (!platform::EndRequested()) {
       const std::size_t read = dos::OrRunError(file.Read(entry.data(), 1));
       if (read == 0) break;
       const std::uint16_t entryLevel = entry.get(LimitsEntry::limitLevel);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/console/clock.h"
 #include "platform/dos/dos.h"
@@ -23,6 +24,7 @@ using doorrun::Drop;
 using doorrun::UserRecord;
 
 constexpr std::size_t kActivityTextLength = 70;
+constexpr std::size_t kUserOnRecordsPerRead = 512;
 
 util::Text UserOnPath() { return util::Concat(Config.BbsSystemDir, "UserOn.BBS"); }
 util::Text PageStatPath() { return util::Concat(Config.BbsSystemDir, "PageStat.RA"); }
@@ -59,11 +61,16 @@ void FindNode() {
   dos::File file;
   if (file.Open(UserOnPath(), dos::kReadShared, UserOnRecord::kSize) != dos::Error::Ok) return;
   const util::Text callerName = Drop.exitInfo.User().get(UserRecord::name);
-  UserOnRecord record;
-  for (std::int32_t index = 0;; ++index) {
-    const dos::Result<std::size_t> read = file.Read(record.data(), 1);
-    if (!read.Ok() || read.value != 1) break;
-    if (record.get(UserOnRecord::onName) == callerName) {
+  // Read in blocks, and no further once the program has been asked to end (the next poll acts
+  // on it), so that a file of any size, however damaged, never holds the start-up.
+  std::vector<UserOnRecord> records(kUserOnRecordsPerRead);
+  std::int32_t index = 0;
+  while (!platform::EndRequested()) {
+    const dos::Result<std::size_t> read = file.Read(records.data(), records.size());
+    if (!read.Ok() || read.value == 0) break;
+    for (std::size_t i = 0; i < read.value; ++i, ++index) {
+      const UserOnRecord& record = records[i];
+      if (record.get(UserOnRecord::onName) != callerName) continue;
       Door.NodeNumber = record.get(UserOnRecord::onLine);
       Node.NodeRecordIndex = index;
       Node.NodeRecord = record;
