@@ -2,7 +2,8 @@
 # Checks what a build installs and the Debian package made from it, without installing
 # anything into the system: an install into a temporary prefix, the package's control fields
 # (dependencies on run-time libraries only), lintian without errors, and the programs run
-# from the package's contents unpacked into a temporary directory.
+# from the package's contents unpacked into a temporary directory; then the door kit's
+# package tolven-dev, with its hello example built against its unpacked contents.
 # Usage: tests/package/check_package.sh BUILD_DIR   (a configured and built tree)
 set -euo pipefail
 
@@ -87,6 +88,31 @@ echo "-- the package's contents, unpacked with dpkg-deb -x"
 dpkg-deb -x "$deb" "$work/unpacked"
 check_programs "$work/unpacked/usr/bin" package
 [ -s "$work/unpacked/usr/share/man/man1/tolven.1.gz" ] || fail "package: no tolven(1)"
+
+echo "-- the door kit's package tolven-dev"
+dev_packages=("$work"/package/tolven-dev_*.deb)
+[ ${#dev_packages[@]} -eq 1 ] && [ -f "${dev_packages[0]}" ] || { echo "no single tolven-dev package: ${dev_packages[*]}" >&2; exit 1; }
+dev=${dev_packages[0]}
+dpkg-deb -f "$dev" Package Version Architecture Depends
+[ "$(dpkg-deb -f "$dev" Version)" = "$version" ] || fail "tolven-dev: version is not $version"
+for dependency in libncurses-dev libtelnet-dev; do
+  grep -q "\b$dependency\b" <<<"$(dpkg-deb -f "$dev" Depends)" || fail "tolven-dev: no dependency on $dependency"
+done
+lintian_status=0
+lintian_report=$(lintian --fail-on error "$dev" 2>&1) || lintian_status=$?
+grep -v 'running with root privileges' <<<"$lintian_report" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors in tolven-dev"
+kit="$work/unpacked-dev/usr"
+dpkg-deb -x "$dev" "$work/unpacked-dev"
+for file in include/tolven/version.h lib/libtolven_runtime.a lib/cmake/tolven/tolvenConfig.cmake \
+  lib/pkgconfig/tolven.pc share/doc/tolven-dev/door-kit.md share/doc/tolven-dev/copyright; do
+  [ -s "$kit/$file" ] || fail "tolven-dev: $file is missing"
+done
+# The pkg-config file finds the kit from its own place, so the example the package carries
+# builds against the unpacked package.
+mkdir -p "$work/hello"
+PKG_CONFIG_PATH="$kit/lib/pkgconfig" make -s -C "$work/hello" -f "$kit/share/doc/tolven-dev/examples/hello/Makefile" ||
+  fail "tolven-dev: its hello example does not build against it"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures package checks failed" >&2
