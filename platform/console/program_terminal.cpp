@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include "platform/console/console.h"
@@ -58,7 +59,8 @@ void RelayInput(int master, SocketConsole& consoles, std::pair<int, int>& window
 
 }  // namespace
 
-void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalPath)>& start) {
+void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalPath)>& start,
+                          bool hangUpWithoutConsole) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   char slave[128];
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, slave, sizeof slave) != 0) {
@@ -77,9 +79,15 @@ void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalP
   fcntl(master, F_SETFL, O_NONBLOCK);
   if (consoles) consoles->BeginProgram();
   PlainTextWriter screen;
+  bool hungUp = false;
   for (;;) {
     const bool open = RelayOutput(master, consoles, screen);
     if (consoles) RelayInput(master, *consoles, windowSize);
+    if (hangUpWithoutConsole && !hungUp && !(consoles && consoles->Attached())) {
+      // The program leads a session of its own: the whole session hears it.
+      kill(-child, SIGHUP);
+      hungUp = true;
+    }
     int status = 0;
     if (waitpid(child, &status, WNOHANG) == child) {
       RelayOutput(master, consoles, screen);

@@ -16,7 +16,10 @@ namespace tolven::platform {
 
 // Opens the pseudo-terminal, has `start` start the program on it (given the slave's path; it
 // returns the process id, or -1 when the program did not start) and relays until it ends.
-void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalPath)>& start);
+// With `hangUpWithoutConsole` (the sysop's shell, which only a console types into) the program
+// is hung up when the last console detaches, as a shell is when its terminal goes.
+void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalPath)>& start,
+                          bool hangUpWithoutConsole);
 
 // Writes a program's terminal output on the local screen: text, line ends, backspace and tab;
 // escape sequences are passed over, UTF-8 becomes code page 437 ("?" where it has no glyph).

@@ -37,6 +37,7 @@ Where WhereToRun(ProgramKind kind) {
   if (kind == ProgramKind::Shell) return platform::ConsolesAttached() ? Where::ConsoleTerminal : Where::DoorStreams;
   return CallerOnStandardStreams() ? Where::DoorStreams : Where::ConsoleTerminal;
 }
+
 using bbsfiles::Node;
 using bbsfiles::UserOnRecord;
 using util::Text;
@@ -87,6 +88,24 @@ ProgramAndParameters Split(std::string_view line) {
   return {line.substr(0, space), line.substr(space + 1)};
 }
 
+// Runs the program where WhereToRun says, and waits for it.
+void Run(const ProgramAndParameters& command, const std::vector<std::string>& environment, ProgramKind kind) {
+  const Where where = WhereToRun(kind);
+  if (where != Where::ConsoleTerminal) {
+    static_cast<void>(dos::Execute(command.program, command.parameters, environment,
+                                   where == Where::SysopTerminal ? dos::ChildStreams::SysopTerminal
+                                                                 : dos::ChildStreams::Inherit));
+    return;
+  }
+  platform::RunOnConsoleTerminal(
+      [&](const std::string& terminal) {
+        pid_t child = -1;
+        const dos::Error error = dos::StartOnTerminal(command.program, command.parameters, environment, terminal, child);
+        return error == dos::Error::Ok ? child : -1;
+      },
+      kind == ProgramKind::Shell);
+}
+
 void ChangeDirOrFail(std::string_view dir) {
   dos::OrRunError(dos::ChangeDir(dir));
 }
@@ -135,21 +154,8 @@ void RunProgram(std::string_view commandLine, ProgramKind kind) {
   if (std::string link = serial::InheritedLinkEnv(); !link.empty()) environment.push_back(std::move(link));
   const bool releasePort = !expansion.keepPort;
   if (releasePort) serial::ClosePort();
-  const Where where = WhereToRun(kind);
   platform::SuspendConsole();
-  if (command.program.empty()) {
-  } else if (where == Where::ConsoleTerminal) {
-    platform::RunOnConsoleTerminal([&](const std::string& terminal) {
-      pid_t child = -1;
-      return dos::StartOnTerminal(command.program, command.parameters, environment, terminal, child) == dos::Error::Ok
-                 ? child
-                 : -1;
-    });
-  } else {
-    static_cast<void>(dos::Execute(command.program, command.parameters, environment,
-                                   where == Where::SysopTerminal ? dos::ChildStreams::SysopTerminal
-                                                                 : dos::ChildStreams::Inherit));
-  }
+  if (!command.program.empty()) Run(command, environment, kind);
   platform::ResumeConsole();
   platform::RefreshConsole(true);
   if (releasePort && !Door.LocalMode && !Drop.exitInfo.User().get(UserRecord::name).empty()) {

@@ -118,9 +118,6 @@ class RawConsole {
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    // The smallest receive buffer, so that a console that does not read is full soon.
-    const int bytes = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
     std::string attach;
     wire::Append(attach, wire::Type::Attach);
     if (connected_) connected_ = ::send(fd_, attach.data(), attach.size(), MSG_NOSIGNAL) > 0;
@@ -295,7 +292,7 @@ TEST_F(SocketConsoleTest, ListAttachKeysDetachAndTheDoorsEnd) {
   EXPECT_FALSE(std::filesystem::exists(SocketPath()));
 }
 
-TEST_F(SocketConsoleTest, AltJOnAHeadlessNodeRunsAShellOnTheConsolesTerminal) {
+TEST_F(SocketConsoleTest, AltJOnAHeadlessNodeRunsAShellOnTheConsolesTerminalUntilItsConsoleLeaves) {
   auto door = StartDoor();
   Attach("one");
   ASSERT_TRUE(ShowsDoorScreen("one", *door)) << Explain("one", *door);
@@ -310,6 +307,11 @@ TEST_F(SocketConsoleTest, AltJOnAHeadlessNodeRunsAShellOnTheConsolesTerminal) {
   ASSERT_TRUE(ShowsDoorScreen("one", *door)) << Explain("one", *door);
   EXPECT_NE(Pane("one").find("Page 1 of 3"), std::string::npos) << Pane("one");
   EXPECT_EQ(Picture(door->RequestScreenDump())[23], before[23]);
+  // A shell the last console leaves is hung up, so the door goes on without its sysop.
+  Keys("one", "M-j");
+  ASSERT_TRUE(Eventually([&] { return Pane("one").find("Page 1 of 3") == std::string::npos; })) << Pane("one");
+  Keys("one", "C-] d");
+  ASSERT_TRUE(PaneShows("one", "[console ended 0]")) << Pane("one");
   door->Send(">");
   EXPECT_TRUE(door->WaitForCallerText(PageMarker(2)));
   door->HangUp();
