@@ -4,8 +4,11 @@
 
 #include <csignal>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
+#include "platform/dos/dos.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/door_process.h"
 
@@ -118,6 +121,27 @@ TEST_F(DoorRunEndToEnd, LostCallerEndsTheDoorWithExitCodeZero) {
     EXPECT_NE(WrittenBack().get(ExitInfo::writtenAt), "") << static_cast<int>(loss);
     EXPECT_FALSE(bbs_.Exists("UserDoes.1"));
   }
+}
+
+// A program the door starts gets its standard streams and the caller's link (descriptor 3),
+// and nothing else the door has open: no BBS file, log, console socket or pipe of its own.
+TEST_F(DoorRunEndToEnd, AProgramGetsOnlyItsStreamsAndTheCallersLink) {
+  const std::string lister = platform::dos::ToDosPath(TOLVEN_BINARY_DIR "/tests/descriptor_lister");
+  DoorProcess door(Probe({"run", lister + " fds.txt"}));
+  ASSERT_TRUE(door.WaitForCallerText("Probe says hello")) << door.CallerReceived();
+  door.Send("x");
+  const DoorResult result = door.Wait();
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  std::istringstream lines(bbs_.ReadFile("fds.txt"));
+  std::set<int> descriptors;
+  std::string callerLink;
+  for (std::string line; std::getline(lines, line);) {
+    const int fd = std::stoi(line);
+    descriptors.insert(fd);
+    if (fd == 3) callerLink = line.substr(2);
+  }
+  EXPECT_EQ(descriptors, (std::set<int>{0, 1, 2, 3})) << bbs_.ReadFile("fds.txt");
+  EXPECT_EQ(callerLink.rfind("socket:", 0), 0u) << callerLink;
 }
 
 }  // namespace

@@ -108,6 +108,11 @@ DoorProcess::DoorProcess(DoorProcessOptions options) {
       else
         ::dup2(caller[1], options.callerFd);  // the copy is not closed on exec
     }
+    // The program starts with its standard streams and the caller's link only, as a BBS starts
+    // a door, whatever this test process has open.
+    const unsigned keep = options.withCaller ? static_cast<unsigned>(options.callerFd) : 2u;
+    if (keep > 3) ::close_range(3, keep - 1, 0);
+    ::close_range(keep + 1, ~0u, 0);
     ::setpgid(0, 0);
     if (options.withFileModesForRoot) ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
     if (options.fileSizeLimit >= 0) {
