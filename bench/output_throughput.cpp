@@ -4,7 +4,8 @@
 //   - the whole output device (AVATAR recogniser, inline codes, send, local render) for an
 //     ANSI caller, to a port driver that discards,
 //   - the same device into a real link: the fd: link on a socket pair whose other end takes
-//     everything, and that socket pair taking the corpus in plain 4 KiB writes (the limit),
+//     everything, also with the ",xterm" layer, and that socket pair taking the corpus in
+//     plain 4 KiB writes (the limit),
 //   - the local ANSI renderer alone,
 //   - libvterm with its screen layer, 80 x 25, for comparison.
 // Goals: the local renderer at least 3 times libvterm's throughput; the device into the
@@ -118,6 +119,8 @@ void WholeDevice(benchmark::State& state) {
 }
 BENCHMARK(WholeDevice)->Unit(benchmark::kMillisecond);
 
+// Argument 1: the link is "fd:N,xterm", which follows the caller's cursor in every byte. The
+// few bytes it adds are not counted, and the wait for the caller takes the corpus's size.
 void WholeDeviceIntoSocketPair(benchmark::State& state) {
   bench::DrainedSocketPair pair;
   if (!pair.Valid()) {
@@ -125,7 +128,9 @@ void WholeDeviceIntoSocketPair(benchmark::State& state) {
     return;
   }
   platform::FakeClock clock;
-  StartAnsiDoor(clock, pair.HandOver());
+  const bool xterm = state.range(0) == 1;
+  state.SetLabel(xterm ? ",xterm" : "no suffix");
+  StartAnsiDoor(clock, pair.HandOver() + (xterm ? ",xterm" : ""));
   const std::string_view corpus = Corpus();
   std::uint64_t sent = 0;
   for (auto _ : state) {
@@ -137,7 +142,7 @@ void WholeDeviceIntoSocketPair(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.size()));
   ResetRuntimeState();  // closes the door's end
 }
-BENCHMARK(WholeDeviceIntoSocketPair)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WholeDeviceIntoSocketPair)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PlainWritesOf4KiB(benchmark::State& state) {
   bench::DrainedSocketPair pair;

@@ -1,19 +1,19 @@
 #include "platform/ports/port_xterm.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 namespace tolven::platform::port {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr int kParamLimit = 9999;
 
 // After a clear: scrolling confined to the BBS terminal's 25 lines (a no-op on a terminal of
 // 25 lines), and the cursor home.
-constexpr const char* kAfterClear = "\x1b[1;25r\x1b[H";
-constexpr const char* kClearAfterFormFeed = "\x1b[2J\x1b[1;25r\x1b[H";
-constexpr const char* kBackToColumn80 = "\r\x1b[79C";
+constexpr std::string_view kAfterClear = "\x1b[1;25r\x1b[H";
+constexpr std::string_view kClearAfterFormFeed = "\x1b[2J\x1b[1;25r\x1b[H";
+constexpr std::string_view kBackToColumn80 = "\r\x1b[79C";
 
 }  // namespace
 
@@ -29,7 +29,7 @@ void XtermCursor::Forget() {
   saved_ = kUnknown;
 }
 
-const char* XtermCursor::Other(std::uint8_t ch) {
+std::string_view XtermCursor::Other(std::uint8_t ch) {
   switch (state_) {
     case State::Ground:
       return Control(ch);
@@ -41,24 +41,24 @@ const char* XtermCursor::Other(std::uint8_t ch) {
       } else if (ch < 0x20 || ch > 0x2F) {
         state_ = State::Ground;
       }
-      return nullptr;
+      return {};
     case State::Csi:
       return CsiByte(ch);
   }
-  return nullptr;
+  return {};
 }
 
 // C0 controls; the ones not named here move nothing on an xterm-class terminal.
-const char* XtermCursor::Control(std::uint8_t ch) {
+std::string_view XtermCursor::Control(std::uint8_t ch) {
   switch (ch) {
     case '\r':
       column_ = 1;
-      return nullptr;
+      return {};
     case '\b':
       if (column_ > 1) --column_;
-      return nullptr;
+      return {};
     case '\t':
-      if (column_ == kUnknown) return nullptr;
+      if (column_ == kUnknown) return {};
       return MoveTo((column_ - 1) / 8 * 8 + 9);
     case '\f':
       column_ = 1;
@@ -66,13 +66,13 @@ const char* XtermCursor::Control(std::uint8_t ch) {
       return kClearAfterFormFeed;
     case kEsc:
       state_ = State::Escape;
-      return nullptr;
+      return {};
     default:
-      return nullptr;
+      return {};
   }
 }
 
-const char* XtermCursor::Escape(std::uint8_t ch) {
+std::string_view XtermCursor::Escape(std::uint8_t ch) {
   state_ = State::Ground;
   switch (ch) {
     case '[':
@@ -98,15 +98,11 @@ const char* XtermCursor::Escape(std::uint8_t ch) {
       if (ch >= 0x20 && ch <= 0x2F) state_ = State::EscapeIntermediate;
       break;
   }
-  return nullptr;
+  return {};
 }
 
-const char* XtermCursor::CsiByte(std::uint8_t ch) {
-  if (ch >= '0' && ch <= '9') {
-    if (paramIndex_ < 2) params_[paramIndex_] = std::min(params_[paramIndex_] * 10 + (ch - '0'), kParamLimit);
-  } else if (ch == ';') {
-    if (paramIndex_ < 2) ++paramIndex_;
-  } else if ((ch >= 0x3C && ch <= 0x3F) || (ch >= 0x20 && ch <= 0x2F)) {
+std::string_view XtermCursor::CsiByte(std::uint8_t ch) {
+  if ((ch >= 0x3C && ch <= 0x3F) || (ch >= 0x20 && ch <= 0x2F)) {
     ignoredSequence_ = true;
   } else if (ch >= 0x40 && ch <= 0x7E) {
     state_ = State::Ground;
@@ -117,10 +113,10 @@ const char* XtermCursor::CsiByte(std::uint8_t ch) {
   } else if (ch != 0x7F) {
     state_ = State::Ground;
   }
-  return nullptr;
+  return {};
 }
 
-const char* XtermCursor::CsiFinal(std::uint8_t ch) {
+std::string_view XtermCursor::CsiFinal(std::uint8_t ch) {
   const int count = std::max(params_[0], 1);
   switch (ch) {
     case 'H':
@@ -130,45 +126,46 @@ const char* XtermCursor::CsiFinal(std::uint8_t ch) {
     case '`':
       return MoveTo(count);
     case 'C':
-      return column_ == kUnknown ? nullptr : MoveTo(column_ + count);
+      return column_ == kUnknown ? std::string_view() : MoveTo(column_ + count);
     case 'D':
       if (column_ != kUnknown) column_ = std::max(column_ - count, 1);
-      return nullptr;
+      return {};
     case 'E':
     case 'F':
     case 'L':  // inserting and deleting lines also return the cursor to column 1
     case 'M':
       column_ = 1;
-      return nullptr;
+      return {};
     case 'J':
-      if (params_[0] != 2) return nullptr;
+      if (params_[0] != 2) return {};
       column_ = 1;
       scrollRegionSet_ = true;
       return kAfterClear;
     case 'r':  // setting the scrolling region homes the cursor
       column_ = 1;
-      return nullptr;
+      return {};
     case 's':
       saved_ = column_;
-      return nullptr;
+      return {};
     case 'u':
       column_ = saved_;
-      return nullptr;
+      return {};
     default:
-      return nullptr;
+      return {};
   }
 }
 
-const char* XtermCursor::MoveTo(int wanted) {
+std::string_view XtermCursor::MoveTo(int wanted) {
   if (wanted <= kColumns) {
     column_ = wanted;
-    return nullptr;
+    return {};
   }
   column_ = kColumns;
   return kBackToColumn80;
 }
 
 namespace {
+
 
 class XtermLink final : public PortDriver {
  public:
@@ -184,14 +181,21 @@ class XtermLink final : public PortDriver {
   // restoring keeps the cursor where the door left it.
   void Deinitialize() override {
     if (cursor_.TakeScrollRegion()) {
-      for (const char ch : std::string_view("\x1b" "7\x1b[r\x1b" "8")) link_->Transmit(static_cast<std::uint8_t>(ch));
+      const std::string_view wholeHeight = "\x1b" "7\x1b[r\x1b" "8";
+      link_->TransmitRun({reinterpret_cast<const std::uint8_t*>(wholeHeight.data()), wholeHeight.size()});
     }
     link_->Deinitialize();
   }
   std::uint16_t Status() override { return link_->Status(); }
-  void Transmit(std::uint8_t ch) override {
-    cursor_.Feed(ch, [this](std::uint8_t b) { link_->Transmit(b); });
+  void Transmit(std::uint8_t ch) override { TransmitRun({&ch, 1}); }
+
+  // The run goes on in runs, with what the cursor adds between them.
+  void TransmitRun(std::span<const std::uint8_t> bytes) override {
+    cursor_.Feed(bytes, [this](const std::uint8_t* run, std::size_t n) {
+      if (n > 0) link_->TransmitRun(std::span<const std::uint8_t>(run, n));
+    });
   }
+  void WriteOut() override { link_->WriteOut(); }
   std::uint8_t Receive() override { return link_->Receive(); }
   void PurgeOutput() override {
     link_->PurgeOutput();

@@ -15,34 +15,57 @@
 // gives the terminal its whole height back.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "platform/ports/port_driver.h"
 
 namespace tolven::platform::port {
 
-// The column tracking on its own: Feed takes one byte the door sends and hands it, and
-// whatever has to follow it, to `out`.
+// The column tracking on its own: Feed takes bytes the door sends and hands them, with
+// whatever has to follow some of them, to `out(const std::uint8_t* bytes, std::size_t n)` in
+// order: the door's bytes in runs as long as nothing is added between them.
 class XtermCursor {
  public:
   static constexpr int kColumns = 80;
 
   template <typename Out>
-  void Feed(std::uint8_t ch, Out&& out) {
-    out(ch);
-    if (state_ == State::Ground && ch >= 0x20 && ch != 0x7F) [[likely]] {
-      if (column_ == kColumns) {
-        out('\r');
-        out('\n');
-        column_ = 1;
-      } else if (column_ != kUnknown) {
-        ++column_;
+  void Feed(std::span<const std::uint8_t> bytes, Out&& out) {
+    const std::uint8_t* p = bytes.data();
+    const std::uint8_t* const end = p + bytes.size();
+    const std::uint8_t* pending = p;  // the door's bytes not yet handed on
+    const auto add = [&](std::string_view added) {
+      out(pending, static_cast<std::size_t>(p - pending));
+      out(reinterpret_cast<const std::uint8_t*>(added.data()), added.size());
+      pending = p;
+    };
+    while (p < end) {
+      if (state_ == State::Ground && Shown(*p)) {
+        // A run of shown characters, up to the one in column 80.
+        const std::uint8_t* const run = p;
+        const std::uint8_t* const limit =
+            column_ == kUnknown ? end : std::min(end, p + (kColumns + 1 - column_));
+        while (p < limit && Shown(*p)) ++p;
+        if (column_ == kUnknown) continue;
+        column_ += static_cast<int>(p - run);
+        if (column_ > kColumns) {
+          column_ = 1;
+          add("\r\n");
+        }
+        continue;
       }
-      return;
+      if (state_ == State::Csi && Parameter(*p)) {
+        ++p;
+        continue;
+      }
+      if (const std::string_view added = Other(*p++); !added.empty()) add(added);
     }
-    const char* added = Other(ch);
-    while (added != nullptr && *added != 0) out(static_cast<std::uint8_t>(*added++));
+    if (p > pending) out(pending, static_cast<std::size_t>(p - pending));
   }
 
   void Forget();
@@ -54,15 +77,40 @@ class XtermCursor {
   static constexpr int kUnknown = 0;
   enum class State : std::uint8_t { Ground, Escape, EscapeIntermediate, Csi };
 
-  // Controls and escape sequences; returns the bytes to add, or nullptr.
-  const char* Other(std::uint8_t ch);
-  const char* Control(std::uint8_t ch);
-  const char* Escape(std::uint8_t ch);
-  const char* CsiByte(std::uint8_t ch);
-  const char* CsiFinal(std::uint8_t ch);
+  // A printable byte: one cell (code page 437 glyphs included).
+  static bool Shown(std::uint8_t ch) { return kShown[ch]; }
+  static constexpr std::array<bool, 256> kShown = [] {
+    std::array<bool, 256> shown{};
+    for (int b = 0x20; b < 0x100; ++b) shown[b] = b != 0x7F;
+    return shown;
+  }();
+
+  // A digit or ";" of a control sequence's parameters, taken into the first two; false for
+  // any other byte.
+  bool Parameter(std::uint8_t ch) {
+    if (ch == ';') {
+      if (paramIndex_ < 2) ++paramIndex_;
+      return true;
+    }
+    if (ch < '0' || ch > '9') return false;
+    if (paramIndex_ < 2) {
+      int& param = params_[paramIndex_];
+      param = param * 10 + (ch - '0');
+      if (param > kParamLimit) param = kParamLimit;
+    }
+    return true;
+  }
+  static constexpr int kParamLimit = 9999;
+
+  // Controls and escape sequences; return the bytes to add, empty for none.
+  std::string_view Other(std::uint8_t ch);
+  std::string_view Control(std::uint8_t ch);
+  std::string_view Escape(std::uint8_t ch);
+  std::string_view CsiByte(std::uint8_t ch);
+  std::string_view CsiFinal(std::uint8_t ch);
   // Sets the column the BBS terminal would stop at; `wanted` beyond 80 takes a wider
   // terminal past it, which the added bytes bring back.
-  const char* MoveTo(int wanted);
+  std::string_view MoveTo(int wanted);
 
   State state_ = State::Ground;
   int column_ = kUnknown;

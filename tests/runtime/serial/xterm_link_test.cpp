@@ -19,13 +19,19 @@ namespace {
 
 std::string Through(XtermCursor& cursor, std::string_view bytes) {
   std::string out;
-  for (const char c : bytes) cursor.Feed(static_cast<std::uint8_t>(c), [&](std::uint8_t b) { out += static_cast<char>(b); });
+  cursor.Feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+              [&](const std::uint8_t* b, std::size_t n) { out.append(reinterpret_cast<const char*>(b), n); });
   return out;
 }
 
+// The bytes whole, and one at a time: both give the same.
 std::string Through(std::string_view bytes) {
-  XtermCursor cursor;
-  return Through(cursor, bytes);
+  XtermCursor whole, single;
+  const std::string out = Through(whole, bytes);
+  std::string bytewise;
+  for (const char c : bytes) bytewise += Through(single, std::string_view(&c, 1));
+  EXPECT_EQ(bytewise, out) << "one byte at a time";
+  return out;
 }
 
 const std::string k79(79, 'a');
