@@ -1,0 +1,4 @@
+#pragma once
+namespace tolven::internal {
+enum class Detail;
+}
