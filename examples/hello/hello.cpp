@@ -22,8 +22,8 @@ using namespace tolven;
 constexpr const char* kGreeting = "`C:`F14:Hello, `F15:\x06W`F14:! Welcome to the hello door.";
 constexpr const char* kWhereFrom = "`F7:You are calling from `F11:\x06" "B`F7: and have `F15:\x0BO`F7: minutes left.";
 
-// The door's own warning in the last five minutes; the runtime's warning and its end of the
-// call at 0 minutes follow, as the hook installed before it does them.
+// The door's own warning in the last five minutes. The hook calls the runtime's warning after
+// it, which keeps the runtime's own lines at 3, 2 and 1 minutes and at 0, when the call ends.
 void WarnTimeLeft(std::uint16_t minutesLeft) {
   if (minutesLeft >= 1 && minutesLeft <= 5) {
     output::WriteLn(util::Concat("`F12:Only ", util::NumText(minutesLeft), " minutes left in this call!`F7:"));
