@@ -9,7 +9,6 @@
 
 namespace tolven::door {
 
-util::ModuleState<CallLogState, &kDoorStates> CallLog;
 util::ModuleState<CallStatsState, &kDoorStates> CallStats;
 
 namespace {

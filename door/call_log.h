@@ -10,19 +10,13 @@
 #include <span>
 #include <string_view>
 
+#include "door/call_log_state.h"
 #include "door/door_states.h"
 #include "door/records.h"
 #include "platform/dos/dos.h"
 
 namespace tolven::door {
 
-// The open log and the one record buffer that the scan and the list pages read into; the end
-// of the run looks at whatever record was read last.
-struct CallLogState {
-  platform::dos::File LogFile;
-  CallRecord Record;
-};
-extern util::ModuleState<CallLogState, &kDoorStates> CallLog;
 
 // How many records the scan reads at once.
 inline constexpr std::size_t kRecordsPerRead = 512;

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "door/call_log.h"
-#include "door/driver.h"
+#include "door/closing.h"
 #include "door/list_screen.h"
 #include "platform/dos/halt.h"
 #include "runtime/doorrun/startup.h"
-#include "runtime/doorrun/user_record.h"
+#include "runtime/state/user_record.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
 #include "util/text.h"

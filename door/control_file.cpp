@@ -1,10 +1,10 @@
 #include "door/control_file.h"
 
-#include "door/call_log.h"
-#include "door/driver.h"
+#include "door/call_log_state.h"
+#include "door/closing.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/startup.h"
+#include "runtime/state/door_state.h"
 #include "util/text.h"
 
 namespace tolven::door {

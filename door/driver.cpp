@@ -27,7 +27,6 @@ namespace {
 
 constexpr std::string_view kCredit = "Written by the tolven developers, (c) 2026 Dorsan Software";
 // The goodbye credit: bright white with one yellow letter.
-constexpr std::string_view kGoodbyeCredit = "`F15:(c) 2026 Dor`F14:s`F15:an Software, last callers for Remote Access";
 
 bool IsStatisticsArgument(std::string_view argument) { return argument == "/s" || argument == "/S"; }
 
@@ -64,31 +63,8 @@ void RunListProgram(std::vector<std::string> arguments) {
   platform::Halt(0);
 }
 
-void FatalNotFound(std::string_view fileName) {
-  doorrun::ReportFileFailure();
-  output::ClearScreen();
-  output::DrawBox(20, 10, 60, 14, 14, 1, 1);
-  output::MoveCursor(28, 12);
-  output::SetBackground(1);
-  output::SetForeground(15);
-  output::WriteLn(util::Concat(fileName, " not found !"));
-  for (int n = 3; n >= 1; --n) {
-    output::MoveCursor(32, 14);
-    output::SetForeground(14);
-    output::SetBackground(1);
-    output::Write(util::Concat("[Wait ", util::NumText(n), " sec.]"));
-    input::DoorDelay(1000);
-  }
-  output::ClearScreen();
-  ShowClosing(false);
-  platform::Halt(1);
-}
-
 void ShowClosing(bool rebuildTable) {
-  output::ClearScreen();
-  output::WriteLn(util::Concat("`F15:Thanks for using ", kDoorName));
-  output::WriteLn(kGoodbyeCredit);
-  input::DoorDelay(1000);
+  ShowGoodbye();
   if (rebuildTable && CallLog.Record.get(CallRecord::callCount) == 1) BuildCallerTable();
 }
 

@@ -1,18 +1,17 @@
 // The list program's main line: it brings the runtime up, reads the control file, counts the
 // call log, shows the list (and the statistics when the command line asks), says goodbye and
-// ends the program. It also owns the one fatal path, the file-not-found box.
+// ends the program.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "door/closing.h"
 #include "door/door_states.h"
 #include "util/pstring.h"
 
 namespace tolven::door {
-
-inline constexpr std::string_view kDoorName = "TOLVEN DOOR v0.10a";
 
 // Handed to the runtime for the sysop's status display.
 util::PString<80> TitleLine();
@@ -28,10 +27,6 @@ bool StatisticsArgumentGiven();
 
 // The whole run, from the runtime's initialisation to the end of the program; never returns.
 [[noreturn]] void RunListProgram(std::vector<std::string> arguments);
-
-// The box "<fileName> not found !" with a three-second countdown, the goodbye text, exit
-// code 1.
-[[noreturn]] void FatalNotFound(std::string_view fileName);
 
 // The goodbye text; with rebuildTable, the caller table is rebuilt when the call read last
 // was a first-time caller's.

@@ -6,6 +6,7 @@
 
 #include "door/driver.h"
 #include "platform/console/console.h"
+#include "platform/console/run_main.h"
 #include "platform/dos/halt.h"
 
 int main(int argc, char** argv) {

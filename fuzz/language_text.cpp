@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "fuzz/harness.h"
-#include "runtime/bbsfiles/bbs_records.h"
+#include "runtime/bbsfiles/language_load.h"
+#include "runtime/state/bbs_records.h"
 #include "runtime/bbsfiles/default_texts.h"
 #include "runtime/bbsfiles/language.h"
 #include "runtime/doorrun/drop_files.h"

@@ -5,7 +5,7 @@
 
 #include <tolven/platform/console/console.h>
 #include <tolven/platform/console/multitasker.h>
-#include <tolven/platform/dos/halt.h>
+#include <tolven/platform/console/run_main.h>
 #include <tolven/runtime/doorrun/drop_files.h>
 #include <tolven/runtime/doorrun/startup.h>
 #include <tolven/runtime/input/hot_keys.h>

@@ -1,10 +1,9 @@
-// How the program ends. Halt and RunError unwind to RunMain, which runs the exit procedure
-// once and returns the exit code for main to return. Signals only set a flag here; the
+// How the program ends. Halt and RunError unwind to RunMain (platform/console/run_main.h),
+// which runs the exit procedure once and returns the exit code for main to return. Signals only set a flag here; the
 // program acts on it at its next poll (TakePendingSignal), never inside the handler.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace tolven::platform {
@@ -26,14 +25,6 @@ struct ProgramEnd {
 
 // The 32-bit address of a call site, as segment (high half) and offset (low half).
 std::uint32_t CallSiteAddress(const char* file, unsigned line);
-
-// The exit procedure; RunMain calls it once with how the program ended. A Halt or RunError
-// inside it stops the program at once with that end's exit code.
-using ExitProcedure = std::function<void(const ProgramEnd&)>;
-void SetExitProcedure(ExitProcedure procedure);
-
-// Runs the program body and then the exit procedure; returns the process exit code.
-int RunMain(const std::function<void()>& body);
 
 // SIGHUP (lost carrier), SIGTERM, SIGINT and SIGQUIT (end as the sysop's quit key) set a
 // flag; SIGPIPE and SIGXFSZ are ignored; SIGUSR1 asks for a screen dump.

@@ -4,15 +4,13 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/exit_procedure.h"
-#include "runtime/doorrun/startup.h"
+#include "runtime/bbsfiles/bbs_log.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/state/door_state.h"
 #include "runtime/output/device.h"
 #include "util/text.h"
 
 namespace tolven::bbsfiles {
-
-util::ModuleState<ConfigState> Config;
 
 namespace {
 
@@ -63,7 +61,7 @@ void ReadBbsConfig() {
     Config.ConfigRead = true;
   } else {
     output::WriteLn("\xFE Error opening CONFIG.RA!");
-    doorrun::ReportFileFailure();
+    ReportFileFailure();
   }
 
   Config.BbsSystemDir = util::DirWithSlash(Config.bbsConfig.get(BbsConfig::systemPath));

@@ -4,19 +4,9 @@
 
 #include <cstdint>
 
-#include "runtime/bbsfiles/config_records.h"
-#include "util/module_state.h"
-#include "util/pstring.h"
+#include "runtime/state/config_state.h"
 
 namespace tolven::bbsfiles {
-
-struct ConfigState {
-  BbsConfig bbsConfig;
-  ModemConfig modemConfig;
-  util::Text BbsSystemDir;
-  bool ConfigRead = false;
-};
-extern util::ModuleState<ConfigState> Config;
 
 // Clears both records and gives the configuration its defaults (the log file BOLK.LOG in the
 // program directory, the status-line and window colours), as before CONFIG.RA is read.

@@ -1,7 +1,7 @@
 #include "runtime/bbsfiles/date_format.h"
 
 #include "runtime/bbsfiles/language.h"
-#include "runtime/doorrun/drop_files.h"
+#include "runtime/state/drop_state.h"
 #include "util/text.h"
 
 namespace tolven::bbsfiles {

@@ -8,8 +8,8 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/startup.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/state/door_state.h"
 #include "util/text.h"
 
 namespace tolven::bbsfiles {

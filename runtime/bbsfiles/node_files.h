@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/bbsfiles/bbs_records.h"
+#include "runtime/state/bbs_records.h"
 #include "util/module_state.h"
 
 namespace tolven::bbsfiles {

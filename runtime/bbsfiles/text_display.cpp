@@ -14,9 +14,9 @@
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/default_texts.h"
 #include "runtime/bbsfiles/language.h"
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/startup.h"
-#include "runtime/input/keys.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/hooks.h"
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
 #include "util/text.h"
@@ -107,9 +107,9 @@ MoreAnswer AskMore(const MorePrompt& prompt) {
   const char nonStopKey = util::UpCaseChar(prompt.text[2]);
   char key = 0;
   for (;;) {
-    const std::uint8_t read = input::DoorReadKey();
+    const std::uint8_t read = runtime::hooks.readKey();
     if (read == 0) {
-      input::DoorReadKey();
+      runtime::hooks.readKey();
       continue;
     }
     key = read == 0x0D ? continueKey : util::UpCaseChar(static_cast<char>(read));
@@ -148,7 +148,7 @@ struct PageCursor {
 
 void EndOutermost() {
   output::SetStopKeys("");
-  input::FlushInput();
+  runtime::hooks.flushInput();
   Display.DisplayActive = false;
 }
 
@@ -222,6 +222,14 @@ std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::
   if (output::StopRequested()) result = static_cast<std::uint8_t>(output::WaitForStopKey());
   EndOutermost();
   return result;
+}
+
+void ShowNamedFile(std::string_view name) {
+  if (Display.DisplayActive) {
+    DisplayFile(name, "", Display.DisplayPaging);
+  } else {
+    DisplayFile(name, "sS", 1);
+  }
 }
 
 }  // namespace tolven::bbsfiles

@@ -19,4 +19,8 @@ extern util::ModuleState<DisplayState> Display;
 // 0 shown, 1 no file found, 2 the more-prompt's stop answer, else the stop key pressed.
 std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::uint8_t paging);
 
+// Shows a file that an inline code names: inside a file being shown with its paging and stop
+// keys, else paged and stopped by S.
+void ShowNamedFile(std::string_view name);
+
 }  // namespace tolven::bbsfiles

@@ -7,15 +7,13 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/exit_procedure.h"
-#include "runtime/doorrun/startup.h"
+#include "runtime/bbsfiles/bbs_log.h"
+#include "runtime/state/door_state.h"
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
 #include "util/text.h"
 
 namespace tolven::doorrun {
-
-util::ModuleState<DropState> Drop;
 
 namespace {
 
@@ -41,7 +39,7 @@ void ReadExitInfo() {
   dos::File file;
   if (file.Open(Drop.ExitInfoPath, dos::kReadDenyWrite, 1) != dos::Error::Ok) {
     output::WriteLn("\xFE Error opening EXITINFO.BBS! (READ)");
-    ReportFileFailure();
+    bbsfiles::ReportFileFailure();
     platform::Halt(0);
   }
   dos::OrRunError(file.ReadBytes(Drop.exitInfo.data(), ExitInfo::kSize));
@@ -58,7 +56,7 @@ void WriteExitInfo() {
     output::WriteLn(util::Concat("Error while opening: ", Drop.ExitInfoPath, " (Write)"));
     output::WriteLn("Please check this out and run again.");
     output::Write("\a\a\a");
-    ReportFileFailure();
+    bbsfiles::ReportFileFailure();
     platform::Halt(0);
   }
   Drop.exitInfo.set(ExitInfo::writtenAt, platform::TimeText(false, false));

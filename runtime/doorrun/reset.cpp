@@ -1,9 +1,13 @@
 #include "runtime/doorrun/reset.h"
 
+#include "runtime/doorrun/connect.h"
 #include "util/module_state.h"
 
 namespace tolven {
 
-void ResetRuntimeState() { util::ResetModuleStates(); }
+void ResetRuntimeState() {
+  util::ResetModuleStates();
+  doorrun::ConnectRuntime();
+}
 
 }  // namespace tolven

@@ -16,7 +16,8 @@
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/startup.h"
+#include "runtime/doorrun/caller_port.h"
+#include "runtime/state/door_state.h"
 #include "runtime/input/keys.h"
 #include "runtime/input/status_line.h"
 #include "runtime/input/watch.h"
@@ -35,7 +36,7 @@ Where WhereToRun(ProgramKind kind) {
     return kind == ProgramKind::Shell ? Where::SysopTerminal : Where::DoorStreams;
   }
   if (kind == ProgramKind::Shell) return platform::ConsolesAttached() ? Where::ConsoleTerminal : Where::DoorStreams;
-  return CallerOnStandardStreams() ? Where::DoorStreams : Where::ConsoleTerminal;
+  return serial::CallerOnStandardStreams() ? Where::DoorStreams : Where::ConsoleTerminal;
 }
 
 using bbsfiles::Node;
@@ -130,12 +131,6 @@ StarCodeExpansion ExpandStarCodes(std::string_view commandLine) {
   return result;
 }
 
-bool CallerOnStandardStreams() {
-  const std::string link = serial::InheritedLinkEnv();
-  const std::size_t value = link.find('=');
-  return value != std::string::npos && link.compare(value + 1, 5, "stdio") == 0;
-}
-
 void RunProgram(std::string_view commandLine, ProgramKind kind) {
   const std::uint8_t onStatus = Node.NodeRecord.get(UserOnRecord::onStatus);
   const Text onStatusText = Node.NodeRecord.get(UserOnRecord::onStatusText);
@@ -160,7 +155,7 @@ void RunProgram(std::string_view commandLine, ProgramKind kind) {
   platform::RefreshConsole(true);
   if (releasePort && !Door.LocalMode && !Drop.exitInfo.User().get(UserRecord::name).empty()) {
     serial::SetPortNumber(static_cast<std::uint16_t>(Drop.ComPort - 1));
-    serial::OpenPort();
+    OpenCallerPort();
   }
   input::Keys.IdleTicks = 0;
   input::Keys.IdleTicksAtLastCall = 0;

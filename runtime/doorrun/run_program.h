@@ -5,13 +5,10 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
+#include "runtime/state/hooks.h"
 #include "util/pstring.h"
 
 namespace tolven::doorrun {
-
-// What a program needs of the sysop: an ordinary program, or the DOS shell that the sysop types
-// into.
-enum class ProgramKind { Program, Shell };
 
 // Where the program runs: on the sysop's terminal when the door has one (a shell gets it as
 // its own; a program inherits the door's streams, which are that terminal). Otherwise a
@@ -20,9 +17,6 @@ enum class ProgramKind { Program, Shell };
 // the caller is on them (it talks to the caller), else on such a pseudo-terminal, its output
 // written on the local screen.
 void RunProgram(std::string_view commandLine, ProgramKind kind = ProgramKind::Program);
-
-// True when the caller's link is the door's standard input and output (a stdio link).
-bool CallerOnStandardStreams();
 
 // A command line with its star codes replaced (*B speed, *C command interpreter, *F and *L the
 // caller's first and last name, *G ANSI, *N node, *P COM port, *R user record, *T time left),

@@ -1,3 +1,5 @@
+#include "platform/console/run_main.h"
+#include "runtime/doorrun/caller_port.h"
 #include "runtime/doorrun/startup.h"
 
 #include <optional>
@@ -9,9 +11,12 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "platform/ports/port_driver.h"
+#include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language.h"
+#include "runtime/bbsfiles/language_load.h"
 #include "runtime/bbsfiles/node_files.h"
+#include "runtime/doorrun/connect.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/exit_procedure.h"
 #include "runtime/input/hot_keys.h"
@@ -24,8 +29,6 @@
 #include "util/text.h"
 
 namespace tolven::doorrun {
-
-util::ModuleState<DoorState> Door;
 
 namespace {
 
@@ -77,6 +80,7 @@ util::Text ShellText(std::uint16_t n) { return util::Concat("\r\n", bbsfiles::Ge
 }  // namespace
 
 void InitRuntime() {
+  ConnectRuntime();
   platform::SetExitProcedure([](const platform::ProgramEnd& end) {
     const DumpScreenAtEnd dump;
     ExitProcedure(end);
@@ -128,7 +132,7 @@ void StartDoor() {
     // FFFFh, which it does not serve, so the missing port is reported like a missing driver.
     serial::SetPortNumber(static_cast<std::uint16_t>(Drop.ComPort - 1));
     if (Drop.ComPort == 0) serial::SetPortProblem(Drop.DorInfoProblem);
-    serial::OpenPort();
+    OpenCallerPort();
     if (serial::Serial.PortNumber == serial::kNoPort) Door.LocalMode = true;
   }
   // The sysop's console comes up once it is known which terminal, if any, the caller is on:

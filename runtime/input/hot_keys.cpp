@@ -9,14 +9,14 @@
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
 #include "platform/dos/halt.h"
+#include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/bbsfiles/text_display.h"
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/exit_procedure.h"
-#include "runtime/doorrun/run_program.h"
-#include "runtime/doorrun/startup.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/state/hooks.h"
+#include "runtime/state/door_state.h"
 #include "runtime/input/status_line.h"
 #include "runtime/input/watch.h"
 #include "runtime/output/device.h"
@@ -27,7 +27,6 @@
 
 namespace tolven::input {
 
-util::ModuleState<HotKeyState> HotKeys;
 
 namespace {
 
@@ -152,7 +151,7 @@ void DosShell() {
   // A shell inheriting the door's standard streams would read the caller's keys and answer
   // the caller when the caller's link is on them: with no terminal and no console to run the
   // shell on, the sysop's shell is refused then.
-  if (platform::ActivePresenter() == nullptr && !platform::ConsolesAttached() && doorrun::CallerOnStandardStreams()) {
+  if (platform::ActivePresenter() == nullptr && !platform::ConsolesAttached() && serial::CallerOnStandardStreams()) {
     WriteStatusRow(24, "No DOS shell: the caller is on the door's standard input and output.");
     WriteStatusRow(25, "");
     return;
@@ -162,7 +161,7 @@ void DosShell() {
   auto screen = output::SaveScreenRect(1, 1, 80, 25);
   ShowStatusPage(10);
   platform::ClrScr();
-  doorrun::RunProgram(Config.bbsConfig.get(BbsConfig::shellHook) ? "*C*M" : "*C", doorrun::ProgramKind::Shell);
+  runtime::hooks.runProgram(Config.bbsConfig.get(BbsConfig::shellHook) ? "*C*M" : "*C", doorrun::ProgramKind::Shell);
   output::RestoreScreenRect(std::move(screen));
   output::Write(Door.ShellBackText);
   output::Flush();
@@ -179,7 +178,7 @@ void LockOutCaller() {
   output::Flush();
   output::ClearScreen();
   if (bbsfiles::DisplayFile("LockOut", "", 0) != 0) output::WriteLn(bbsfiles::GetText(37));
-  doorrun::WriteLog("User disconnected after lockout message.");
+  bbsfiles::WriteLog("User disconnected after lockout message.");
   serial::DrainOutput();
   // In steps that fit a signed 16-bit count, so that a large time left is never added instead.
   for (std::uint16_t left = Drop.exitInfo.get(ExitInfo::timeLeft); left > 0;
@@ -218,7 +217,7 @@ void RunFunctionKey(int n) {
   }
   output::ClearScreen();
   output::WriteLn(bbsfiles::GetText(473));
-  doorrun::RunProgram(command);
+  runtime::hooks.runProgram(command, doorrun::ProgramKind::Program);
 }
 
 }  // namespace tolven::input

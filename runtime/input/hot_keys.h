@@ -6,17 +6,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "runtime/input/hot_key_state.h"
 #include "util/module_state.h"
 
 namespace tolven::input {
 
-struct HotKeyState {
-  std::array<std::function<void()>, 151> HotKeyTable{};
-  bool HotKeysEnabled = false;
-  std::function<void(std::uint16_t)> TimeWarningHook;
-  std::function<bool(std::uint16_t)> InactivityHook;
-};
-extern util::ModuleState<HotKeyState> HotKeys;
 
 void InitHotKeys();
 void QuitToBbs();

@@ -8,11 +8,11 @@
 #include "platform/console/console.h"
 #include "platform/console/multitasker.h"
 #include "platform/dos/halt.h"
+#include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/language.h"
-#include "runtime/doorrun/exit_procedure.h"
-#include "runtime/doorrun/startup.h"
+#include "runtime/state/door_state.h"
 #include "runtime/input/caller_decoder.h"
-#include "runtime/input/hot_keys.h"
+#include "runtime/input/hot_key_state.h"
 #include "runtime/input/status_line.h"
 #include "runtime/input/watch.h"
 #include "runtime/output/device.h"
@@ -20,8 +20,6 @@
 #include "util/text.h"
 
 namespace tolven::input {
-
-util::ModuleState<KeyState> Keys;
 
 namespace {
 
@@ -90,7 +88,7 @@ void ReadCallerKey() {
     if (patience.waitMs > 0) platform::Sleep(patience.waitMs);
     if (patience.runWatch) {
       // A hang-up signal is a lost carrier, which ends this wait as the watch would.
-      doorrun::ServicePendingSignal();
+      ServicePendingSignal();
       DoorRunWatch();
       platform::ReleaseTimeSlice();
     }
@@ -103,7 +101,7 @@ void CheckInactivity() {
   Keys.IdleTicksAtLastCall = Keys.IdleTicks;
   if (!HotKeys.InactivityHook) return;
   if (HotKeys.InactivityHook(Keys.IdleTicks / kTicksPerMinute)) {
-    doorrun::WriteLog("Keyboard inactivity timeout. User disconnected.");
+    bbsfiles::WriteLog("Keyboard inactivity timeout. User disconnected.");
     serial::SetDtr(false);
     platform::Halt(0);
   }
@@ -122,7 +120,7 @@ bool PollInput() {
   // carrier or a time limit noticed during the exit procedure's last flush must not end it
   // before it has handed the drop file back.
   if (!Door.DoorStarted || Door.Ending) return platform::KeyPressed();
-  doorrun::ServicePendingSignal();
+  ServicePendingSignal();
   DoorRunWatch();
 
   if (platform::KeyPressed() && Keys.LocalKeyBuffer.size() < kBufferLimit) ReadLocalKey();
@@ -188,6 +186,19 @@ bool DefaultInactivityHook(std::uint16_t idleMinutes) {
   if (idleMinutes == 3) return false;
   serial::DrainOutput();
   return true;
+}
+
+void ServicePendingSignal() {
+  if (platform::TakeDumpRequest()) platform::DumpScreenIfAsked();
+  switch (platform::TakePendingSignal()) {
+    case platform::PendingSignal::Hangup:
+      bbsfiles::WriteLog("Carrier lost.");
+      platform::Halt(0);
+    case platform::PendingSignal::Terminate:
+      platform::Halt(0);
+    case platform::PendingSignal::None:
+      break;
+  }
 }
 
 }  // namespace tolven::input

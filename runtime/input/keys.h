@@ -7,18 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "util/module_state.h"
-#include "util/pstring.h"
+#include "runtime/state/key_state.h"
 
 namespace tolven::input {
-
-struct KeyState {
-  util::Text LocalKeyBuffer, RemoteKeyBuffer;
-  bool RemotePairPending = false;
-  bool LastKeyWasLocal = false;
-  std::uint16_t IdleTicks = 0, IdleTicksAtLastCall = 0;
-};
-extern util::ModuleState<KeyState> Keys;
 
 bool PollInput();
 std::uint8_t DoorReadKey();
@@ -26,5 +17,10 @@ void FlushInput();
 std::uint8_t WaitForKeyIn(std::string_view set);
 void DoorDelay(std::uint16_t ms);
 bool DefaultInactivityHook(std::uint16_t idleMinutes);
+
+// Acts on a signal that arrived since the last poll (called at the start of every poll):
+// a hang-up is a lost carrier, a terminate or interrupt ends as the quit key, a dump request
+// writes the screen dump.
+void ServicePendingSignal();
 
 }  // namespace tolven::input

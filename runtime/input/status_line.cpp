@@ -11,8 +11,8 @@
 #include "runtime/bbsfiles/date_format.h"
 #include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/startup.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/state/door_state.h"
 #include "util/text.h"
 
 namespace tolven::input {

@@ -5,13 +5,13 @@
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
 #include "platform/dos/halt.h"
+#include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language.h"
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/exit_procedure.h"
-#include "runtime/doorrun/startup.h"
-#include "runtime/input/hot_keys.h"
-#include "runtime/input/keys.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/state/door_state.h"
+#include "runtime/input/hot_key_state.h"
+#include "runtime/state/key_state.h"
 #include "runtime/input/status_line.h"
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
@@ -98,7 +98,7 @@ void SampleTicks() {
 void DoorRunWatch() {
   SampleTicks();
   if (!doorrun::Door.LocalMode && !serial::CarrierPresent()) {
-    doorrun::WriteLog("Carrier lost.");
+    bbsfiles::WriteLog("Carrier lost.");
     platform::Halt(0);
   }
   ChargeMinutes();

@@ -16,8 +16,9 @@
 
 #include "platform/console/console.h"
 #include "platform/console/multitasker.h"
-#include "runtime/doorrun/startup.h"
-#include "runtime/input/keys.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/hooks.h"
+#include "runtime/state/key_state.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/inline_codes.h"
 #include "runtime/output/render.h"
@@ -64,9 +65,9 @@ bool IsStopKey(std::uint8_t key) { return Device.StopKeys.find(static_cast<char>
 
 // Reads the waiting key: a stop key is put back and stops the output; any other is lost.
 void CheckForStopKey() {
-  const std::uint8_t key = input::DoorReadKey();
+  const std::uint8_t key = runtime::hooks.readKey();
   if (key == 0) {
-    input::DoorReadKey();
+    runtime::hooks.readKey();
     return;
   }
   if (!IsStopKey(key)) return;
@@ -85,7 +86,7 @@ bool OpensWithCentring(std::string_view piece) {
 }
 
 void ProcessChar(std::uint8_t ch) {
-  if (!Device.StopKeys.empty() && input::PollInput()) CheckForStopKey();
+  if (!Device.StopKeys.empty() && runtime::hooks.pollInput()) CheckForStopKey();
   const util::Text recognised = AvatarPrepass(ch);
   util::Text shown;
   for (std::size_t i = 0; i < recognised.size(); ++i) shown += InterpretOutputChar(recognised.byte(i));
@@ -115,7 +116,7 @@ void WriteDeviceBuffer(std::string_view piece) {
 
 void Transfer(std::string_view piece) {
   WriteDeviceBuffer(piece);
-  input::PollInput();
+  runtime::hooks.pollInput();
 }
 
 // One write operation of `text` followed by `ending`.
@@ -170,12 +171,12 @@ void SetStopKeys(std::string_view keys) {
 }
 
 bool StopRequested() {
-  if (Device.StopKeys.empty()) return input::PollInput();
+  if (Device.StopKeys.empty()) return runtime::hooks.pollInput();
   if (Device.Stopped) return true;
-  if (!input::PollInput()) return false;
-  const std::uint8_t key = input::DoorReadKey();
+  if (!runtime::hooks.pollInput()) return false;
+  const std::uint8_t key = runtime::hooks.readKey();
   if (key == 0) {
-    input::DoorReadKey();
+    runtime::hooks.readKey();
     return false;
   }
   if (!IsStopKey(key)) return false;
@@ -187,7 +188,7 @@ bool OutputStopped() { return Device.Stopped; }
 
 char WaitForStopKey() {
   while (!StopRequested()) platform::ReleaseTimeSlice();
-  const char key = static_cast<char>(input::DoorReadKey());
+  const char key = static_cast<char>(runtime::hooks.readKey());
   if (!doorrun::Door.LocalMode) serial::PurgeOutput();
   Device.StopKeys.clear();
   Device.Stopped = false;
@@ -199,9 +200,9 @@ util::Text ReadDeviceLine() {
   constexpr std::size_t kMaxLine = kTransferBufferSize - 2;
   util::Text line;
   for (;;) {
-    const std::uint8_t key = input::DoorReadKey();
+    const std::uint8_t key = runtime::hooks.readKey();
     if (key == 0) {
-      input::DoorReadKey();
+      runtime::hooks.readKey();
     } else if (key == 0x08) {
       if (!line.empty()) {
         line.pop_back();
@@ -216,7 +217,7 @@ util::Text ReadDeviceLine() {
       line.push_back(ch);
     }
   }
-  input::PollInput();
+  runtime::hooks.pollInput();
   return line;
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/console/console.h"
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/startup.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/state/door_state.h"
 #include "runtime/output/device.h"
 #include "runtime/output/render.h"
 #include "runtime/serial/port.h"

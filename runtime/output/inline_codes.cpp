@@ -12,18 +12,15 @@
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
-#include "runtime/bbsfiles/bbs_records.h"
-#include "runtime/bbsfiles/config.h"
-#include "runtime/bbsfiles/date_format.h"
-#include "runtime/bbsfiles/language.h"
-#include "runtime/bbsfiles/text_display.h"
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/run_program.h"
-#include "runtime/doorrun/startup.h"
-#include "runtime/input/keys.h"
+#include "runtime/state/bbs_records.h"
+#include "runtime/state/config_state.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/state/door_state.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/windows.h"
 #include "runtime/serial/port.h"
+#include "runtime/state/hooks.h"
+#include "runtime/state/language_state.h"
 #include "util/text.h"
 
 namespace tolven::output {
@@ -192,9 +189,9 @@ auto Info(Field f) {
   return doorrun::Drop.exitInfo.get(f);
 }
 
-Text YesNo(bool set) { return bbsfiles::GetText(set ? kTextYes : kTextNo); }
+Text YesNo(bool set) { return runtime::hooks.text(set ? kTextYes : kTextNo); }
 Text Bit(util::U8Field f, int bit) { return YesNo((User().get(f) >> bit) & 1); }
-Text Date(util::TextField f) { return bbsfiles::FormatDate(User().get(f), 0); }
+Text Date(util::TextField f) { return runtime::hooks.formatDate(User().get(f), 0); }
 Text Ratio(std::int32_t a, std::int32_t b) {
   const std::int64_t divisor = std::int64_t{b} + 1;
   if (divisor == 0) return NumText(0);
@@ -202,7 +199,7 @@ Text Ratio(std::int32_t a, std::int32_t b) {
 }
 
 Text WeekdayName() {
-  return bbsfiles::GetText(static_cast<std::uint16_t>(251 + platform::Now().dayOfWeek));
+  return runtime::hooks.text(static_cast<std::uint16_t>(251 + platform::Now().dayOfWeek));
 }
 
 Text FirstName() {
@@ -223,7 +220,7 @@ Text CtrlKValue(char code) {
     case 'G': return WeekdayName();
     case 'H': return NumText(static_cast<std::int32_t>(UserFileRecords()));
     case 'I': return platform::TimeText(false, false);
-    case 'J': return bbsfiles::FormatDate(platform::DateText(), 0);
+    case 'J': return runtime::hooks.formatDate(platform::DateText(), 0);
     case 'M': return NumText(User().get(UserRecord::minutesToday));
     case 'N': return "00";
     case 'O': return NumText(Info(ExitInfo::timeLeft));
@@ -246,10 +243,10 @@ Text CtrlFValue(char code) {
     case 'E': return User().get(U::voicePhone);
     case 'F': return Date(U::lastDate);
     case 'G': return User().get(U::lastTime);
-    case 'H': return bbsfiles::FormatFlags(User().get(U::flagsA));
-    case 'I': return bbsfiles::FormatFlags(User().get(U::flagsB));
-    case 'J': return bbsfiles::FormatFlags(User().get(U::flagsC));
-    case 'K': return bbsfiles::FormatFlags(User().get(U::flagsD));
+    case 'H': return runtime::hooks.formatFlags(User().get(U::flagsA));
+    case 'I': return runtime::hooks.formatFlags(User().get(U::flagsB));
+    case 'J': return runtime::hooks.formatFlags(User().get(U::flagsC));
+    case 'K': return runtime::hooks.formatFlags(User().get(U::flagsD));
     case 'L': return NumText(User().get(U::credit));
     case 'M': return NumText(User().get(U::msgsPosted));
     case 'N': return NumText(User().get(U::lastRead));
@@ -274,11 +271,11 @@ Text CtrlFValue(char code) {
     case '6': return Date(U::subDate);
     case '8': return Bit(U::attribute2, 1);
     case ';': return Bit(U::attribute2, 2);
-    case '<': return bbsfiles::GetText(static_cast<std::uint16_t>(476 + User().get(U::dateFormat)));
+    case '<': return runtime::hooks.text(static_cast<std::uint16_t>(476 + User().get(U::dateFormat)));
     case '=': return YesNo(!User().get(U::forwardTo).empty());
     case '>': {
       const Text forward = User().get(U::forwardTo);
-      return forward.empty() ? bbsfiles::GetText(489) : forward;
+      return forward.empty() ? runtime::hooks.text(489) : forward;
     }
     case '?': return Ratio(User().get(U::downloads), User().get(U::uploads));
     case '@': return Ratio(User().get(U::downloadsKB), User().get(U::uploadsKB));
@@ -288,7 +285,7 @@ Text CtrlFValue(char code) {
     case '$': return User().get(U::address1);
     case '%': return User().get(U::address2);
     case '&': return User().get(U::address3);
-    case '\'': return bbsfiles::GetText(static_cast<std::uint16_t>(651 + User().get(U::sex)));
+    case '\'': return runtime::hooks.text(static_cast<std::uint16_t>(651 + User().get(U::sex)));
     case '!': return Text(std::string(1, static_cast<char>(User().get(U::protocol))));
     case '(': return Bit(U::attribute2, 7);
     case '#': return GroupName('F', User().get(U::fileGroup));
@@ -303,18 +300,14 @@ Text CtrlFValue(char code) {
 
 void ShowFile(std::string_view name) {
   if (Codes.UntrustedText) return;
-  if (bbsfiles::Display.DisplayActive) {
-    bbsfiles::DisplayFile(name, "", bbsfiles::Display.DisplayPaging);
-  } else {
-    bbsfiles::DisplayFile(name, "sS", 1);
-  }
+  runtime::hooks.showFile(name);
 }
 
 void RunCommandLine(std::string_view commandLine) {
   if (Codes.UntrustedText) return;
   auto saved = SaveScreenRect(1, 1, 80, 25);
   platform::ClrScr();
-  doorrun::RunProgram(commandLine);
+  runtime::hooks.runProgram(commandLine, doorrun::ProgramKind::Program);
   RestoreScreenRect(std::move(saved));
 }
 
@@ -391,7 +384,7 @@ Text ControlLayer(char ch) {
     case ControlState::TextNumber:
       Codes.Gathered.push_back(u);
       if (Codes.Gathered.size() < 3) return {};
-      return bbsfiles::GetText(static_cast<std::uint16_t>(util::TextToNum(TakeGathered())));
+      return runtime::hooks.text(static_cast<std::uint16_t>(util::TextToNum(TakeGathered())));
     case ControlState::AfterCtrlK:
       Codes.Control = ControlState::Idle;
       if (IsCtrlKAction(u)) {
@@ -405,11 +398,11 @@ Text ControlLayer(char ch) {
     case ControlState::Idle: break;
   }
   switch (kControlChars[static_cast<std::uint8_t>(ch)]) {
-    case ControlChar::WaitForEnter: input::WaitForKeyIn("\r"); return {};
+    case ControlChar::WaitForEnter: runtime::hooks.waitForKeyIn("\r"); return {};
     case ControlChar::CtrlF: Codes.Control = ControlState::AfterCtrlF; return {};
     case ControlChar::CallerBell: serial::SendChar(0x07); return {};
     case ControlChar::CtrlK: Codes.Control = ControlState::AfterCtrlK; return {};
-    case ControlChar::Pause: input::DoorDelay(1000); return {};
+    case ControlChar::Pause: runtime::hooks.delay(1000); return {};
     case ControlChar::CommandLine:
       if (bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::allowTextCommands)) {
         StartGathering(ControlState::CommandLine);

@@ -2,9 +2,9 @@
 // shown after a clear screen and deleted. The text comes from other callers, so it may colour
 // and place itself but never run a program or open a file (see Codes.UntrustedText).
 #include "platform/dos/dos.h"
-#include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/startup.h"
-#include "runtime/input/keys.h"
+#include "runtime/state/config_state.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/hooks.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/inline_codes.h"
@@ -26,7 +26,7 @@ util::Text NodeMessageFile() {
 void ShowLine(std::string_view line) {
   for (const char ch : line) {
     if (ch == '\x01') {
-      input::WaitForKeyIn("\r");
+      runtime::hooks.waitForKeyIn("\r");
     } else {
       Write(std::string_view(&ch, 1));
     }

@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/input/status_line.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/state/hooks.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
 
@@ -78,7 +78,7 @@ void RestoreScreenRect(std::unique_ptr<ScreenSave> block) {
     }
   }
   if (block->width + block->height == platform::kScreenColumns + platform::kScreenRows) {
-    input::RedrawStatusPage(block->statusPage);
+    runtime::hooks.redrawStatusPage(block->statusPage);
     // The redraw puts back the page's window, which may have moved the cursor.
     platform::GotoXY(block->cursorColumn, block->cursorRow);
   }

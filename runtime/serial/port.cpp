@@ -6,10 +6,8 @@
 
 #include "platform/console/clock.h"
 #include "platform/dos/halt.h"
-#include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/exit_procedure.h"
-#include "runtime/doorrun/startup.h"
-#include "runtime/output/device.h"
+#include "runtime/state/config_state.h"
+#include "runtime/state/door_state.h"
 
 namespace tolven::serial {
 
@@ -28,22 +26,14 @@ platform::PortDriver* Driver() {
   return Serial.driver.get();
 }
 
-void ReportFailedOpen() {
-  output::WriteLn("Unable to initialize fossil driver!!");
-  output::Write("\a\a\a");
-  std::string reason = Serial.portProblem.empty() ? platform::LastPortSetupError() : Serial.portProblem;
-  if (reason.empty()) reason = "the driver of COM" + std::to_string(Serial.PortNumber + 1) + " did not answer";
-  doorrun::ReportProblem("Unable to initialize fossil driver: " + reason);
-}
-
 }  // namespace
 
 void SetPortNumber(std::uint16_t n) { Serial.PortNumber = n; }
 
 void SetPortProblem(std::string reason) { Serial.portProblem = std::move(reason); }
 
-void OpenPort() {
-  if (!PortSet()) return;
+bool OpenPort() {
+  if (!PortSet()) return true;
   if (!Serial.driver || Serial.driverPort != Serial.PortNumber) {
     Serial.driver = Serial.driverFactory ? Serial.driverFactory(Serial.PortNumber)
                                          : platform::MakePortDriver(Serial.PortNumber);
@@ -51,15 +41,21 @@ void OpenPort() {
   }
   if (Serial.driver->Initialize() != platform::kFossilSignature) {
     Serial.portOpen = false;
-    ReportFailedOpen();
-    platform::Halt(0);
+    return false;
   }
   if (Serial.driver->LocalCall()) {
     // The board says the caller sits at its console: there is no port for this call.
     Serial.PortNumber = kNoPort;
-    return;
+    return true;
   }
   Serial.portOpen = true;
+  return true;
+}
+
+std::string OpenPortFailure() {
+  std::string reason = Serial.portProblem.empty() ? platform::LastPortSetupError() : Serial.portProblem;
+  if (reason.empty()) reason = "the driver of COM" + std::to_string(Serial.PortNumber + 1) + " did not answer";
+  return reason;
 }
 
 void ClosePort() {
@@ -147,6 +143,12 @@ std::string InheritedLinkEnv() {
   std::string link = driver->InheritedLink();
   if (link.empty()) return {};
   return "DOOR_COM" + std::to_string(Serial.PortNumber + 1) + "=" + link;
+}
+
+bool CallerOnStandardStreams() {
+  const std::string link = InheritedLinkEnv();
+  const std::size_t value = link.find('=');
+  return value != std::string::npos && link.compare(value + 1, 5, "stdio") == 0;
 }
 
 }  // namespace tolven::serial

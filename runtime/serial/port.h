@@ -34,7 +34,11 @@ void SetPortNumber(std::uint16_t n);
 void SetPortProblem(std::string reason);
 // Failure: "Unable to initialize fossil driver!!", line end, 3 bells, Halt(0). A link that
 // makes the call local (DOOR32.SYS comm type 0) leaves no port set.
-void OpenPort();
+// Opens the port (without one there is nothing to open). False when its driver does not
+// answer: the caller reports that (doorrun::OpenCallerPort) and ends the door.
+bool OpenPort();
+// Why the last OpenPort failed, as the log names it.
+std::string OpenPortFailure();
 void ClosePort();
 std::uint16_t PortStatus();
 void SendChar(std::uint8_t ch);
@@ -54,6 +58,8 @@ platform::PortDriver* ActiveDriver();  // nullptr when no port is open
 // The environment entry that hands the link to an external program ("DOOR_COM<n+1>=fd:N"),
 // empty when no link has been set up.
 std::string InheritedLinkEnv();
+// True when the caller's link is the door's standard input and output (a stdio link).
+bool CallerOnStandardStreams();
 // The caller's link is marked as one to an xterm-class terminal.
 bool CallerOnXterm();
 // The descriptor of the open caller link, -1 when there is none.

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/doorrun/exit_info.h"
+#include "runtime/state/exit_info.h"
 #include "tests/support/door_process.h"
 
 namespace tolven {

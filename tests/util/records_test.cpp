@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "door/records.h"
-#include "runtime/bbsfiles/bbs_records.h"
-#include "runtime/bbsfiles/config_records.h"
-#include "runtime/doorrun/exit_info.h"
+#include "runtime/state/bbs_records.h"
+#include "runtime/state/config_records.h"
+#include "runtime/state/exit_info.h"
 #include "tests/support/bbs_fixture.h"
 
 namespace tolven {

@@ -7,7 +7,7 @@
 #include "platform/console/console.h"
 #include "platform/console/multitasker.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/halt.h"
+#include "platform/console/run_main.h"
 #include "runtime/doorrun/run_program.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"

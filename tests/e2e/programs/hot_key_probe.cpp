@@ -2,7 +2,7 @@
 // every key that reaches it as "key XX" (hexadecimal), until the key "q" ends it.
 #include "platform/console/console.h"
 #include "platform/console/multitasker.h"
-#include "platform/dos/halt.h"
+#include "platform/console/run_main.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"
 #include "runtime/output/device.h"

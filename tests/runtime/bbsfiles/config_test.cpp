@@ -1,3 +1,4 @@
+#include "platform/console/run_main.h"
 #include "runtime/bbsfiles/config.h"
 
 #include <gtest/gtest.h>

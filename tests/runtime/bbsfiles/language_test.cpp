@@ -1,3 +1,4 @@
+#include "platform/console/run_main.h"
 #include "runtime/bbsfiles/language.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/language_load.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/doorrun/reset.h"

@@ -1,3 +1,5 @@
+#include "platform/console/run_main.h"
+#include "runtime/bbsfiles/language_load.h"
 #include "runtime/bbsfiles/text_display.h"
 
 #include <gtest/gtest.h>

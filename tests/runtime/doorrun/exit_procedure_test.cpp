@@ -1,3 +1,5 @@
+#include "platform/console/run_main.h"
+#include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/doorrun/exit_procedure.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
+#include "runtime/input/keys.h"
 #include "runtime/output/device.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
@@ -26,6 +29,8 @@ namespace {
 
 using bbsfiles::BbsConfig;
 using bbsfiles::Config;
+using bbsfiles::WriteLog;
+using input::ServicePendingSignal;
 using test_support::BbsFixture;
 using test_support::FakePort;
 

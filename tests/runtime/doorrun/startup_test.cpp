@@ -1,4 +1,5 @@
 #include "platform/console/multitasker.h"
+#include "platform/console/run_main.h"
 #include "runtime/doorrun/startup.h"
 
 #include <gtest/gtest.h>

@@ -13,6 +13,7 @@
 
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
+#include "platform/console/run_main.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "platform/ports/port_driver.h"

@@ -1,5 +1,7 @@
 // The serial-line operations over a recording fake driver: which driver calls each operation
 // makes, with and without a port, carrier and local mode.
+#include "platform/console/run_main.h"
+#include "runtime/doorrun/caller_port.h"
 #include "runtime/serial/port.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +184,7 @@ class FailedOpenTest : public PortTest {
   int RunOpen() {
     return platform::RunMain([] {
       SetPortNumber(0);
-      OpenPort();
+      doorrun::OpenCallerPort();
       ADD_FAILURE() << "OpenPort returned after a failed initialisation";
     });
   }

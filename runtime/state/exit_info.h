@@ -3,7 +3,7 @@
 // User(), with the offsets of UserRecord.
 #pragma once
 
-#include "runtime/doorrun/user_record.h"
+#include "runtime/state/user_record.h"
 #include "util/record.h"
 
 namespace tolven::doorrun {

@@ -1,3 +1,4 @@
+#include "platform/console/run_main.h"
 #include "platform/dos/halt.h"
 
 #include <gtest/gtest.h>

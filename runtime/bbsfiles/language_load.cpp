@@ -1,0 +1,85 @@
+// The caller's language at start-up: the entry of LANGUAGE.RA that the caller's record names,
+// then language 1, then ENGLISH.RAL; with none of them the door runs on its built-in texts.
+#include "runtime/bbsfiles/language_load.h"
+
+#include <array>
+
+#include "platform/console/clock.h"
+#include "platform/dos/dos.h"
+#include "runtime/bbsfiles/bbs_log.h"
+#include "runtime/output/device.h"
+#include "runtime/state/bbs_records.h"
+#include "runtime/state/config_state.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/state/language_state.h"
+#include "util/text.h"
+
+namespace tolven::bbsfiles {
+namespace {
+
+namespace dos = platform::dos;
+using doorrun::Drop;
+using doorrun::UserRecord;
+
+constexpr std::string_view kFallbackRalFile = "ENGLISH.RAL";
+constexpr std::string_view kNoTextFileWarning =
+    "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
+
+std::uint8_t CallerLanguage() { return Drop.exitInfo.User().get(UserRecord::language); }
+void SetCallerLanguage(std::uint8_t k) { Drop.exitInfo.User().set(UserRecord::language, k); }
+
+bool TryLanguage(std::uint8_t k) {
+  dos::File list;
+  if (list.Open(util::Concat(doorrun::Door.StartDir, "Language.Ra"), dos::kReadDenyWrite,
+                LanguageEntry::kSize) != dos::Error::Ok &&
+      list.Open(util::Concat(Config.BbsSystemDir, "Language.Ra"), dos::kReadDenyWrite,
+                LanguageEntry::kSize) != dos::Error::Ok)
+    return false;
+  const dos::Result<std::uint32_t> entries = list.Size();
+  if (!entries.Ok() || k > entries.value) return false;
+
+  LanguageEntry entry;
+  if (list.Seek(k - 1u) != dos::Error::Ok) return false;
+  if (const dos::Result<std::size_t> read = list.Read(entry.data(), 1); !read.Ok() || read.value != 1) return false;
+  static_cast<void>(list.Close());
+  Language.LanguageName = entry.get(LanguageEntry::languageName);
+  Language.RalFile = entry.get(LanguageEntry::ralFile);
+  Language.TextDir = entry.get(LanguageEntry::languageTextPath);
+
+  dos::File ral;
+  if (ral.Open(Language.RalFile, dos::kReadDenyWrite, 1) != dos::Error::Ok) return false;
+  static_cast<void>(ral.Close());
+  return true;
+}
+
+}  // namespace
+
+void LoadLanguage() {
+  if (CallerLanguage() == 0) SetCallerLanguage(1);
+  if (!TryLanguage(CallerLanguage())) {
+    output::WriteLn("Unable to use requested .RAL file. Trying language 1.");
+    platform::Sleep(1000);
+    if (!TryLanguage(1)) {
+      output::WriteLn(util::Concat("Unable to use language 1. Trying ", kFallbackRalFile));
+      SetCallerLanguage(0);
+      Language.LanguageName = "Default";
+      Language.RalFile = util::Trim(kFallbackRalFile);
+      dos::File ral;
+      if (Language.RalFile.empty() || ral.Open(Language.RalFile, dos::kReadDenyWrite, 128) != dos::Error::Ok) {
+        output::WriteLn(kNoTextFileWarning);
+        platform::Sleep(1000);
+        WriteLog(kNoTextFileWarning);
+        return;
+      }
+      static_cast<void>(ral.Close());
+    }
+  }
+
+  dos::OrRunError(Language.TextFile.Open(Language.RalFile, dos::kReadDenyWrite, 1));
+  std::array<std::uint8_t, 2> count{};
+  if (dos::OrRunError(Language.TextFile.ReadBytes(count.data(), 2)) != 2) dos::RunError(dos::Error::DiskReadError);
+  Language.TextCount = static_cast<std::uint16_t>(count[0] | (count[1] << 8));
+}
+
+}  // namespace tolven::bbsfiles

@@ -1,0 +1,21 @@
+// The sysop's hot keys: a table of handlers indexed by the scan code of a local extended key,
+// and the two replaceable hooks that announce time and inactivity events.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "util/module_state.h"
+
+namespace tolven::input {
+
+struct HotKeyState {
+  std::array<std::function<void()>, 151> HotKeyTable{};
+  bool HotKeysEnabled = false;
+  std::function<void(std::uint16_t)> TimeWarningHook;
+  std::function<bool(std::uint16_t)> InactivityHook;
+};
+extern util::ModuleState<HotKeyState> HotKeys;
+
+}  // namespace tolven::input

@@ -1,0 +1,7 @@
+#include "runtime/state/config_state.h"
+
+namespace tolven::bbsfiles {
+
+util::ModuleState<ConfigState> Config;
+
+}  // namespace tolven::bbsfiles

@@ -1,0 +1,25 @@
+// What the drop files told the door: the EXITINFO.BBS record as read (and as it will be
+// written back), the caller's emulation and the serial port of DORINFO1.DEF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/state/exit_info.h"
+#include "util/module_state.h"
+#include "util/pstring.h"
+
+namespace tolven::doorrun {
+
+struct DropState {
+  ExitInfo exitInfo;
+  util::Text ExitInfoPath;
+  bool ExitInfoRead = false, ExitInfoWritten = false;
+  bool AnsiMode = false, AvatarMode = false;
+  std::uint8_t ComPort = 0;  // 1 for COM1; 0 until DORINFO1.DEF is read
+  bool DorInfoRead = false;
+  std::string DorInfoProblem;  // why ComPort names no port: the file missing or short
+};
+extern util::ModuleState<DropState> Drop;
+
+}  // namespace tolven::doorrun

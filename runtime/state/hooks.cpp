@@ -1,0 +1,7 @@
+#include "runtime/state/hooks.h"
+
+namespace tolven::runtime {
+
+util::ModuleState<Hooks> hooks;
+
+}  // namespace tolven::runtime

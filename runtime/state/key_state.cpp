@@ -1,0 +1,7 @@
+#include "runtime/state/key_state.h"
+
+namespace tolven::input {
+
+util::ModuleState<KeyState> Keys;
+
+}  // namespace tolven::input

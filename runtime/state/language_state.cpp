@@ -1,0 +1,7 @@
+#include "runtime/state/language_state.h"
+
+namespace tolven::bbsfiles {
+
+util::ModuleState<LanguageState> Language;
+
+}  // namespace tolven::bbsfiles
