@@ -21,16 +21,9 @@ constexpr const char* kFileName = "DOOR32.SYS";
 enum CommType { kLocal = 0, kSerial = 1, kTelnet = 2 };
 
 // The board's local call: the serial layer finds no caller link behind it.
-class LocalCallLink final : public PortDriver {
+class LocalCallLink final : public InertLink {
  public:
-  std::uint16_t Initialize() override { return kFossilSignature; }
-  void Deinitialize() override {}
-  std::uint16_t Status() override { return 0; }
-  void Transmit(std::uint8_t) override {}
-  std::uint8_t Receive() override { return 0; }
-  void PurgeOutput() override {}
-  void SetDtr(bool) override {}
-  void SetBreak(bool) override {}
+  LocalCallLink() : InertLink(kFossilSignature) {}
   bool LocalCall() const override { return true; }
 };
 

@@ -69,20 +69,13 @@ void ClearPortSetupError() { SetupError.clear(); }
 namespace {
 
 // The driver of a link that cannot be set up: Initialize fails, everything else is empty.
-class FailedLink final : public PortDriver {
+class FailedLink final : public InertLink {
  public:
-  FailedLink(std::string link, std::string why) : link_(std::move(link)), why_(std::move(why)) {}
+  FailedLink(std::string link, std::string why) : InertLink(0), link_(std::move(link)), why_(std::move(why)) {}
   std::uint16_t Initialize() override {
     SetPortSetupError(link_, why_);
     return 0;
   }
-  void Deinitialize() override {}
-  std::uint16_t Status() override { return 0; }
-  void Transmit(std::uint8_t) override {}
-  std::uint8_t Receive() override { return 0; }
-  void PurgeOutput() override {}
-  void SetDtr(bool) override {}
-  void SetBreak(bool) override {}
 
  private:
   std::string link_, why_;

@@ -1,6 +1,7 @@
 // What the port drivers share: descriptors as owned values, the one place where errno is
 // interpreted, the byte queues that stand for a FOSSIL driver's transmit and receive
-// buffers, and the set-up failure text that LastPortSetupError reports.
+// buffers, the set-up failure text that LastPortSetupError reports, and the drivers with no
+// link behind them.
 #pragma once
 
 #include <array>
@@ -11,9 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolven::platform {
-class PortDriver;
-}
+#include "platform/ports/port_driver.h"
 
 namespace tolven::platform::port {
 
@@ -55,6 +54,24 @@ std::string ErrnoText(int error);
 // Records why setting up a link failed: "<DOOR_COMn=value>: <why>".
 void SetPortSetupError(std::string_view link, std::string_view why);
 void ClearPortSetupError();
+// A driver with no link behind it: no status, nothing sent or received; Initialize answers
+// `answer`.
+class InertLink : public PortDriver {
+ public:
+  explicit InertLink(std::uint16_t answer) : answer_(answer) {}
+  std::uint16_t Initialize() override { return answer_; }
+  void Deinitialize() override {}
+  std::uint16_t Status() override { return 0; }
+  void Transmit(std::uint8_t) override {}
+  std::uint8_t Receive() override { return 0; }
+  void PurgeOutput() override {}
+  void SetDtr(bool) override {}
+  void SetBreak(bool) override {}
+
+ private:
+  std::uint16_t answer_;
+};
+
 // The driver of a link that cannot be set up: its Initialize fails and records `why`.
 std::unique_ptr<PortDriver> MakeFailedLink(std::string link, std::string why);
 

@@ -37,6 +37,21 @@ std::string Output(const std::string& command) {
   return out;
 }
 
+int ListenOnLoopback(int backlog, int& port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(s, backlog) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (s >= 0) ::close(s);
+    return -1;
+  }
+  port = ntohs(address.sin_port);
+  return s;
+}
+
 bool ListeningOn(int port) {
   std::ifstream table("/proc/net/tcp");
   std::string line;

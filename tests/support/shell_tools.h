@@ -16,6 +16,9 @@ bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
 std::string Output(const std::string& command);
 // A free TCP port on 127.0.0.1, given back by the kernel just before use.
 int FreeTcpPort();
+// A socket listening on 127.0.0.1 with a queue of `backlog`, on a port the kernel picks
+// (stored in `port`); -1 when there is none.
+int ListenOnLoopback(int backlog, int& port);
 // True once something listens on 127.0.0.1:port (read from /proc, so no connection is made).
 bool ListeningOn(int port);
 // Reads what arrives on `fd` within `timeoutMs`; once something came, goes on only while more

@@ -10,6 +10,7 @@
 
 #include "platform/ports/port_driver.h"
 #include "platform/ports/port_link.h"
+#include "tests/support/shell_tools.h"
 
 namespace tolven::platform::port {
 namespace {
@@ -128,16 +129,7 @@ int ClosedDescriptor() {
 
 // A TCP port on 127.0.0.1 that a socket of this test holds.
 struct BusyPort {
-  BusyPort() : socket(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(socket.Get(), 1);
-    socklen_t length = sizeof address;
-    ::getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-  }
+  BusyPort() { socket.Reset(test_support::ListenOnLoopback(1, port)); }
   Descriptor socket;
   int port = 0;
 };

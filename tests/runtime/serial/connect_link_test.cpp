@@ -12,9 +12,9 @@
 
 #include "platform/ports/port_driver.h"
 #include "platform/ports/port_link.h"
-#include "platform/console/wait_sources.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
+#include "tests/support/caller_keys.h"
 #include "tests/support/shell_tools.h"
 
 namespace tolven::serial {
@@ -25,16 +25,7 @@ using test_support::ReadAvailable;
 
 // The board's end: a socket listening on 127.0.0.1 with a queue of one.
 struct BoardPort {
-  BoardPort() : socket(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(socket.Get(), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-  }
+  BoardPort() { socket.Reset(test_support::ListenOnLoopback(0, port)); }
   std::string Link() const { return "connect:127.0.0.1:" + std::to_string(port); }
   Descriptor Accept() const { return Descriptor(::accept(socket.Get(), nullptr, nullptr)); }
 
@@ -54,17 +45,6 @@ class ConnectLinkTest : public ::testing::Test {
     SetPortNumber(0);
     OpenPort();
   }
-  std::string Keys(std::size_t count) {
-    std::string keys;
-    for (int polls = 0; keys.size() < count && polls < 200; ++polls) {
-      if (CharReady()) {
-        keys.push_back(static_cast<char>(ReadChar()));
-      } else {
-        platform::WaitOnSources(10000);
-      }
-    }
-    return keys;
-  }
   // Why setting up `link` failed.
   static std::string SetupFailure(const std::string& link) {
     ::setenv("DOOR_COM1", link.c_str(), 1);
@@ -83,7 +63,7 @@ TEST_F(ConnectLinkTest, RawBytesBothWays) {
   DrainOutput();
   EXPECT_EQ(ReadAvailable(caller.Get()), "a\xFF\r\n");
   ASSERT_EQ(::write(caller.Get(), "\xFF\xFBx", 3), 3);
-  EXPECT_EQ(Keys(3), "\xFF\xFBx");
+  EXPECT_EQ(test_support::ReadKeys(3), "\xFF\xFBx");
   EXPECT_EQ(InheritedLinkEnv().rfind("DOOR_COM1=fd:", 0), 0u);
 }
 
@@ -94,7 +74,7 @@ TEST_F(ConnectLinkTest, WithTheTelnetSuffixTheDoorSpeaksTelnetWithoutANegotiatio
   ASSERT_TRUE(caller.Valid());
   EXPECT_EQ(ReadAvailable(caller.Get(), 200), "");
   ASSERT_EQ(::write(caller.Get(), "\xFF\xFFk\xFF\xF1", 5), 5);
-  EXPECT_EQ(Keys(2), "\xFFk");
+  EXPECT_EQ(test_support::ReadKeys(2), "\xFFk");
   SendString("\xFF");
   DrainOutput();
   EXPECT_EQ(ReadAvailable(caller.Get()), "\xFF\xFF");

@@ -19,6 +19,7 @@
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/caller_keys.h"
 #include "tests/support/shell_tools.h"
 
 namespace tolven::serial {
@@ -45,18 +46,6 @@ class Door32Test : public ::testing::Test {
   }
   void Use(const std::string& value) { ::setenv("DOOR_COM1", value.c_str(), 1); }
 
-  // The caller's keys that arrive within a short while.
-  std::string Keys(std::size_t count) {
-    std::string keys;
-    for (int polls = 0; keys.size() < count && polls < 200; ++polls) {
-      if (CharReady()) {
-        keys.push_back(static_cast<char>(ReadChar()));
-      } else {
-        platform::WaitOnSources(10000);
-      }
-    }
-    return keys;
-  }
 
   test_support::BbsFixture bbs;
 };
@@ -76,7 +65,7 @@ TEST_F(Door32Test, CommType2IsATelnetCallTheBoardHasNegotiated) {
   const std::string typed = std::string("a") + kIac + kIac + "b" + kIac + "\xFA\x18" "\x00" "xterm" + kIac + "\xF0" +
                             "c" + kIac + "\xF1" "d";
   ASSERT_EQ(::write(caller.Get(), typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  EXPECT_EQ(Keys(5), "a\xFF" "bcd");
+  EXPECT_EQ(test_support::ReadKeys(5), "a\xFF" "bcd");
   EXPECT_EQ(ReadAvailable(caller.Get(), 200), "") << "the door answered what nobody asked";
 
   SendString("x\xFFy");
@@ -107,7 +96,7 @@ TEST_F(Door32Test, CommType1IsTheSerialDriverOnTheInheritedLine) {
   DrainOutput();
   EXPECT_EQ(ReadAvailable(master), "hello\r\n");  // raw: no line-end translation
   ASSERT_EQ(::write(master, "k\r", 2), 2);
-  EXPECT_EQ(Keys(2), "k\r");
+  EXPECT_EQ(test_support::ReadKeys(2), "k\r");
   EXPECT_EQ(InheritedLinkEnv(), "DOOR_COM1=fd:" + std::to_string(slave));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/console/wait_sources.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
+#include "tests/support/caller_keys.h"
 
 namespace tolven::serial {
 namespace {
@@ -51,15 +52,7 @@ class Utf8LinkTest : public ::testing::Test {
   // Types `bytes` and reads `count` keys.
   std::string Type(std::string_view bytes, std::size_t count) {
     EXPECT_EQ(::write(caller.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    std::string keys;
-    for (int polls = 0; keys.size() < count && polls < 100; ++polls) {
-      if (CharReady()) {
-        keys.push_back(static_cast<char>(ReadChar()));
-      } else {
-        platform::WaitOnSources(10000);
-      }
-    }
-    return keys;
+    return test_support::ReadKeys(count);
   }
 
   int doorFd = -1;

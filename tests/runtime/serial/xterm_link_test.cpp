@@ -3,7 +3,6 @@
 #include "platform/ports/port_xterm.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "platform/ports/port_link.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
+#include "tests/support/shell_tools.h"
 
 namespace tolven::platform::port {
 namespace {
@@ -111,15 +111,7 @@ class XtermLinkTest : public ::testing::TestWithParam<const char*> {
   }
   std::string Received() {
     serial::DrainOutput();
-    std::string got;
-    pollfd p{caller.Get(), POLLIN, 0};
-    while (::poll(&p, 1, got.empty() ? 1000 : 0) > 0) {
-      char buffer[512];
-      const ssize_t n = ::read(caller.Get(), buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
+    return test_support::ReadAvailable(caller.Get());
   }
 
   int doorFd = -1;
