@@ -32,7 +32,7 @@ Error RenameFile(std::string_view fromDosName, std::string_view toDosName) {
   if (from.error != Error::Ok) return internal::Failed(from, fromDosName);
   const internal::LinuxPath to = internal::Translate(toDosName);
   if (to.error != Error::Ok) return internal::Failed(to, toDosName);
-  if (sys::Rename(from.path.c_str(), to.path.c_str()) != 0) {
+  if (sys::RetryOnInterrupt([&] { return sys::Rename(from.path.c_str(), to.path.c_str()); }) != 0) {
     return internal::FailedErrno(errno, Error::AccessDenied, toDosName, to.path);
   }
   return Error::Ok;
