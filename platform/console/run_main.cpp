@@ -59,7 +59,9 @@ int RunMain(const std::function<void()>& body) {
     try {
       procedure(end);
     } catch (...) {
-      return EndOf(std::current_exception()).exitCode;
+      // The end it makes is the program's end; a run-time error of its own (the drop file
+      // cannot be written) is shown like any other, as nothing has logged it.
+      end = EndOf(std::current_exception());
     }
   }
   if (end.exitCode > 0 && end.errorAddress) ReportRunError(end);
