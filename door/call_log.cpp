@@ -6,6 +6,7 @@
 
 #include "door/control_file.h"
 #include "platform/dos/halt.h"
+#include "runtime/input/keys.h"
 
 namespace tolven::door {
 
@@ -124,11 +125,13 @@ void ScanCallLog() {
 
   const std::string_view excludedName = ControlSettings.excludedName;
   std::vector<CallRecord> records(kRecordsPerRead);
+  input::EndRequestPoll endRequests;
   for (;;) {
     const std::size_t read = dos::OrRunError(log.Read(records.data(), records.size()));
     if (read == 0) break;
     CountCalls(std::span<const CallRecord>(records.data(), read), excludedName, CallStats);
     CallLog.Record = records[read - 1];
+    endRequests.Count(read);
   }
   FinishCallStats(CallStats);
   dos::OrRunError(log.Seek(0));

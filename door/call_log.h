@@ -18,8 +18,9 @@
 namespace tolven::door {
 
 
-// How many records the scan reads at once.
-inline constexpr std::size_t kRecordsPerRead = 512;
+// How many records the scan reads at once: large reads, into a buffer that stays in the
+// processor's cache while the records are counted.
+inline constexpr std::size_t kRecordsPerRead = 2048;
 
 // Speed classes in the order of the statistics screen; the last takes every other speed.
 inline constexpr std::size_t kSpeedClasses = 8;

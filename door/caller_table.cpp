@@ -9,6 +9,7 @@
 #include "door/closing.h"
 #include "door/list_screen.h"
 #include "platform/dos/halt.h"
+#include "runtime/input/keys.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/state/user_record.h"
 #include "runtime/output/device.h"
@@ -25,7 +26,8 @@ namespace dos = platform::dos;
 using doorrun::UserRecord;
 
 constexpr std::size_t kEntriesPerRead = 1024;
-constexpr std::size_t kUsersPerRead = 64;
+constexpr std::size_t kUsersPerRead = 128;
+constexpr std::size_t kEntriesPerWrite = 4096;
 constexpr std::size_t kCallsPerRead = 64;
 constexpr std::string_view kNoCallsLine = "               No Calls yet ! You`re the first user today !";
 
@@ -77,9 +79,11 @@ bool ReadPageCalls(std::int32_t pageIndex, std::vector<PageLine>& lines) {
 
   std::vector<CallRecord> records(kCallsPerRead);
   const std::string_view excludedName = ControlSettings.excludedName;
+  input::EndRequestPoll endRequests;
   while (position < size && lines.size() < kLinesPerPage) {
     const std::size_t read = dos::OrRunError(log.Read(records.data(), records.size()));
     if (read == 0) break;
+    endRequests.Count(read);
     std::size_t used = 0;
     while (used < read && lines.size() < kLinesPerPage) {
       const CallRecord& call = records[used++];
@@ -100,9 +104,11 @@ void LookUpCallers(std::vector<PageLine>& lines) {
   dos::OrRunError(table.Seek(0));
   std::size_t missing = lines.size();
   std::vector<CallerEntry> entries(kEntriesPerRead);
+  input::EndRequestPoll endRequests;
   while (missing > 0) {
     const std::size_t read = dos::OrRunError(table.Read(entries.data(), entries.size()));
     if (read == 0) break;
+    endRequests.Count(read);
     for (std::size_t i = 0; i < read && missing > 0; ++i) {
       const std::string_view name = FieldText(entries[i].data(), CallerEntry::name);
       for (PageLine& line : lines) {
@@ -181,20 +187,29 @@ void BuildCallerTable() {
   if (users.Open(ControlSettings.usersFile, dos::kReadShared, UserRecord::kSize) != dos::Error::Ok) {
     FatalNotFound("USERS.BBS");
   }
+  // Users are read a cache-sized piece at a time; entries go out in large writes.
   std::vector<UserRecord> records(kUsersPerRead);
-  std::vector<CallerEntry> entries(kUsersPerRead);
+  std::vector<CallerEntry> entries(kEntriesPerWrite);
+  std::size_t filled = 0;
+  input::EndRequestPoll endRequests;
   for (;;) {
     const std::size_t read = dos::OrRunError(users.Read(records.data(), records.size()));
     if (read == 0) break;
     for (std::size_t i = 0; i < read; ++i) {
-      CallerEntry& entry = entries[i];
+      const std::uint8_t* user = records[i].data();
+      CallerEntry& entry = entries[filled++];
       entry.clear();
-      entry.set(CallerEntry::name, records[i].get(UserRecord::name));
-      entry.set(CallerEntry::handle, records[i].get(UserRecord::handle));
+      entry.set(CallerEntry::name, FieldText(user, UserRecord::name));
+      entry.set(CallerEntry::handle, FieldText(user, UserRecord::handle));
       entry.set(CallerEntry::security, std::int32_t{records[i].get(UserRecord::security)});
+      if (filled == entries.size()) {
+        dos::OrRunError(table.Write(entries.data(), filled));
+        filled = 0;
+      }
     }
-    dos::OrRunError(table.Write(entries.data(), read));
+    endRequests.Count(read);
   }
+  if (filled > 0) dos::OrRunError(table.Write(entries.data(), filled));
   static_cast<void>(users.Close());
   dos::OrRunError(table.Close());
   // Another door that has just put its own table in place wins the race: its table is as good.

@@ -147,9 +147,17 @@ class File {
 
  private:
   Error Failed(int err, Error otherwise) const;
+  Error Opened(const Result<int>& opened);
+  Error LearnLength() const;
+  void RelearnOffset();
+
   int fd_ = -1;
   std::uint16_t recordSize_ = 1;
   std::string dosName_, linuxPath_;  // of the open file, for LastFileFailure
+  // The descriptor's offset as this file's own reads, writes and seeks have left it, and the
+  // file's length as last seen.
+  off_t offset_ = 0;
+  mutable off_t knownLength_ = 0;
 };
 
 // A DOS text file: lines end with CR LF (a lone LF is accepted when reading); a line longer

@@ -222,7 +222,9 @@ File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       recordSize_(other.recordSize_),
       dosName_(std::move(other.dosName_)),
-      linuxPath_(std::move(other.linuxPath_)) {}
+      linuxPath_(std::move(other.linuxPath_)),
+      offset_(other.offset_),
+      knownLength_(other.knownLength_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -231,6 +233,8 @@ File& File::operator=(File&& other) noexcept {
     recordSize_ = other.recordSize_;
     dosName_ = std::move(other.dosName_);
     linuxPath_ = std::move(other.linuxPath_);
+    offset_ = other.offset_;
+    knownLength_ = other.knownLength_;
   }
   return *this;
 }
@@ -239,51 +243,72 @@ Error File::Failed(int err, Error otherwise) const {
   return internal::FailedErrno(err, otherwise, dosName_, linuxPath_);
 }
 
+Error File::Opened(const Result<int>& opened) {
+  fd_ = opened.value;
+  offset_ = 0;
+  knownLength_ = 0;
+  return opened.error;
+}
+
+Error File::LearnLength() const {
+  struct stat info {};
+  if (sys::Fstat(fd_, &info) != 0) return Failed(errno, Error::DiskReadError);
+  knownLength_ = info.st_size;
+  return Error::Ok;
+}
+
+// After a failed read or write the descriptor's offset is wherever the kernel left it.
+void File::RelearnOffset() {
+  const off_t offset = sys::Lseek(fd_, 0, SEEK_CUR);
+  if (offset >= 0) offset_ = offset;
+}
+
 Error File::Open(std::string_view dosName, std::uint8_t mode, std::uint16_t recordSize) {
   static_cast<void>(Close());
   recordSize_ = std::max<std::uint16_t>(recordSize, 1);
   const int access = AccessOf(mode);
   if (access < 0) return internal::Failed(Error::InvalidAccessCode, dosName, {}, "invalid open mode");
   dosName_ = dosName;
-  const Result<int> opened =
-      internal::OpenDescriptor(dosName, access, mode & 0x70, internal::OpenAction::Existing, &linuxPath_);
-  fd_ = opened.value;
-  return opened.error;
+  return Opened(internal::OpenDescriptor(dosName, access, mode & 0x70, internal::OpenAction::Existing, &linuxPath_));
 }
 
 Error File::Create(std::string_view dosName, std::uint16_t recordSize) {
   static_cast<void>(Close());
   recordSize_ = std::max<std::uint16_t>(recordSize, 1);
   dosName_ = dosName;
-  const Result<int> opened =
-      internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateEmpty, &linuxPath_);
-  fd_ = opened.value;
-  return opened.error;
+  return Opened(internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateEmpty, &linuxPath_));
 }
 
 Error File::CreateNew(std::string_view dosName, std::uint16_t recordSize) {
   static_cast<void>(Close());
   recordSize_ = std::max<std::uint16_t>(recordSize, 1);
   dosName_ = dosName;
-  const Result<int> opened = internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateNew, &linuxPath_);
-  fd_ = opened.value;
-  return opened.error;
+  return Opened(internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateNew, &linuxPath_));
 }
 
 // Only the whole records that lie before the end are read, so the bytes of a short final
-// record stay where they are and the buffer beyond the whole records is untouched.
+// record stay where they are and the buffer beyond the whole records is untouched. The file's
+// length is asked for only when the length last seen holds fewer records than wanted, so a
+// sequential read makes one system call a read.
 Result<std::size_t> File::Read(void* buffer, std::size_t records) {
   if (fd_ < 0) return {Error::FileNotOpen, 0};
-  const Result<std::uint32_t> position = Position();
-  if (!position.Ok()) return {position.error, 0};
-  const Result<std::uint32_t> size = Size();
-  if (!size.Ok()) return {size.error, 0};
-  const std::size_t available = size.value > position.value ? size.value - position.value : 0;
-  const std::size_t wanted = std::min(records, available);
+  const auto recordsLeft = [this] {
+    return knownLength_ > offset_ ? static_cast<std::size_t>((knownLength_ - offset_) / recordSize_) : 0;
+  };
+  if (recordsLeft() < records) {
+    if (const Error error = LearnLength(); error != Error::Ok) return {error, 0};
+  }
+  const std::size_t wanted = std::min(records, recordsLeft());
   const Result<std::size_t> got = ReadFully(fd_, buffer, wanted * recordSize_);
-  if (!got.Ok()) return {Failed(errno, Error::DiskReadError), 0};
-  if (got.value % recordSize_ != 0) {
-    sys::Lseek(fd_, -static_cast<off_t>(got.value % recordSize_), SEEK_CUR);
+  if (!got.Ok()) {
+    const Error error = Failed(errno, Error::DiskReadError);
+    RelearnOffset();
+    return {error, 0};
+  }
+  offset_ += static_cast<off_t>(got.value);
+  // The file was cut while it was read: the part of a record goes back.
+  if (const std::size_t part = got.value % recordSize_; part != 0) {
+    if (sys::Lseek(fd_, -static_cast<off_t>(part), SEEK_CUR) >= 0) offset_ -= static_cast<off_t>(part);
   }
   return {Error::Ok, got.value / recordSize_};
 }
@@ -299,13 +324,25 @@ Error File::ReadExactly(void* buffer, std::size_t records) {
 Result<std::size_t> File::ReadBytes(void* buffer, std::size_t bytes) {
   if (fd_ < 0) return {Error::FileNotOpen, 0};
   const Result<std::size_t> got = ReadFully(fd_, buffer, bytes);
-  if (!got.Ok()) return {Failed(errno, Error::DiskReadError), got.value};
+  if (!got.Ok()) {
+    const Error error = Failed(errno, Error::DiskReadError);
+    RelearnOffset();
+    return {error, got.value};
+  }
+  offset_ += static_cast<off_t>(got.value);
   return got;
 }
 
 Error File::Write(const void* buffer, std::size_t records) {
   if (fd_ < 0) return Error::FileNotOpen;
-  if (internal::WriteAll(fd_, buffer, records * recordSize_) != Error::Ok) return Failed(errno, Error::DiskWriteError);
+  const std::size_t bytes = records * recordSize_;
+  if (internal::WriteAll(fd_, buffer, bytes) != Error::Ok) {
+    const Error error = Failed(errno, Error::DiskWriteError);
+    RelearnOffset();
+    return error;
+  }
+  offset_ += static_cast<off_t>(bytes);
+  knownLength_ = std::max(knownLength_, offset_);
   return Error::Ok;
 }
 
@@ -313,21 +350,19 @@ Error File::Seek(std::uint32_t record) {
   if (fd_ < 0) return Error::FileNotOpen;
   const off_t offset = static_cast<off_t>(record) * recordSize_;
   if (sys::Lseek(fd_, offset, SEEK_SET) < 0) return Failed(errno, Error::DiskReadError);
+  offset_ = offset;
   return Error::Ok;
 }
 
 Result<std::uint32_t> File::Size() const {
   if (fd_ < 0) return {Error::FileNotOpen, 0};
-  struct stat info {};
-  if (sys::Fstat(fd_, &info) != 0) return {Failed(errno, Error::DiskReadError), 0};
-  return {Error::Ok, static_cast<std::uint32_t>(info.st_size / recordSize_)};
+  if (const Error error = LearnLength(); error != Error::Ok) return {error, 0};
+  return {Error::Ok, static_cast<std::uint32_t>(knownLength_ / recordSize_)};
 }
 
 Result<std::uint32_t> File::Position() const {
   if (fd_ < 0) return {Error::FileNotOpen, 0};
-  const off_t offset = sys::Lseek(fd_, 0, SEEK_CUR);
-  if (offset < 0) return {Failed(errno, Error::DiskReadError), 0};
-  return {Error::Ok, static_cast<std::uint32_t>(offset / recordSize_)};
+  return {Error::Ok, static_cast<std::uint32_t>(offset_ / recordSize_)};
 }
 
 bool File::Eof() const {

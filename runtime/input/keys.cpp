@@ -188,6 +188,12 @@ bool DefaultInactivityHook(std::uint16_t idleMinutes) {
   return true;
 }
 
+void EndIfRequested() {
+  if (!Door.DoorStarted || Door.Ending) return;
+  ServicePendingSignal();
+  EndIfCarrierLost();
+}
+
 void ServicePendingSignal() {
   if (platform::TakeDumpRequest()) platform::DumpScreenIfAsked();
   switch (platform::TakePendingSignal()) {

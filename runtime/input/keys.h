@@ -4,6 +4,7 @@
 // the sysop's hot keys and ends the call after too long an idle time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -22,5 +23,26 @@ bool DefaultInactivityHook(std::uint16_t idleMinutes);
 // a hang-up is a lost carrier, a terminate or interrupt ends as the quit key, a dump request
 // writes the screen dump.
 void ServicePendingSignal();
+
+// Ends the door run when it has been asked to end: a pending hang-up or terminate signal, or a
+// caller whose carrier is gone. Every loop over a file of unbounded size calls it every few
+// thousand records, so that no file, however large or damaged, holds the door after such a
+// request. Before the door run has started and while it ends it does nothing, as a poll does.
+void EndIfRequested();
+
+// Such a loop's count of records: EndIfRequested once every kRecordsBetweenEndChecks.
+inline constexpr std::size_t kRecordsBetweenEndChecks = 4096;
+class EndRequestPoll {
+ public:
+  void Count(std::size_t records) {
+    sinceCheck_ += records;
+    if (sinceCheck_ < kRecordsBetweenEndChecks) return;
+    sinceCheck_ = 0;
+    EndIfRequested();
+  }
+
+ private:
+  std::size_t sinceCheck_ = 0;
+};
 
 }  // namespace tolven::input

@@ -95,12 +95,16 @@ void SampleTicks() {
   Watch.LastTickSample = now;
 }
 
-void DoorRunWatch() {
-  SampleTicks();
+void EndIfCarrierLost() {
   if (!doorrun::Door.LocalMode && !serial::CarrierPresent()) {
     bbsfiles::WriteLog("Carrier lost.");
     platform::Halt(0);
   }
+}
+
+void DoorRunWatch() {
+  SampleTicks();
+  EndIfCarrierLost();
   ChargeMinutes();
   UpdateLiveFields();
 }

@@ -22,6 +22,8 @@ struct WatchState {
 extern util::ModuleState<WatchState> Watch;
 
 void SampleTicks();
+// The watch's carrier check on its own: a lost carrier is logged and ends the call.
+void EndIfCarrierLost();
 void DoorRunWatch();
 void AdjustMinutes(std::int16_t n);
 void DefaultTimeWarningHook(std::uint16_t minutesLeft);
