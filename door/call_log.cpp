@@ -1,7 +1,9 @@
 #include "door/call_log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "door/control_file.h"
@@ -81,6 +83,13 @@ std::int32_t SpeedPercent(std::int32_t count, std::int32_t total) {
   return static_cast<std::int32_t>(std::lround(static_cast<double>(count) / total * 100.0));
 }
 
+void AddCallStats(const CallStatsState& part, CallStatsState& stats) {
+  stats.newCallers += part.newCallers;
+  stats.callsToday += part.callsToday;
+  stats.totalMinutes += part.totalMinutes;
+  for (std::size_t i = 0; i < kSpeedClasses; ++i) stats.speedCount[i] += part.speedCount[i];
+}
+
 void CountCalls(std::span<const CallRecord> records, std::string_view excludedName, CallStatsState& stats) {
   // Sums of flags rather than branches, for the same reason as the speed classes, kept in
   // locals so that the loop runs in registers.
@@ -96,10 +105,8 @@ void CountCalls(std::span<const CallRecord> records, std::string_view excludedNa
     minutes += online ? callMinutes : 0;
     speedCount[SpeedClassOf(record.get(CallRecord::speed))] += counted;
   }
-  stats.newCallers += newCallers;
-  stats.callsToday += calls;
-  stats.totalMinutes += minutes;
-  for (std::size_t i = 0; i < kSpeedClasses; ++i) stats.speedCount[i] += speedCount[i];
+  AddCallStats({.callsToday = calls, .newCallers = newCallers, .speedCount = speedCount, .totalMinutes = minutes},
+               stats);
 }
 
 void FinishCallStats(CallStatsState& stats) {
@@ -117,13 +124,83 @@ void FinishCallStats(CallStatsState& stats) {
   for (std::size_t i = 0; i < kSpeedClasses; ++i) stats.speedPercent[i] = SpeedPercent(stats.speedCount[i], total);
 }
 
+namespace {
+
+// Counts records [first, end) of the log in pieces; `stop` set by another thread ends it early.
+dos::Error CountRange(const dos::File& log, std::uint32_t first, std::uint32_t end, std::string_view excludedName,
+                      CallStatsState& stats, const std::atomic<bool>& stop) {
+  std::vector<CallRecord> records(kRecordsPerRead);
+  for (std::uint32_t at = first; at < end && !stop.load(std::memory_order_relaxed);) {
+    const std::size_t wanted = std::min<std::size_t>(records.size(), end - at);
+    const dos::Result<std::size_t> read = log.ReadAt(records.data(), wanted, at);
+    if (!read.Ok()) return read.error;
+    if (read.value == 0) break;
+    CountCalls(std::span<const CallRecord>(records.data(), read.value), excludedName, stats);
+    at += static_cast<std::uint32_t>(read.value);
+  }
+  return dos::Error::Ok;
+}
+
+// The helpers of a parallel scan. Join waits for them to finish their parts; when the scan
+// ends the program instead, they are stopped and waited for on the way out.
+class ScanHelpers {
+ public:
+  ~ScanHelpers() {
+    stop.store(true, std::memory_order_relaxed);
+    Join();
+  }
+  void Join() {
+    for (std::thread& helper : helpers) helper.join();
+    helpers.clear();
+  }
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> helpers;
+};
+
+}  // namespace
+
 void ScanCallLog() {
   dos::File& log = CallLog.LogFile;
   if (!log.IsOpen()) dos::RunError(dos::Error::FileNotOpen);
   CallStats = CallStatsState{};
-  dos::OrRunError(log.Seek(0));
-
   const std::string_view excludedName = ControlSettings.excludedName;
+
+  // A large log is counted in equal parts by several threads, the first part by this one, which
+  // also looks for an end request between its pieces. Records added meanwhile are read after.
+  std::uint32_t counted = 0;
+  const std::uint32_t size = dos::OrRunError(log.Size());
+  const std::size_t parts = std::min<std::size_t>(kScanThreads, size / kRecordsPerScanThread);
+  if (parts > 1) {
+    const std::uint32_t perPart = static_cast<std::uint32_t>(size / parts);
+    std::vector<CallStatsState> partStats(parts);
+    std::vector<dos::Error> partErrors(parts, dos::Error::Ok);
+    {
+      ScanHelpers scan;
+      for (std::size_t i = 1; i < parts; ++i) {
+        const std::uint32_t first = static_cast<std::uint32_t>(i * perPart);
+        const std::uint32_t end = i + 1 == parts ? size : first + perPart;
+        scan.helpers.emplace_back([&, i, first, end] {
+          partErrors[i] = CountRange(log, first, end, excludedName, partStats[i], scan.stop);
+        });
+      }
+      input::EndRequestPoll endRequests;
+      for (std::uint32_t at = 0; at < perPart && partErrors[0] == dos::Error::Ok;) {
+        const std::uint32_t end = std::min<std::uint32_t>(perPart, at + static_cast<std::uint32_t>(input::kRecordsBetweenEndChecks));
+        partErrors[0] = CountRange(log, at, end, excludedName, partStats[0], scan.stop);
+        endRequests.Count(end - at);
+        at = end;
+      }
+      scan.Join();
+    }
+    for (std::size_t i = 0; i < parts; ++i) {
+      if (partErrors[i] != dos::Error::Ok) dos::RunError(partErrors[i]);
+      AddCallStats(partStats[i], CallStats);
+    }
+    counted = size;
+    dos::OrRunError(log.ReadAt(&CallLog.Record, 1, size - 1));
+  }
+
+  dos::OrRunError(log.Seek(counted));
   std::vector<CallRecord> records(kRecordsPerRead);
   input::EndRequestPoll endRequests;
   for (;;) {

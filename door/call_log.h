@@ -21,6 +21,10 @@ namespace tolven::door {
 // How many records the scan reads at once: large reads, into a buffer that stays in the
 // processor's cache while the records are counted.
 inline constexpr std::size_t kRecordsPerRead = 2048;
+// A log of at least twice kRecordsPerScanThread records is counted by up to kScanThreads
+// threads at once, each reading its own part.
+inline constexpr std::size_t kScanThreads = 4;
+inline constexpr std::size_t kRecordsPerScanThread = 65536;
 
 // Speed classes in the order of the statistics screen; the last takes every other speed.
 inline constexpr std::size_t kSpeedClasses = 8;
@@ -51,6 +55,8 @@ std::int32_t SpeedPercent(std::int32_t count, std::int32_t total);
 
 // Counts records into `stats`; `excludedName` is the caller left out of the counts.
 void CountCalls(std::span<const CallRecord> records, std::string_view excludedName, CallStatsState& stats);
+// Adds the counts of one part of the log to `stats`.
+void AddCallStats(const CallStatsState& part, CallStatsState& stats);
 // Splits the online time and computes the percentages once every record is counted.
 void FinishCallStats(CallStatsState& stats);
 

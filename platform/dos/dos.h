@@ -133,6 +133,9 @@ class File {
   // Whole records at the current position, as many as there are up to `records`; the count
   // read. A short final record is not read.
   Result<std::size_t> Read(void* buffer, std::size_t records);
+  // Whole records from record `first` on, without moving the position (the bytes of a short
+  // final record may land in the buffer after them); several threads may read one file so.
+  Result<std::size_t> ReadAt(void* buffer, std::size_t records, std::uint32_t first) const;
   // All `records` records, or a disk read error when fewer are left.
   Error ReadExactly(void* buffer, std::size_t records);
   // Up to `bytes` bytes (for files read shorter than their record, such as EXITINFO.BBS); the

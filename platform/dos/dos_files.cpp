@@ -313,6 +313,22 @@ Result<std::size_t> File::Read(void* buffer, std::size_t records) {
   return {Error::Ok, got.value / recordSize_};
 }
 
+Result<std::size_t> File::ReadAt(void* buffer, std::size_t records, std::uint32_t first) const {
+  if (fd_ < 0) return {Error::FileNotOpen, 0};
+  char* bytes = static_cast<char*>(buffer);
+  const std::size_t wanted = records * recordSize_;
+  const off_t start = static_cast<off_t>(first) * recordSize_;
+  std::size_t got = 0;
+  while (got < wanted) {
+    const ssize_t n = sys::RetryOnInterrupt(
+        [&] { return sys::Pread(fd_, bytes + got, wanted - got, start + static_cast<off_t>(got)); });
+    if (n < 0) return {internal::ErrorFromErrno(errno, Error::DiskReadError), 0};
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return {Error::Ok, got / recordSize_};
+}
+
 Error File::ReadExactly(void* buffer, std::size_t records) {
   const Result<std::size_t> read = Read(buffer, records);
   if (!read.Ok()) return read.error;

@@ -35,6 +35,10 @@ ssize_t Read(int fd, void* buffer, std::size_t size) {
   return PlannedFailure(Call::Read) != 0 ? -1 : ::read(fd, buffer, size);
 }
 
+ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) {
+  return PlannedFailure(Call::Read) != 0 ? -1 : ::pread(fd, buffer, size, offset);
+}
+
 ssize_t Write(int fd, const void* data, std::size_t size) {
   return PlannedFailure(Call::Write) != 0 ? -1 : ::write(fd, data, size);
 }

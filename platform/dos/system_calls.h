@@ -78,6 +78,7 @@ class ScopedFaultPlan {
 
 int Open(const char* path, int flags, mode_t mode = 0);
 ssize_t Read(int fd, void* buffer, std::size_t size);
+ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset);  // a Read where faults are planned
 ssize_t Write(int fd, const void* data, std::size_t size);
 ssize_t Send(int fd, const void* data, std::size_t size, int flags);
 int Close(int fd);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "door/driver.h"
 #include "platform/dos/halt.h"
 #include "runtime/doorrun/reset.h"
+#include "runtime/doorrun/startup.h"
 #include "tests/support/bbs_fixture.h"
 
 namespace tolven::door {
@@ -171,6 +173,40 @@ TEST_F(ScanCallLogTest, CountsWholeRecordsAndRewinds) {
   const auto position = CallLog.LogFile.Position();
   ASSERT_EQ(position.error, platform::dos::Error::Ok);
   EXPECT_EQ(position.value, 0u);
+}
+
+// A log this large is counted in parts by several threads: the totals are those of one pass.
+TEST_F(ScanCallLogTest, ALargeLogCountsEveryRecordOnceAndEndsOnRequest) {
+  static constexpr std::uint16_t kSpeeds[] = {1200, 2400, 9600, 14400, 0, 28800, 38400};
+  std::vector<CallRecord> calls;
+  for (std::size_t i = 0; i < 3 * kRecordsPerScanThread + 77; ++i) {
+    calls.push_back(Call(i % 13 == 0 ? "Sysop" : "Caller " + std::to_string(i % 500), kSpeeds[i % 7],
+                         i % 3 == 0 ? "23:50" : "10:05", i % 5 == 0 ? "00:20" : "10:35",
+                         static_cast<std::int32_t>(1 + i % 4), static_cast<std::uint8_t>(i % 11 == 0)));
+  }
+  std::string bytes;
+  for (const CallRecord& call : calls) bytes.append(reinterpret_cast<const char*>(call.data()), CallRecord::kSize);
+  bbs_.WriteText("LASTCALL.BBS", bytes);
+  ASSERT_EQ(CallLog.LogFile.Open(bbs_.DosPath("LASTCALL.BBS"), platform::dos::kReadShared, CallRecord::kSize),
+            platform::dos::Error::Ok);
+  CallStatsState expected;
+  CountCalls(calls, "Sysop", expected);
+  FinishCallStats(expected);
+
+  ScanCallLog();
+  EXPECT_EQ(CallStats.callsToday, expected.callsToday);
+  EXPECT_EQ(CallStats.newCallers, expected.newCallers);
+  EXPECT_EQ(CallStats.totalMinutes, expected.totalMinutes);
+  EXPECT_EQ(CallStats.speedCount, expected.speedCount);
+  EXPECT_EQ(CallStats.speedPercent, expected.speedPercent);
+  EXPECT_EQ(CallLog.Record, calls.back()) << "the record read last";
+
+  doorrun::Door.DoorStarted = true;
+  doorrun::Door.LocalMode = true;
+  platform::InstallSignalHandlers();
+  std::raise(SIGTERM);
+  EXPECT_THROW(ScanCallLog(), platform::ProgramEnd);
+  EXPECT_EQ(platform::TakePendingSignal(), platform::PendingSignal::None) << "the scan acted on the signal";
 }
 
 TEST_F(ScanCallLogTest, ALogThatCouldNotBeOpenedFailsAtItsFirstRead) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +104,25 @@ TEST_F(DosFilesTest, RecordsAreWholeAndAShortFinalRecordIsNotRead) {
   EXPECT_FALSE(file.Eof());
   ASSERT_EQ(file.ReadExactly(buffer, 1), Error::Ok);
   EXPECT_EQ(std::string(buffer, 4), "BBBB");
+}
+
+// Another node appends to a log while this one reads it.
+TEST_F(DosFilesTest, RecordsAddedByAnotherWriterAreReadAfterTheEnd) {
+  dir.Put("CALLS.BBS", "AAAABB");
+  File file;
+  ASSERT_EQ(file.Open(dir.Dos("CALLS.BBS"), kReadShared, 4), Error::Ok);
+  char buffer[8];
+  EXPECT_EQ(file.Read(buffer, 2).value, 1u);
+  EXPECT_EQ(file.Read(buffer, 2).value, 0u);
+  {
+    std::ofstream more(dir.Linux("CALLS.BBS"), std::ios::app | std::ios::binary);
+    more << "BBCCCC";
+  }
+  const Result<std::size_t> got = file.Read(buffer, 2);
+  ASSERT_EQ(got.error, Error::Ok);
+  EXPECT_EQ(got.value, 2u);
+  EXPECT_EQ(std::string(buffer, 8), "BBBBCCCC");
+  EXPECT_EQ(file.Position().value, 3u);
 }
 
 TEST_F(DosFilesTest, ReadBytesKeepsTheCallersDefaultsBeyondAShortFile) {
