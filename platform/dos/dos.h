@@ -134,7 +134,8 @@ class File {
   // read. A short final record is not read.
   Result<std::size_t> Read(void* buffer, std::size_t records);
   // Whole records from record `first` on, without moving the position (the bytes of a short
-  // final record may land in the buffer after them); several threads may read one file so.
+  // final record may land in the buffer after them); several threads may read one file so,
+  // and a failure is not recorded for LastFileFailure.
   Result<std::size_t> ReadAt(void* buffer, std::size_t records, std::uint32_t first) const;
   // All `records` records, or a disk read error when fewer are left.
   Error ReadExactly(void* buffer, std::size_t records);
