@@ -30,6 +30,7 @@
 
 #include "platform/console/console_wire.h"
 #include "platform/console/cp437.h"
+#include "runtime/state/config_records.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/door_process.h"
 #include "tests/support/list_board.h"
@@ -314,6 +315,24 @@ TEST_F(SocketConsoleTest, AltJOnAHeadlessNodeRunsAShellOnTheConsolesTerminalUnti
   ASSERT_TRUE(PaneShows("one", "[console ended 0]")) << Pane("one");
   door->Send(">");
   EXPECT_TRUE(door->WaitForCallerText(PageMarker(2)));
+  door->HangUp();
+  EXPECT_EQ(door->Wait().exitCode, 0);
+}
+
+TEST_F(SocketConsoleTest, AProgramOfAFunctionKeyWritesOnTheLocalScreenAndTheConsole) {
+  bbs_.WriteConfig([](test_support::BbsConfig& c) { c.set(bbsfiles::FunctionKey(1), "Z:\\bin\\echo from-the-program"); });
+  auto door = StartDoor();
+  Attach("one");
+  ASSERT_TRUE(ShowsDoorScreen("one", *door)) << Explain("one", *door);
+  door->WaitForCallerText("\xFF\xFE never sent", 200ms);
+  const std::size_t callerBefore = door->CallerReceived().size();
+  Keys("one", "M-F1");
+  ASSERT_TRUE(Eventually([&] { return door->RequestScreenDump().find("from-the-program") != std::string::npos; }))
+      << door->RequestScreenDump();
+  EXPECT_TRUE(ShowsDoorScreen("one", *door)) << Explain("one", *door);
+  // The program wrote to the screen, not to the caller.
+  door->WaitForCallerText("\xFF\xFE never sent", 200ms);
+  EXPECT_EQ(door->CallerReceived().substr(callerBefore).find("from-the-program"), std::string::npos);
   door->HangUp();
   EXPECT_EQ(door->Wait().exitCode, 0);
 }
