@@ -210,6 +210,25 @@ TEST(OracleTest, AnXtermCallersTerminalShowsTheLocalScreen) {
   }
 }
 
+// A full line in colour that ends at the bottom right: the BBS terminal wraps and scrolls at
+// once, and so does the xterm-class terminal on a ",xterm" link, of 25 lines or of 30.
+TEST(OracleTest, AFullLineOnTheBottomRowScrollsOnAnXtermTerminalToo) {
+  if (!test_support::TerminalOracleAvailable()) GTEST_SKIP() << "python3-pyte is not installed";
+  OutputDoor door(Kind::Ansi, platform::port::MakeXtermLink);
+  ClearScreen();
+  Write("top row, scrolled away\r\nsecond row");
+  MoveCursor(1, 25);
+  Write("`F14:`B1:" + std::string(80, '\xDB') + "`F7:`B0:below it");
+  const std::string local = platform::ScreenText(), attributes = platform::ScreenAttributes();
+  ASSERT_EQ(local.substr(0, 10), "second row");
+  const std::string sent = door.Sent();
+  for (const test_support::CallerTerminal terminal : {test_support::CallerTerminal{true, 80, 25},
+                                                      test_support::CallerTerminal{true, 100, 30}}) {
+    EXPECT_EQ(test_support::PictureDifference(test_support::CallerPicture(sent, terminal), local, attributes, 25), "")
+        << terminal.columns << " x " << terminal.lines;
+  }
+}
+
 // A plain caller on an xterm-class terminal: the clear (a form feed for a BBS terminal), the
 // cursor moves made of line ends and blanks, and a full line at the bottom, which scrolls.
 TEST(OracleTest, APlainCallerOnAnXtermTerminalSeesTheLocalCharacters) {
