@@ -1,0 +1,168 @@
+// A soak: one list door on the sample board, its caller on a socket pair, for two hours of
+// simulated time (a fake clock that moves a tick at every idle wait of the door). The caller
+// pages every ten seconds and looks at the statistics once a minute, the sysop presses hot keys
+// (status pages, a minute more and less) every half minute and a node message arrives every
+// thirty seconds. The door's resident memory
+// and its open descriptors after the first minute and at the end are reported: a door that
+// keeps running for hours must hold them level.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "door/call_log.h"
+#include "door/control_file.h"
+#include "door/driver.h"
+#include "door/list_screen.h"
+#include "platform/console/clock.h"
+#include "platform/console/console.h"
+#include "platform/console/run_main.h"
+#include "platform/dos/dos.h"
+#include "runtime/state/exit_info.h"
+#include "runtime/doorrun/reset.h"
+#include "runtime/doorrun/startup.h"
+#include "runtime/state/drop_state.h"
+#include "tools/lib/bbs_writer.h"
+#include "tools/lib/sample_bbs.h"
+
+namespace {
+
+using namespace tolven;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kTicksPerMinute = 1092;
+constexpr std::uint32_t kSoakTicks = 120 * kTicksPerMinute;
+constexpr std::uint32_t kCallerKeyEvery = 182;  // ten seconds
+constexpr std::uint32_t kSysopKeyEvery = 546;   // thirty seconds
+constexpr std::uint32_t kMessageEvery = 546;
+constexpr std::string_view kMessageEnd = " from node 2";
+
+struct Usage {
+  double residentKiB = 0;
+  double descriptors = 0;
+};
+
+Usage Measure() {
+  Usage usage;
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  usage.residentKiB = static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1024.0;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    (void)fd;
+    ++usage.descriptors;
+  }
+  return usage;
+}
+
+// The fake clock, which also plays the caller, the sysop and the other nodes as time passes.
+class SoakClock : public platform::FakeClock {
+ public:
+  explicit SoakClock(std::function<void(std::uint32_t)> onTick) : onTick_(std::move(onTick)) {}
+  void IdleWait() override {
+    FakeClock::IdleWait();
+    onTick_(++ticks_);
+  }
+
+ private:
+  std::function<void(std::uint32_t)> onTick_;
+  std::uint32_t ticks_ = 0;
+};
+
+void BM_SoakTwoHours(benchmark::State& state) {
+  char pattern[] = "/tmp/tolven-soak-XXXXXX";
+  const fs::path board = ::mkdtemp(pattern);
+  tools::WriteSampleBbs(board, {.baud = 19200, .comPort = 1, .nodes = 1});
+  const fs::path node = board / tools::SampleNodeDir(1);
+  auto drop = tools::ReadRecords<doorrun::ExitInfo>(node / "EXITINFO.BBS");
+  drop.at(0).set(doorrun::ExitInfo::timeLeft, std::uint16_t{600});
+  tools::WriteRecords(node / "EXITINFO.BBS", drop);
+
+  int pair[2];
+  ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
+  const int caller = pair[1];
+  ::fcntl(caller, F_SETFL, O_NONBLOCK);
+  ::setenv("DOOR_COM1", ("fd:" + std::to_string(pair[0])).c_str(), 1);
+  ::setenv("DOOR_CONSOLE", "none", 1);
+  ::setenv("DOOR_CONSOLE_DIR", board.c_str(), 1);
+  ::setenv("RA", tools::DosFormPath(board.string()).c_str(), 1);
+  const fs::path startDir = fs::current_path();
+  fs::current_path(node);
+
+  Usage firstMinute, end;
+  std::uint64_t received = 0;
+  std::string tail;  // the caller's last bytes, where a message's end may begin
+  int messages = 0, messagesShown = 0;
+  SoakClock clock([&](std::uint32_t tick) {
+    char bytes[65536];
+    for (ssize_t n; (n = ::read(caller, bytes, sizeof bytes)) > 0;) {
+      received += static_cast<std::uint64_t>(n);
+      tail.append(bytes, static_cast<std::size_t>(n));
+      for (std::size_t at = tail.find(kMessageEnd); at != std::string::npos; at = tail.find(kMessageEnd, at + 1))
+        ++messagesShown;
+      // What is kept is too short to hold a whole match, so none is counted twice.
+      tail.erase(0, tail.size() > kMessageEnd.size() - 1 ? tail.size() - (kMessageEnd.size() - 1) : 0);
+    }
+    if (tick % kCallerKeyEvery == 0) {
+      const char key = (tick / kCallerKeyEvery) % 2 == 0 ? '>' : '<';
+      ::write(caller, &key, 1);
+    }
+    // Once a minute the statistics screen and back, between two paging keys (the statistics
+    // screen takes no paging key): its clear screen shows the node messages.
+    if (tick % kTicksPerMinute == 100) ::write(caller, "S", 1);
+    if (tick % kTicksPerMinute == 150) ::write(caller, "\r", 1);
+    static const std::string kSysopKeys[] = {std::string("\0\x3C", 2), std::string("\0\x3B", 2),
+                                             std::string("\0\x48", 2), std::string("\0\x50", 2)};
+    if (tick % kSysopKeyEvery == 91) platform::PushKeys(kSysopKeys[(tick / kSysopKeyEvery) % 4]);
+    if (tick % kMessageEvery == 273) {
+      std::ofstream(board / "NODE1.RA", std::ios::app) << "Message " << ++messages << kMessageEnd << "\r\n";
+    }
+    if (tick == kTicksPerMinute) firstMinute = Measure();
+    if (tick == kSoakTicks) {
+      end = Measure();
+      ::write(caller, "Q", 1);
+    }
+  });
+
+  for (auto _ : state) {
+    ResetRuntimeState();
+    door::ResetDoorState();
+    platform::SetClock(&clock);
+    const int exitCode = platform::RunMain([&] {
+      doorrun::InitRuntime();
+      doorrun::Door.ProgramDir = std::string_view(tools::DosFormPath(board.string() + "/"));
+      doorrun::StartDoor();
+      doorrun::Drop.AnsiMode = true;
+      door::ReadControlFile();
+      door::ScanCallLog();
+      door::RunListLoop();
+      platform::Halt(0);
+    });
+    if (exitCode != 0) state.SkipWithError("the door did not end normally");
+  }
+  state.counters["rss_kib_after_1min"] = firstMinute.residentKiB;
+  state.counters["rss_kib_at_2h"] = end.residentKiB;
+  state.counters["fds_after_1min"] = firstMinute.descriptors;
+  state.counters["fds_at_2h"] = end.descriptors;
+  state.counters["caller_bytes"] = static_cast<double>(received);
+  state.counters["node_messages"] = messages;
+  state.counters["node_messages_shown"] = messagesShown;
+
+  ResetRuntimeState();
+  door::ResetDoorState();
+  fs::current_path(startDir);
+  ::close(caller);
+  std::error_code ignored;
+  fs::remove_all(board, ignored);
+}
+BENCHMARK(BM_SoakTwoHours)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
