@@ -9,6 +9,7 @@
 
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
+#include "platform/console/console_start.h"
 
 namespace {
 

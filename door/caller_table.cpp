@@ -7,7 +7,7 @@
 
 #include "door/call_log.h"
 #include "door/closing.h"
-#include "door/list_screen.h"
+#include "door/list_state.h"
 #include "platform/dos/halt.h"
 #include "runtime/input/keys.h"
 #include "runtime/doorrun/startup.h"

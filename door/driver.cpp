@@ -21,27 +21,15 @@
 
 namespace tolven::door {
 
-util::ModuleState<CommandLineState, &kDoorStates> CommandLine;
-
 namespace {
 
 constexpr std::string_view kCredit = "Written by the tolven developers, (c) 2026 Dorsan Software";
-// The goodbye credit: bright white with one yellow letter.
-
-bool IsStatisticsArgument(std::string_view argument) { return argument == "/s" || argument == "/S"; }
 
 }  // namespace
 
 util::PString<80> TitleLine() { return util::Concat(util::RepeatChar(' ', 29), kDoorName); }
 
 util::PString<80> CreditLine() { return util::Concat(util::RepeatChar(' ', 5), kCredit); }
-
-bool StatisticsArgumentGiven() {
-  for (const std::string& argument : CommandLine.Arguments) {
-    if (IsStatisticsArgument(argument)) return true;
-  }
-  return false;
-}
 
 void RunListProgram(std::vector<std::string> arguments) {
   CommandLine.Arguments = std::move(arguments);

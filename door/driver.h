@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/closing.h"
+#include "door/command_line.h"
 #include "door/door_states.h"
 #include "util/pstring.h"
 
@@ -17,13 +18,6 @@ namespace tolven::door {
 util::PString<80> TitleLine();
 util::PString<80> CreditLine();
 
-struct CommandLineState {
-  std::vector<std::string> Arguments;  // without the program name
-};
-extern util::ModuleState<CommandLineState, &kDoorStates> CommandLine;
-
-// True when an argument is exactly "/s" or "/S".
-bool StatisticsArgumentGiven();
 
 // The whole run, from the runtime's initialisation to the end of the program; never returns.
 [[noreturn]] void RunListProgram(std::vector<std::string> arguments);

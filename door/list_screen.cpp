@@ -5,7 +5,7 @@
 #include "door/call_log.h"
 #include "door/caller_table.h"
 #include "door/control_file.h"
-#include "door/driver.h"
+#include "door/command_line.h"
 #include "door/statistics_screen.h"
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
@@ -18,16 +18,10 @@
 
 namespace tolven::door {
 
-util::ModuleState<ListState, &kDoorStates> List;
 
 namespace {
 
-// Code page 437 frame characters.
-constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kBottomLeft = '\xC0', kBottomRight = '\xD9';
-constexpr char kHorizontal = '\xC4', kVertical = '\xB3';
-
-// The maker's notice in the title box: 26 visible characters, the D in yellow.
-constexpr std::string_view kNotice = " (c) 2026 \x1b[33mD\x1b[37morsan Software ";
+constexpr char kHorizontal = '\xC4';
 
 constexpr std::string_view kColumnHeader =
     " Node Name                  City                  Login  Logout Baud   UserID";
@@ -72,29 +66,6 @@ void Footer(std::int32_t pageIndex) {
 }
 
 }  // namespace
-
-std::string TitleBox(std::string_view title) {
-  std::string box = "\x1b[40m\x1b[2J\x1b[0;1;47m";
-  box += kTopLeft;
-  box += "\x1b[30m";
-  box.append(78, kHorizontal);
-  box += kTopRight;
-  box += "\x1b[37m";
-  box += kVertical;
-  box += "  \x1b[0;34;47m";
-  box += title;
-  box += "\x1b[1;37m";
-  box += kNotice;
-  box += "\x1b[30m";
-  box += kVertical;
-  box += "\x1b[37m";
-  box += kBottomLeft;
-  box.append(78, kHorizontal);
-  box += "\x1b[30m";
-  box += kBottomRight;
-  box += "\x1b[0m";
-  return box;
-}
 
 std::int32_t PageCount(std::int32_t callsToday) {
   const std::int32_t lines = static_cast<std::int32_t>(kLinesPerPage);
@@ -145,6 +116,7 @@ void RunListLoop() {
       case ListOutcome::ShowStatistics:
         ShowStatistics();
         if (StatisticsArgumentGiven()) return;
+        ShowListPage(List.pageIndex);
         break;
       case ListOutcome::Ended:
         return;

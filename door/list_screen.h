@@ -8,18 +8,11 @@
 #include <string_view>
 
 #include "door/door_states.h"
+#include "door/list_state.h"
+#include "door/title_box.h"
 
 namespace tolven::door {
 
-struct ListState {
-  std::int32_t pageIndex = 0;  // 0-based
-  bool endOfLog = false;       // the page shown used up the call log
-};
-extern util::ModuleState<ListState, &kDoorStates> List;
-
-// The three lines of the title box, 80 characters each, without line ends. `title` is the
-// program's title (50 characters with its blanks).
-std::string TitleBox(std::string_view title);
 inline constexpr std::string_view kListTitle = "Dorsan Software Last Callers List v0.10a          ";
 
 // Pages of twelve counted calls, at least one.

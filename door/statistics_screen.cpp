@@ -6,8 +6,7 @@
 
 #include "door/call_log.h"
 #include "door/control_file.h"
-#include "door/driver.h"
-#include "door/list_screen.h"
+#include "door/title_box.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
 #include "util/text.h"
@@ -65,8 +64,6 @@ std::string StatisticsText() {
 void ShowStatistics() {
   output::ClearScreen();
   output::Write(StatisticsText());
-  if (StatisticsArgumentGiven()) return;
-  ShowListPage(List.pageIndex);
 }
 
 }  // namespace tolven::door

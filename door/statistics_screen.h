@@ -4,8 +4,8 @@
 
 namespace tolven::door {
 
-// Shows the screen and waits for Enter; without "/s" or "/S" on the command line it then shows
-// the current list page again.
+// Shows the screen and waits for Enter (the list then shows its page again, unless "/s" or
+// "/S" on the command line asked for the statistics alone).
 void ShowStatistics();
 
 }  // namespace tolven::door

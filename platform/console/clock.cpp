@@ -4,7 +4,6 @@
 
 #include <ctime>
 
-#include "platform/console/console.h"
 #include "platform/console/wait_sources.h"
 #include "platform/dos/system_calls.h"
 #include "util/module_state.h"
@@ -78,8 +77,7 @@ class RealClock : public Clock {
   }
 
   void Sleep(std::uint32_t milliseconds) override {
-    RefreshConsole(true);  // what was written just before the wait shows during it
-    FlushWaitSources();
+    FlushWaitSourcesBeforeWait();  // what was written just before the wait shows during it
     timespec remaining{static_cast<time_t>(milliseconds / 1000),
                        static_cast<long>(milliseconds % 1000) * 1'000'000};
     sys::RetryOnInterrupt([&] { return sys::Nanosleep(&remaining, &remaining); });

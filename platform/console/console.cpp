@@ -13,8 +13,6 @@
 
 #include "platform/console/clock.h"
 #include "platform/console/cp437.h"
-#include "platform/console/presenter_socket.h"
-#include "platform/console/presenter_tty.h"
 #include "platform/dos/halt.h"
 #include "platform/console/sysop_notes.h"
 
@@ -36,7 +34,7 @@ constexpr auto kRefreshInterval = std::chrono::milliseconds(15);
 // What lives beside the grid: the presenters and the start-up echo.
 struct ConsoleLink {
   std::unique_ptr<Presenter> presenter;  // the sysop's terminal
-  std::unique_ptr<SocketConsole> socket;
+  std::unique_ptr<Presenter> socket;
   std::function<DoorActivity()> activity;
   bool echoToStderr = false;
   std::chrono::steady_clock::time_point lastRefresh{};
@@ -96,13 +94,6 @@ void Echo(std::uint8_t ch) {
     AppendUtf8(glyph, ch);
     std::fwrite(glyph.data(), 1, glyph.size(), stderr);
   }
-}
-
-// However the program ends, the terminal gets its modes back and the consoles hear of the
-// end, before the module states the presenters still use are destroyed.
-void StopConsoleAtExit() {
-  static const bool registered = std::atexit([] { StopConsole(); }) == 0;
-  (void)registered;
 }
 
 }  // namespace
@@ -288,23 +279,6 @@ void PushKeys(std::string_view keys) {
   for (char ch : keys) Grid.pendingKeys.push_back(static_cast<std::uint8_t>(ch));
 }
 
-void StartConsole(int callerFd) {
-  if (Link.presenter) return;
-  const char* choice = std::getenv("DOOR_CONSOLE");
-  if (choice == nullptr || *choice == '\0') {
-    // Unset, the console goes where the sysop is: on the terminal the door was started from
-    // by hand, or by a board running in the sysop's terminal. A door started by a board
-    // process with its standard input elsewhere stays off that process's terminal.
-    if (!StandardInputIsControllingTerminal()) return;
-  } else if (std::string_view(choice) == "none") {
-    return;
-  }
-  Link.presenter = MakeTtyPresenter(callerFd);
-  if (!Link.presenter) return;
-  StopConsoleAtExit();
-  RefreshConsole(true);
-}
-
 void StopConsole() {
   RefreshConsole(true);
   Link.presenter.reset();
@@ -314,21 +288,22 @@ void StopConsole() {
 
 Presenter* ActivePresenter() { return Link.presenter.get(); }
 
+// However the program ends, the terminal gets its modes back and the consoles hear of the
+// end, before the module states the presenters still use are destroyed.
+void StopConsoleAtExit() {
+  static const bool registered = std::atexit([] { StopConsole(); }) == 0;
+  (void)registered;
+}
+
 void SetDoorActivitySource(std::function<DoorActivity()> source) { Link.activity = std::move(source); }
 
 DoorActivity CurrentDoorActivity() { return Link.activity ? Link.activity() : DoorActivity{}; }
 
-void StartConsoleSocket(int node) {
-  if (Link.socket) return;
-  std::string why;
-  Link.socket = SocketConsole::Open(node, why);
-  if (!why.empty()) std::fprintf(stderr, "No console socket: %s; the door runs without it.\n", why.c_str());
-  if (Link.socket) StopConsoleAtExit();
-}
-
 bool ConsolesAttached() { return Link.socket && Link.socket->Attached(); }
 
-SocketConsole* ActiveSocketConsole() { return Link.socket.get(); }
+Presenter* ActiveSocketPresenter() { return Link.socket.get(); }
+
+void SetSocketPresenter(std::unique_ptr<Presenter> socket) { Link.socket = std::move(socket); }
 
 void SetPresenter(std::unique_ptr<Presenter> presenter) { Link.presenter = std::move(presenter); }
 

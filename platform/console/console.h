@@ -134,13 +134,10 @@ class Presenter {
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
   virtual int InputFd() const = 0;
+  // Whether a sysop looks at it now (a socket console: while a console is attached).
+  virtual bool Attached() const { return true; }
 };
 
-// Starts the presenter chosen by DOOR_CONSOLE: "tty" the controlling terminal, "none" no
-// terminal; unset, the controlling terminal only when standard input is that terminal. The
-// presenter is started only where /dev/tty can be opened and is not the caller link. `callerFd` is the caller link's descriptor
-// when known (-1 otherwise), so the presenter never takes the caller's terminal.
-void StartConsole(int callerFd = -1);
 // Leaves the last screen visible on the terminal and ends the socket console too; the notes
 // for the sysop (sysop_notes.h) follow the screen on standard error.
 void StopConsole();
@@ -155,13 +152,15 @@ struct DoorActivity {
 };
 void SetDoorActivitySource(std::function<DoorActivity()> source);
 DoorActivity CurrentDoorActivity();
-// Offers the console on the socket of node `node` (DOOR_CONSOLE_DIR). When it cannot, says
-// why on standard error and the door runs without it.
-void StartConsoleSocket(int node);
 // True while at least one `tolven-console` is attached.
 bool ConsolesAttached();
 // Puts a presenter in place (tests install a recording one); nullptr removes it.
 void SetPresenter(std::unique_ptr<Presenter> presenter);
+// The socket console beside the terminal's presenter (console_start.h starts both).
+void SetSocketPresenter(std::unique_ptr<Presenter> socket);
+Presenter* ActiveSocketPresenter();
+// However the program ends, StopConsole runs at its exit (registered once).
+void StopConsoleAtExit();
 // Draws pending changes now if the presenter is due (or always with force).
 void RefreshConsole(bool force = false);
 void SuspendConsole();

@@ -161,6 +161,13 @@ void SocketConsole::FlushOutput() {
   DropDeadClients();
 }
 
+SocketConsole* ActiveSocketConsole() { return static_cast<SocketConsole*>(ActiveSocketPresenter()); }
+
+void SocketConsole::FlushBeforeWait() {
+  FlushOutput();
+  RefreshConsole(true);
+}
+
 void SocketConsole::Accept() {
   for (;;) {
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

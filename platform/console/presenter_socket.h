@@ -37,8 +37,9 @@ class SocketConsole final : public Presenter, public WaitSource {
   void Resume() override {}
   int InputFd() const override { return events_; }
   void FlushOutput() override;
+  void FlushBeforeWait() override;
 
-  bool Attached() const;
+  bool Attached() const override;
   const std::string& Path() const { return path_; }
 
   // A program runs on a pseudo-terminal that the attached consoles show and type into.

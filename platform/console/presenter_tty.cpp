@@ -189,6 +189,8 @@ class TtyPresenter final : public Presenter, public WaitSource {
 
   // WaitSource: polls draw at most every 15 ms.
   void FlushOutput() override { RefreshConsole(false); }
+  // Polls draw the console at most every 15 ms; before a wait it shows everything.
+  void FlushBeforeWait() override { RefreshConsole(true); }
 
  private:
   // Moves what ncurses wrote on towards the terminal; true when the terminal has taken it all.

@@ -2,7 +2,6 @@
 // has written out what it holds.
 #include "platform/console/wait_sources.h"
 
-#include "platform/console/console.h"
 #include "platform/dos/system_calls.h"
 
 #include <poll.h>
@@ -37,10 +36,12 @@ void FlushWaitSources() {
   for (std::size_t i = 0; i < Waits.sources.size(); ++i) Waits.sources[i]->FlushOutput();
 }
 
+void FlushWaitSourcesBeforeWait() {
+  for (std::size_t i = 0; i < Waits.sources.size(); ++i) Waits.sources[i]->FlushBeforeWait();
+}
+
 void WaitOnSources(int timeoutMicroseconds) {
-  FlushWaitSources();
-  // Polls draw the console at most every 15 ms; before a wait it shows everything.
-  RefreshConsole(true);
+  FlushWaitSourcesBeforeWait();
   Waits.descriptors.clear();
   Waits.inputOf.clear();
   for (WaitSource* source : Waits.sources) {

@@ -12,6 +12,8 @@ class WaitSource {
   virtual int InputFd() const = 0;
   // Writes out what is buffered; called before every wait and every poll of input.
   virtual void FlushOutput() = 0;
+  // Writes out everything before the program sleeps: a screen shows all that changed.
+  virtual void FlushBeforeWait() { FlushOutput(); }
   // The descriptor to wait on for room to write buffered output, or -1 when nothing is queued.
   virtual int PendingOutputFd() const { return -1; }
   // After a wait that ran its course: whether the input descriptor showed input or a hang-up.
@@ -22,6 +24,8 @@ void AddWaitSource(WaitSource* source);
 void RemoveWaitSource(WaitSource* source);
 // Flushes every source's output (done before any wait and by polls of input).
 void FlushWaitSources();
+// Flushes every source before the program sleeps (a timed sleep or an idle wait).
+void FlushWaitSourcesBeforeWait();
 // Blocks in poll() until input on a source, room for pending output, or the timeout.
 void WaitOnSources(int timeoutMicroseconds);
 

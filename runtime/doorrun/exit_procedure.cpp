@@ -12,7 +12,7 @@
 #include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/startup.h"
+#include "runtime/state/door_state.h"
 #include "runtime/input/status_line.h"
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"

@@ -1,3 +1,4 @@
+#include "platform/console/console_start.h"
 #include "platform/console/run_main.h"
 #include "runtime/doorrun/caller_port.h"
 #include "runtime/doorrun/startup.h"

@@ -10,7 +10,6 @@
 #include "platform/console/console.h"
 #include "runtime/state/drop_state.h"
 #include "runtime/state/door_state.h"
-#include "runtime/output/device.h"
 #include "runtime/output/render.h"
 #include "runtime/serial/port.h"
 #include "util/text.h"
@@ -109,11 +108,11 @@ std::string AvatarCursorSequence(int x, int y, int column, int row) {
 void MovePlainCursor(int x, int y) {
   while (platform::WhereY() < y) {
     const int before = platform::WhereY();
-    WriteLn();
+    Sink().WriteThrough("\r\n");
     if (platform::WhereY() <= before) break;  // the window scrolled: no row further down
   }
-  if (platform::WhereX() < x) Write(util::RepeatChar(' ', static_cast<std::uint8_t>(x - platform::WhereX())));
-  if (platform::WhereX() > x) Write(util::RepeatChar('\b', static_cast<std::uint8_t>(platform::WhereX() - x)));
+  if (platform::WhereX() < x) Sink().WriteThrough(util::RepeatChar(' ', static_cast<std::uint8_t>(x - platform::WhereX())));
+  if (platform::WhereX() > x) Sink().WriteThrough(util::RepeatChar('\b', static_cast<std::uint8_t>(platform::WhereX() - x)));
 }
 
 }  // namespace
@@ -195,8 +194,8 @@ void ClearScreen() {
     platform::ClrScr();
     return;
   }
-  Write("");
-  Write("\x3A\x08\x20\x08");
+  Sink().WriteThrough("");
+  Sink().WriteThrough("\x3A\x08\x20\x08");
   platform::SetTextAttr(0x03);
   Emulation.SentAttr = 0x03;
   platform::ClrScr();
@@ -215,7 +214,7 @@ void ClearToEndOfLine() {
     case Kind::Avatar: SendAvatar("\x16\x07"); break;
     case Kind::Ansi: serial::SendString("\x1b[K"); break;
     case Kind::Plain:
-      if (platform::WhereX() < 80) Write(util::RepeatChar(' ', static_cast<std::uint8_t>(80 - platform::WhereX())));
+      if (platform::WhereX() < 80) Sink().WriteThrough(util::RepeatChar(' ', static_cast<std::uint8_t>(80 - platform::WhereX())));
       break;
   }
 }
@@ -223,10 +222,10 @@ void ClearToEndOfLine() {
 void WriteRepeated(char ch, std::uint8_t count) {
   if (CallerKind() == Kind::Avatar && count >= 3) {
     const char command[3] = {'\x19', ch, static_cast<char>(count)};
-    Write(std::string_view(command, 3));
+    Sink().WriteThrough(std::string_view(command, 3));
     return;
   }
-  Write(util::RepeatChar(ch, count));
+  Sink().WriteThrough(util::RepeatChar(ch, count));
 }
 
 }  // namespace tolven::output

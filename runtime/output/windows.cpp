@@ -8,7 +8,7 @@
 
 #include "runtime/state/drop_state.h"
 #include "runtime/state/hooks.h"
-#include "runtime/output/device.h"
+#include "runtime/output/render.h"
 #include "runtime/output/emulation.h"
 
 namespace tolven::output {
@@ -95,7 +95,7 @@ void DrawBox(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg, s
     for (int x = x1; x <= x2; ++x) {
       platform::GotoXY(x, y);
       const char ch = static_cast<char>(BoxChar(s, x, y, x1, y1, x2, y2));
-      Write(std::string_view(&ch, 1));
+      Sink().WriteThrough(std::string_view(&ch, 1));
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/console/console.h"
+#include "platform/console/console_start.h"
 #include "runtime/doorrun/reset.h"
 
 namespace tolven::platform {
