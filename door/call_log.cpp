@@ -126,10 +126,10 @@ void FinishCallStats(CallStatsState& stats) {
 
 namespace {
 
-// Counts records [first, end) of the log in pieces; `stop` set by another thread ends it early.
+// Counts records [first, end) of the log in pieces of the buffer's size; `stop` set by another
+// thread ends it early.
 dos::Error CountRange(const dos::File& log, std::uint32_t first, std::uint32_t end, std::string_view excludedName,
-                      CallStatsState& stats, const std::atomic<bool>& stop) {
-  std::vector<CallRecord> records(kRecordsPerRead);
+                      std::vector<CallRecord>& records, CallStatsState& stats, const std::atomic<bool>& stop) {
   for (std::uint32_t at = first; at < end && !stop.load(std::memory_order_relaxed);) {
     const std::size_t wanted = std::min<std::size_t>(records.size(), end - at);
     const dos::Result<std::size_t> read = log.ReadAt(records.data(), wanted, at);
@@ -172,21 +172,24 @@ void ScanCallLog() {
   const std::size_t parts = std::min<std::size_t>(kScanThreads, size / kRecordsPerScanThread);
   if (parts > 1) {
     const std::uint32_t perPart = static_cast<std::uint32_t>(size / parts);
+    // Every buffer is made here, so that the helpers allocate nothing (no memory pool of their
+    // own stays behind them).
     std::vector<CallStatsState> partStats(parts);
     std::vector<dos::Error> partErrors(parts, dos::Error::Ok);
+    std::vector<std::vector<CallRecord>> buffers(parts, std::vector<CallRecord>(kRecordsPerRead));
     {
       ScanHelpers scan;
       for (std::size_t i = 1; i < parts; ++i) {
         const std::uint32_t first = static_cast<std::uint32_t>(i * perPart);
         const std::uint32_t end = i + 1 == parts ? size : first + perPart;
         scan.helpers.emplace_back([&, i, first, end] {
-          partErrors[i] = CountRange(log, first, end, excludedName, partStats[i], scan.stop);
+          partErrors[i] = CountRange(log, first, end, excludedName, buffers[i], partStats[i], scan.stop);
         });
       }
       input::EndRequestPoll endRequests;
       for (std::uint32_t at = 0; at < perPart && partErrors[0] == dos::Error::Ok;) {
         const std::uint32_t end = std::min<std::uint32_t>(perPart, at + static_cast<std::uint32_t>(input::kRecordsBetweenEndChecks));
-        partErrors[0] = CountRange(log, at, end, excludedName, partStats[0], scan.stop);
+        partErrors[0] = CountRange(log, at, end, excludedName, buffers[0], partStats[0], scan.stop);
         endRequests.Count(end - at);
         at = end;
       }
