@@ -179,31 +179,30 @@ void ReadLogAndUsers(benchmark::State& state) {
 }
 BENCHMARK(ReadLogAndUsers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void FirstPageWithTheTable(benchmark::State& state) {
-  const Board& board = BigBoard();
+// The caller table is in place: the first run, if need be, builds it.
+const Board& WithTable(const Board& board) {
   if (!std::filesystem::exists(board.File("TOLVEN.DAT"))) RunToFirstPage(board);
+  return board;
+}
+
+void FirstPages(benchmark::State& state, const Board& board) {
   for (auto _ : state) {
     if (!RunToFirstPage(board)) state.SkipWithError("no first page");
   }
 }
+
+void FirstPageWithTheTable(benchmark::State& state) { FirstPages(state, WithTable(BigBoard())); }
 BENCHMARK(FirstPageWithTheTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ReadLogAndTable(benchmark::State& state) {
-  const Board& board = BigBoard();
-  if (!std::filesystem::exists(board.File("TOLVEN.DAT"))) RunToFirstPage(board);
+  const Board& board = WithTable(BigBoard());
   for (auto _ : state) {
     benchmark::DoNotOptimize(ReadWhole(board.File("LASTCALL.BBS")) + ReadWhole(board.File("TOLVEN.DAT")));
   }
 }
 BENCHMARK(ReadLogAndTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void FirstPageOfASmallBoard(benchmark::State& state) {
-  const Board& board = SmallBoard();
-  if (!std::filesystem::exists(board.File("TOLVEN.DAT"))) RunToFirstPage(board);
-  for (auto _ : state) {
-    if (!RunToFirstPage(board)) state.SkipWithError("no first page");
-  }
-}
+void FirstPageOfASmallBoard(benchmark::State& state) { FirstPages(state, WithTable(SmallBoard())); }
 BENCHMARK(FirstPageOfASmallBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void StartOfAnEmptyProgram(benchmark::State& state) {

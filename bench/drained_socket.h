@@ -5,6 +5,7 @@
 // pair in writes of 4 KiB.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,6 +71,23 @@ inline void PlainWrites(const DrainedSocketPair& pair, std::string_view bytes) {
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+// The limit to compare with, as a benchmark body: `bytes` written into a drained socket pair in
+// 4 KiB writes, each run ending once the caller has them all.
+inline void MeasurePlainWrites(benchmark::State& state, std::string_view bytes) {
+  DrainedSocketPair pair;
+  if (!pair.Valid()) {
+    state.SkipWithError("no socket pair");
+    return;
+  }
+  std::uint64_t sent = 0;
+  for (auto _ : state) {
+    PlainWrites(pair, bytes);
+    sent += bytes.size();
+    pair.WaitForReceived(sent);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(sent));
 }
 
 }  // namespace tolven::bench

@@ -144,21 +144,7 @@ void WholeDeviceIntoSocketPair(benchmark::State& state) {
 }
 BENCHMARK(WholeDeviceIntoSocketPair)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void PlainWritesOf4KiB(benchmark::State& state) {
-  bench::DrainedSocketPair pair;
-  if (!pair.Valid()) {
-    state.SkipWithError("no socket pair");
-    return;
-  }
-  const std::string_view corpus = Corpus();
-  std::uint64_t sent = 0;
-  for (auto _ : state) {
-    bench::PlainWrites(pair, corpus);
-    sent += corpus.size();
-    pair.WaitForReceived(sent);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.size()));
-}
+void PlainWritesOf4KiB(benchmark::State& state) { bench::MeasurePlainWrites(state, Corpus()); }
 BENCHMARK(PlainWritesOf4KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void LocalRenderer(benchmark::State& state) {

@@ -49,20 +49,9 @@ void SendStringThroughDescriptorLink(benchmark::State& state) {
 BENCHMARK(SendStringThroughDescriptorLink)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void PlainWritesOf4KiB(benchmark::State& state) {
-  bench::DrainedSocketPair pair;
-  if (!pair.Valid()) {
-    state.SkipWithError("no socket pair");
-    return;
-  }
   std::string run;
   for (int i = 0; i < kTextsPerRun; ++i) run += Text();
-  std::uint64_t sent = 0;
-  for (auto _ : state) {
-    bench::PlainWrites(pair, run);
-    sent += run.size();
-    pair.WaitForReceived(sent);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(sent));
+  bench::MeasurePlainWrites(state, run);
 }
 BENCHMARK(PlainWritesOf4KiB)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
