@@ -72,6 +72,7 @@ TEST(ReliabilityHugeFiles, SigtermEndsTheDoorWhileItReadsAHugeFile) {
     std::uintmax_t size;
   };
   const Case cases[] = {
+      {"LASTCALL.BBS", 8 * kGiB},
       {"USERON.BBS", 8 * kGiB},
   };
   for (const Case& c : cases) {
