@@ -148,7 +148,13 @@ void RunProgram(std::string_view commandLine, ProgramKind kind) {
   std::vector<std::string> environment;
   if (std::string link = serial::InheritedLinkEnv(); !link.empty()) environment.push_back(std::move(link));
   const bool releasePort = !expansion.keepPort;
-  if (releasePort) serial::ClosePort();
+  // The caller gets the door's text before the program's: closing the port sends it, and a port
+  // kept open is drained first.
+  if (releasePort) {
+    serial::ClosePort();
+  } else {
+    serial::DrainOutput();
+  }
   platform::SuspendConsole();
   if (!command.program.empty()) Run(command, environment, kind);
   platform::ResumeConsole();
