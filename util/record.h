@@ -113,10 +113,4 @@ struct NestedField {
   std::uint16_t at;
 };
 
-template <typename Inner, std::size_t OuterSize>
-FieldView Nested(Record<OuterSize>& outer, NestedField<Inner> f) {
-  static_assert(Inner::kSize > 0);
-  return FieldView(std::span<std::uint8_t>(outer.bytes.data() + f.at, Inner::kSize));
-}
-
 }  // namespace tolven::util

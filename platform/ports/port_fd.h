@@ -85,8 +85,6 @@ class DescriptorLink : public PortDriver, public WaitSource {
   bool Carrier() const { return carrier_; }
   int InFd() const { return inFd_; }
   int OutFd() const { return outFd_; }
-  bool IsSocket() const { return isSocket_; }
-  bool IsTerminal() const { return isTerminal_; }
 
  private:
   enum class LookKind { None, Input, Full };

@@ -17,7 +17,7 @@
 namespace tolven::door {
 namespace {
 
-using test_support::CallSpec;
+using test_support::LoggedCall;
 
 class Closing : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ class Closing : public ::testing::Test {
 
   // A log of 14 calls; `firstTime` lists the records (from 1) of first-time callers.
   void OpenLog(const std::vector<int>& firstTime, int excluded = 0) {
-    std::vector<CallSpec> calls;
+    std::vector<LoggedCall> calls;
     for (int i = 1; i <= 14; ++i) {
       const bool isFirst = std::find(firstTime.begin(), firstTime.end(), i) != firstTime.end();
       calls.push_back({.line = 1, .name = i == excluded ? "Sysop Sam" : "Ann Lee", .city = "", .speed = 2400,

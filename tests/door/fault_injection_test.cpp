@@ -119,8 +119,8 @@ class FaultInjection : public ::testing::Test {
       e.set(ExitInfo::writtenAt, "--:--");
     });
     bbs_.WriteDorInfo(1);
-    std::vector<test_support::UserSpec> users;
-    std::vector<test_support::CallSpec> calls;
+    std::vector<test_support::BoardUser> users;
+    std::vector<test_support::LoggedCall> calls;
     for (int i = 1; i <= 30; ++i) {
       const std::string name = "Caller Number" + std::to_string(i);
       users.push_back({.name = name, .handle = "Handle" + std::to_string(i), .security = 100});

@@ -17,7 +17,7 @@
 namespace tolven::door {
 namespace {
 
-using test_support::CallSpec;
+using test_support::LoggedCall;
 
 const std::string N = "\x1b[0;36m";  // colour 1: text
 const std::string H = "\x1b[1;36m";  // colour 2: values and keys
@@ -60,7 +60,7 @@ class ScreenBytes : public ::testing::Test {
     ControlSettings.LabelTable[0] = {"Member", 50};
   }
 
-  void OpenLog(const std::vector<CallSpec>& calls) {
+  void OpenLog(const std::vector<LoggedCall>& calls) {
     door_.bbs.WriteCallLog(calls);
     ASSERT_EQ(CallLog.LogFile.Open(door_.bbs.DosPath("LASTCALL.BBS"), platform::dos::kReadShared, CallRecord::kSize),
               platform::dos::Error::Ok);
@@ -71,11 +71,11 @@ class ScreenBytes : public ::testing::Test {
   test_support::OutputDoor door_;
 };
 
-const CallSpec kAnn{.line = 2, .name = "Ann Lee", .city = "Oslo", .speed = 14400, .callCount = 10,
+const LoggedCall kAnn{.line = 2, .name = "Ann Lee", .city = "Oslo", .speed = 14400, .callCount = 10,
                     .logOn = "10:05", .logOff = "10:35", .attributes = 0};
-const CallSpec kCarl{.line = 3, .name = "Carl New", .city = "Bergen", .speed = 0, .callCount = 1,
+const LoggedCall kCarl{.line = 3, .name = "Carl New", .city = "Bergen", .speed = 0, .callCount = 1,
                      .logOn = "11:00", .logOff = "11:20", .attributes = 0};
-const CallSpec kSam{.line = 1, .name = "Sysop Sam", .city = "Here", .speed = 2400, .callCount = 1,
+const LoggedCall kSam{.line = 1, .name = "Sysop Sam", .city = "Here", .speed = 2400, .callCount = 1,
                     .logOn = "09:00", .logOff = "09:30", .attributes = 0};
 
 std::string FooterBytes(int page, int pages) {

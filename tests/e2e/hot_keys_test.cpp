@@ -43,7 +43,7 @@ class HotKeysTest : public ::testing::Test {
   explicit HotKeysTest(Program program) : program_(program) {}
 
   void SetUp() override {
-    if (!Installed("tmux") || !Installed("bash")) GTEST_SKIP() << "needs tmux and bash";
+    ASSERT_TRUE(Installed("tmux") && Installed("bash")) << "tmux or bash is missing (scripts/test installs tmux)";
     bbs_.WriteConfig();
     bbs_.WriteModem();
     bbs_.WriteExitInfo([](ExitInfo& e) {

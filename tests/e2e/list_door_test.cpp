@@ -20,14 +20,14 @@ namespace {
 
 using test_support::BbsFixture;
 using test_support::CallerEntry;
-using test_support::CallSpec;
+using test_support::LoggedCall;
 using test_support::DoorProcess;
 using test_support::DoorProcessOptions;
 using test_support::DoorResult;
 using test_support::ExitInfo;
 using test_support::LanguageText;
 using test_support::UserRecord;
-using test_support::UserSpec;
+using test_support::BoardUser;
 
 // The colours of the default control file: 3 (cyan) for text, 11 (bright cyan) for values.
 constexpr std::string_view kNormal = "\x1b[0;36m";
@@ -108,14 +108,14 @@ std::string TodayDayMonthYear() {
   return text;
 }
 
-CallSpec Call(std::string name, int speed = 2400, std::string on = "10:00", std::string off = "10:15") {
+LoggedCall Call(std::string name, int speed = 2400, std::string on = "10:00", std::string off = "10:15") {
   return {.line = 1, .name = std::move(name), .city = "Springfield", .speed = speed, .callCount = 10,
           .logOn = std::move(on), .logOff = std::move(off), .attributes = 0};
 }
 
 // Calls "Caller 1" .. "Caller n"; the names listed in `excluded` positions (from 1) are the sysop's.
-std::vector<CallSpec> NumberedCalls(int n, std::vector<int> excluded = {}) {
-  std::vector<CallSpec> calls;
+std::vector<LoggedCall> NumberedCalls(int n, std::vector<int> excluded = {}) {
+  std::vector<LoggedCall> calls;
   for (int i = 1; i <= n; ++i) {
     const bool isExcluded = std::find(excluded.begin(), excluded.end(), i) != excluded.end();
     calls.push_back(Call(isExcluded ? "Sysop Sam" : "Caller " + std::to_string(i)));
@@ -378,12 +378,12 @@ TEST_F(ListDoor, ColoursOfTheControlFileReachBothScreens) {
 TEST_F(ListDoor, StatisticsScreenShowsTheCounts) {
   struct Case {
     const char* what;
-    std::vector<CallSpec> calls;
+    std::vector<LoggedCall> calls;
     std::vector<std::pair<int, std::string>> rows;  // row, its text without trailing blanks
   };
-  CallSpec excludedNew = Call("Sysop Sam", 2400, "10:00", "12:00");
+  LoggedCall excludedNew = Call("Sysop Sam", 2400, "10:00", "12:00");
   excludedNew.callCount = 1;
-  CallSpec noMinutes = Call("Dan", 14400, "09:00", "11:00");
+  LoggedCall noMinutes = Call("Dan", 14400, "09:00", "11:00");
   noMinutes.attributes = 1;
   const Case cases[] = {
       {"minutes and shares",
@@ -436,7 +436,7 @@ TEST_F(ListDoor, StatisticsScreenShowsTheCounts) {
 }
 
 TEST_F(ListDoor, NoCountedCallsShowTheNoCallsLine) {
-  for (const std::vector<CallSpec>& calls : {std::vector<CallSpec>{}, NumberedCalls(2, {1, 2})}) {
+  for (const std::vector<LoggedCall>& calls : {std::vector<LoggedCall>{}, NumberedCalls(2, {1, 2})}) {
     SCOPED_TRACE(calls.size());
     bbs_.WriteCallLog(calls);
     DoorProcess door(Door());
@@ -584,7 +584,7 @@ TEST_F(ListDoor, TheCallerTableIsRebuiltAfterAFirstTimeCaller) {
   ASSERT_EQ(door.Wait().exitCode, 0);
   EXPECT_EQ(bbs_.ReadRecords<CallerEntry>("TOLVEN.DAT").size(), 1u) << "the last call was no first-time caller's";
 
-  CallSpec bobsFirst = Call("Bob Marsh");
+  LoggedCall bobsFirst = Call("Bob Marsh");
   bobsFirst.callCount = 1;
   bbs_.WriteCallLog({Call("Ann Lee"), bobsFirst});
   ASSERT_EQ(test_support::RunDoorProcess(Door(), "Q").exitCode, 0);

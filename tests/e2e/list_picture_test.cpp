@@ -17,7 +17,7 @@ namespace tolven {
 namespace {
 
 using test_support::BbsFixture;
-using test_support::CallSpec;
+using test_support::LoggedCall;
 using test_support::DoorProcess;
 using test_support::ExitInfo;
 using test_support::LanguageText;
@@ -40,13 +40,13 @@ int Count(std::string_view text, std::string_view part) {
 class ListPicture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test_support::TerminalOracleAvailable()) GTEST_SKIP() << "python3 with pyte is not installed";
+    ASSERT_TRUE(test_support::TerminalOracleAvailable()) << "python3 with pyte is missing (scripts/test installs it)";
     test_support::InstallListDoor(bbs_);
     bbs_.WriteControlFile({bbs_.DosPath("USERS.BBS"), "Sysop Sam", "N", "3", "11", "9", "14", "Visitor_10",
                            "Member_50"});
     bbs_.WriteUsers({{.name = "Ann Lee", .handle = "Annie", .security = 50, .location = ""},
                      {.name = "Bob Marsh", .handle = "Bobby", .security = 10, .location = ""}});
-    std::vector<CallSpec> calls;
+    std::vector<LoggedCall> calls;
     for (int i = 1; i <= 14; ++i) {
       calls.push_back({.line = i % 4 + 1, .name = i % 2 ? "Ann Lee" : "Bob Marsh", .city = "Springfield",
                        .speed = 2400 * i, .callCount = i == 3 ? 1 : 10, .logOn = "10:05", .logOff = "10:35",
@@ -104,7 +104,7 @@ struct CallerCase {
 class SamplePicture : public ::testing::TestWithParam<CallerCase> {
  protected:
   void SetUp() override {
-    if (!test_support::TerminalOracleAvailable()) GTEST_SKIP() << "python3 with pyte is not installed";
+    ASSERT_TRUE(test_support::TerminalOracleAvailable()) << "python3 with pyte is missing (scripts/test installs it)";
     char pattern[] = "/tmp/tolven-picture-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     board_ = pattern;

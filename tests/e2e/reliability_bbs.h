@@ -83,14 +83,14 @@ class ReliabilityBbs {
     bbs_.WriteRal("ENGLISH.RAL", std::vector<LanguageText>{{0, "Y Yes"}, {0, "N No"}});
     bbs_.WriteLanguage({{.name = "English", .ralFile = bbs_.DosPath("ENGLISH.RAL")}});
 
-    std::vector<test_support::UserSpec> users;
-    std::vector<test_support::CallSpec> calls;
+    std::vector<test_support::BoardUser> users;
+    std::vector<test_support::LoggedCall> calls;
     for (const LogCaller& c : LogCallers()) {
       users.push_back({.name = c.name, .handle = c.handle, .security = c.security, .location = "Town"});
       calls.push_back({.line = 1 + static_cast<int>(calls.size()) % 8, .name = c.name, .city = "Town",
                        .speed = 14400, .callCount = static_cast<int>(calls.size()) + 1 == kCallsInLog ? 1 : 5});
     }
-    std::vector<test_support::UserOnSpec> lines;
+    std::vector<test_support::OnlineUser> lines;
     for (int n = 1; n <= nodes_; ++n) {
       users.push_back({.name = CallerName(n), .handle = "Node" + std::to_string(n), .security = 100});
       lines.push_back({.line = n, .name = CallerName(n), .handle = "Node" + std::to_string(n), .city = "Town"});

@@ -41,7 +41,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::BbsFixture;
-using test_support::CallSpec;
+using test_support::LoggedCall;
 using test_support::DoorProcess;
 using test_support::DoorProcessOptions;
 using test_support::Eventually;
@@ -163,7 +163,7 @@ class SocketConsoleTest : public ::testing::Test {
     bbs_.WriteControlFile({bbs_.DosPath("USERS.BBS"), "Sysop Sam", "N", "3", "11", "9", "14", "Visitor_10",
                            "Member_50", "Sysop_255"});
     bbs_.WriteUsers({{.name = "Ann Lee", .handle = "Annie", .security = 50, .location = ""}});
-    std::vector<CallSpec> calls;
+    std::vector<LoggedCall> calls;
     for (int i = 1; i <= 30; ++i) {
       calls.push_back({.line = 1, .name = "Caller " + std::to_string(i), .city = "Springfield", .speed = 2400,
                        .callCount = 10, .logOn = "10:00", .logOff = "10:15", .attributes = 0});

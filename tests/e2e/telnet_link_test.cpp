@@ -29,7 +29,7 @@ using test_support::Output;
 class TelnetClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Installed("tmux") || !Installed("telnet")) GTEST_SKIP() << "needs tmux and telnet";
+    ASSERT_TRUE(Installed("tmux") && Installed("telnet")) << "tmux or telnet is missing (scripts/test installs them)";
     ResetRuntimeState();
     tmux_ = "tmux -L tolven-telnet-" + std::to_string(::getpid()) + " ";
     port_ = test_support::FreeTcpPort();

@@ -40,7 +40,8 @@ struct Window {
 class TelnetPicture : public ::testing::TestWithParam<Window> {
  protected:
   void SetUp() override {
-    if (!test_support::Installed("tmux") || !test_support::Installed("telnet")) GTEST_SKIP() << "needs tmux and telnet";
+    ASSERT_TRUE(test_support::Installed("tmux") && test_support::Installed("telnet"))
+        << "tmux or telnet is missing (scripts/test installs them)";
     char pattern[] = "/tmp/tolven-telnet-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     board_ = pattern;

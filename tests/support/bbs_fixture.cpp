@@ -99,9 +99,9 @@ void BbsFixture::WriteDorInfo(int comPort, std::string_view name) const {
                                        "-1"}));
 }
 
-void BbsFixture::WriteCallLog(const std::vector<CallSpec>& calls, std::string_view name) const {
+void BbsFixture::WriteCallLog(const std::vector<LoggedCall>& calls, std::string_view name) const {
   std::vector<CallRecord> records;
-  for (const CallSpec& call : calls) {
+  for (const LoggedCall& call : calls) {
     CallRecord r;
     r.set(CallRecord::line, static_cast<std::uint8_t>(call.line));
     r.set(CallRecord::callerName, call.name);
@@ -116,9 +116,9 @@ void BbsFixture::WriteCallLog(const std::vector<CallSpec>& calls, std::string_vi
   WriteRecords(name, records);
 }
 
-void BbsFixture::WriteUsers(const std::vector<UserSpec>& users, std::string_view name) const {
+void BbsFixture::WriteUsers(const std::vector<BoardUser>& users, std::string_view name) const {
   std::vector<UserRecord> records;
-  for (const UserSpec& user : users) {
+  for (const BoardUser& user : users) {
     UserRecord r;
     r.set(UserRecord::name, user.name);
     r.set(UserRecord::handle, user.handle);
@@ -129,9 +129,9 @@ void BbsFixture::WriteUsers(const std::vector<UserSpec>& users, std::string_view
   WriteRecords(name, records);
 }
 
-void BbsFixture::WriteLimits(const std::vector<LimitSpec>& limits, std::string_view name) const {
+void BbsFixture::WriteLimits(const std::vector<SecurityLimit>& limits, std::string_view name) const {
   std::vector<LimitsEntry> records;
-  for (const LimitSpec& limit : limits) {
+  for (const SecurityLimit& limit : limits) {
     if (limit.downloadKB.size() > 12) throw std::invalid_argument("a limits entry has twelve download limits");
     LimitsEntry r;
     r.set(LimitsEntry::limitLevel, Word(limit.level));
@@ -143,9 +143,9 @@ void BbsFixture::WriteLimits(const std::vector<LimitSpec>& limits, std::string_v
   WriteRecords(name, records);
 }
 
-void BbsFixture::WriteLanguage(const std::vector<LanguageSpec>& languages, std::string_view name) const {
+void BbsFixture::WriteLanguage(const std::vector<BoardLanguage>& languages, std::string_view name) const {
   std::vector<LanguageEntry> records;
-  for (const LanguageSpec& language : languages) {
+  for (const BoardLanguage& language : languages) {
     LanguageEntry r;
     r.set(LanguageEntry::languageName, language.name);
     r.set(LanguageEntry::ralFile, language.ralFile);
@@ -164,9 +164,9 @@ void BbsFixture::WriteRal(std::string_view name, const std::map<std::uint16_t, L
   WriteText(name, tools::RalFileBytes(texts, count));
 }
 
-void BbsFixture::WriteUserOn(const std::vector<UserOnSpec>& nodes, std::string_view name) const {
+void BbsFixture::WriteUserOn(const std::vector<OnlineUser>& nodes, std::string_view name) const {
   std::vector<UserOnRecord> records;
-  for (const UserOnSpec& node : nodes) {
+  for (const OnlineUser& node : nodes) {
     UserOnRecord r;
     r.set(UserOnRecord::onLine, static_cast<std::uint8_t>(node.line));
     r.set(UserOnRecord::onName, node.name);

@@ -38,7 +38,7 @@ using doorrun::UserRecord;
 using tools::LanguageText;
 
 // One call of LASTCALL.BBS.
-struct CallSpec {
+struct LoggedCall {
   int line = 1;
   std::string name{}, city{};
   int speed = 2400;
@@ -48,26 +48,26 @@ struct CallSpec {
 };
 
 // One user of USERS.BBS.
-struct UserSpec {
+struct BoardUser {
   std::string name{}, handle{};
   int security = 10;
   std::string location{};
 };
 
 // One entry of LIMITS.RA; downloadKB in the order of the file (300 ... 19200 bps, other, local).
-struct LimitSpec {
+struct SecurityLimit {
   int level = 0;
   int dailyMinutes = 0;
   std::vector<std::uint16_t> downloadKB = {};
 };
 
 // One entry of LANGUAGE.RA; ralFile and textPath are stored as given (DOS form).
-struct LanguageSpec {
+struct BoardLanguage {
   std::string name{}, ralFile{}, textPath{};
 };
 
 // One node of USERON.BBS.
-struct UserOnSpec {
+struct OnlineUser {
   int line = 1;
   std::string name{}, handle{}, city{};
   int status = 0;
@@ -106,16 +106,16 @@ class BbsFixture {
   void WriteExitInfo(const std::function<void(ExitInfo&)>& edit = {}, std::string_view name = "EXITINFO.BBS") const;
   // DORINFO1.DEF of the default caller whose fourth line is "COM" + comPort.
   void WriteDorInfo(int comPort, std::string_view name = "DORINFO1.DEF") const;
-  void WriteCallLog(const std::vector<CallSpec>& calls, std::string_view name = "LASTCALL.BBS") const;
-  void WriteUsers(const std::vector<UserSpec>& users, std::string_view name = "USERS.BBS") const;
-  void WriteLimits(const std::vector<LimitSpec>& limits, std::string_view name = "LIMITS.RA") const;
-  void WriteLanguage(const std::vector<LanguageSpec>& languages, std::string_view name = "LANGUAGE.RA") const;
+  void WriteCallLog(const std::vector<LoggedCall>& calls, std::string_view name = "LASTCALL.BBS") const;
+  void WriteUsers(const std::vector<BoardUser>& users, std::string_view name = "USERS.BBS") const;
+  void WriteLimits(const std::vector<SecurityLimit>& limits, std::string_view name = "LIMITS.RA") const;
+  void WriteLanguage(const std::vector<BoardLanguage>& languages, std::string_view name = "LANGUAGE.RA") const;
   // A language text file; text n (from 1) is texts[n - 1].
   void WriteRal(std::string_view name, const std::vector<LanguageText>& texts) const;
   // A language text file of `count` texts (0: the highest number given); others are empty.
   void WriteRal(std::string_view name, const std::map<std::uint16_t, LanguageText>& texts,
                 std::uint16_t count = 0) const;
-  void WriteUserOn(const std::vector<UserOnSpec>& nodes, std::string_view name = "USERON.BBS") const;
+  void WriteUserOn(const std::vector<OnlineUser>& nodes, std::string_view name = "USERON.BBS") const;
   // TOLVEN.CTL: the lines as given, each ended by CR LF.
   void WriteControlFile(const std::vector<std::string>& lines, std::string_view name = "TOLVEN.CTL") const;
   void WriteText(std::string_view name, std::string_view bytes) const;

@@ -94,6 +94,11 @@ TEST(DosPaths, ShowsLinuxPathsOnTheirDrive) {
   for (const auto& [linuxPath, dosPath] : cases) {
     EXPECT_EQ(ToDosPath(linuxPath, env), dosPath) << linuxPath;
   }
+
+  // The longest root wins also when its drive letter comes first.
+  const EnvLookup reversed = TableEnv({{"DOOR_DRIVE_C", "/srv/bbs/node1"}, {"DOOR_DRIVE_D", "/srv/bbs"}});
+  EXPECT_EQ(ToDosPath("/srv/bbs/node1/EXITINFO.BBS", reversed), "C:\\EXITINFO.BBS");
+  EXPECT_EQ(ToDosPath("/srv/bbs/RA", reversed), "D:\\RA");
 }
 
 TEST_F(DosPathsTest, CurrentDirectoryAndExpansionInDosForm) {

@@ -172,7 +172,7 @@ void WriteInPieces(const std::string& mix, unsigned seed) {
 }
 
 TEST(OracleTest, AnAnsiCallersTerminalShowsTheLocalScreen) {
-  if (!test_support::TerminalOracleAvailable()) GTEST_SKIP() << "python3-pyte is not installed";
+  ASSERT_TRUE(test_support::TerminalOracleAvailable()) << "python3 with pyte is missing (scripts/test installs it)";
   for (unsigned seed = 1; seed <= 12; ++seed) {
     OutputDoor door(Kind::Ansi);
     WriteInPieces(MixGenerator(seed, false).Make(6000), seed);
@@ -182,7 +182,7 @@ TEST(OracleTest, AnAnsiCallersTerminalShowsTheLocalScreen) {
 }
 
 TEST(OracleTest, TheOracleModelsTheBbsTerminal) {
-  if (!test_support::TerminalOracleAvailable()) GTEST_SKIP() << "python3-pyte is not installed";
+  ASSERT_TRUE(test_support::TerminalOracleAvailable()) << "python3 with pyte is missing (scripts/test installs it)";
   // A full line wraps at once, so the line end after it leaves an empty line; ESC[2J homes.
   const std::string screen = test_support::TerminalScreen(std::string(80, 'a') + "\r\nb\x1b[2Jc");
   EXPECT_EQ(screen.substr(0, 2), "c ");
@@ -195,7 +195,7 @@ TEST(OracleTest, TheOracleModelsTheBbsTerminal) {
 // is: an xterm-class terminal of 80 x 25, and one of 100 x 30. The door's first output is a
 // clear, which tells the link where the cursor is.
 TEST(OracleTest, AnXtermCallersTerminalShowsTheLocalScreen) {
-  if (!test_support::TerminalOracleAvailable()) GTEST_SKIP() << "python3-pyte is not installed";
+  ASSERT_TRUE(test_support::TerminalOracleAvailable()) << "python3 with pyte is missing (scripts/test installs it)";
   for (unsigned seed = 1; seed <= 12; ++seed) {
     OutputDoor door(Kind::Ansi, platform::port::MakeXtermLink);
     Write("\x1b[2J");
@@ -213,7 +213,7 @@ TEST(OracleTest, AnXtermCallersTerminalShowsTheLocalScreen) {
 // A full line in colour that ends at the bottom right: the BBS terminal wraps and scrolls at
 // once, and so does the xterm-class terminal on a ",xterm" link, of 25 lines or of 30.
 TEST(OracleTest, AFullLineOnTheBottomRowScrollsOnAnXtermTerminalToo) {
-  if (!test_support::TerminalOracleAvailable()) GTEST_SKIP() << "python3-pyte is not installed";
+  ASSERT_TRUE(test_support::TerminalOracleAvailable()) << "python3 with pyte is missing (scripts/test installs it)";
   OutputDoor door(Kind::Ansi, platform::port::MakeXtermLink);
   ClearScreen();
   Write("top row, scrolled away\r\nsecond row");
@@ -232,7 +232,7 @@ TEST(OracleTest, AFullLineOnTheBottomRowScrollsOnAnXtermTerminalToo) {
 // A plain caller on an xterm-class terminal: the clear (a form feed for a BBS terminal), the
 // cursor moves made of line ends and blanks, and a full line at the bottom, which scrolls.
 TEST(OracleTest, APlainCallerOnAnXtermTerminalSeesTheLocalCharacters) {
-  if (!test_support::TerminalOracleAvailable()) GTEST_SKIP() << "python3-pyte is not installed";
+  ASSERT_TRUE(test_support::TerminalOracleAvailable()) << "python3 with pyte is missing (scripts/test installs it)";
   OutputDoor door(Kind::Plain, platform::port::MakeXtermLink);
   Write("before the door cleared the screen");
   ClearScreen();
