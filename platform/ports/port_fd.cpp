@@ -180,9 +180,12 @@ DescriptorLink::LookKind DescriptorLink::LookDue() const {
     return LookKind::Full;
   }
   if (statusesSinceTransmit_ == 0) return LookKind::None;
-  if (quietAfterWait_ && std::chrono::steady_clock::now() - lastLook_ < kLookEvery) return LookKind::None;
+  const bool signalled = signalsInput_ && InputSignalled != 0;
+  if (quietAfterWait_ && !signalled && std::chrono::steady_clock::now() - lastLook_ < kLookEvery) {
+    return LookKind::None;
+  }
   if (statusesSinceTransmit_ > 1 || handedSinceLook_ == 0) return LookKind::Full;
-  return signalsInput_ && InputSignalled == 0 ? LookKind::None : LookKind::Input;
+  return signalsInput_ && !signalled ? LookKind::None : LookKind::Input;
 }
 
 // A released port (Deinitialize) keeps the call, as a FOSSIL driver's status goes on showing

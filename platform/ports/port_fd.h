@@ -3,13 +3,15 @@
 //  - Transmit and TransmitRun append to the buffer, which is written out once it holds
 //    kWriteOutBytes, whenever the program waits (as a wait source) or waits for the output
 //    (WriteOut), and when the link is released.
-//  - A status request looks at the link (writes out what is buffered, reads what has arrived,
-//    notices a hang-up) unless the program is sending: while bytes are being handed over, it
-//    answers from what the link knows and looks only every kLookEveryBytes bytes or
-//    kLookEvery of time. So a key that has reached the link is seen before the program has
-//    sent more than that, and output that is not followed by a wait goes out as late as that.
-//  - An idle wait that found the link quiet stands for a look: the key-wait loop makes no
-//    system call of its own between waits.
+//  - While the program sends, a status request answers from what the link knows, and looks at
+//    the link in full (writes out, reads, notices a hang-up) only every kLookEveryBytes bytes
+//    or kLookEvery of time. The poll between two pieces of output (the status after the
+//    sender's own carrier check) reads what has arrived: on a socket or pipe only once the
+//    kernel has signalled (SIGIO) that bytes or a hang-up came, elsewhere with one read. So a
+//    key or a hang-up is seen at the first poll after it reaches the link.
+//  - A program that asks again and again without sending waits for something: each request
+//    looks in full. An idle wait that found the link quiet stands for such a look, so the
+//    key-wait loop makes no system call of its own between waits.
 // Carrier is present from Initialize until the peer closes (a read of 0), the descriptor
 // reports the other side gone (EPIPE, ECONNRESET, EIO) or the link is hung up.
 #pragma once
