@@ -1,5 +1,6 @@
 #include "runtime/bbsfiles/node_files.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,7 +71,10 @@ void FindNode() {
     if (!read.Ok() || read.value == 0) break;
     for (std::size_t i = 0; i < read.value; ++i, ++index) {
       const UserOnRecord& record = records[i];
-      if (record.get(UserOnRecord::onName) != callerName) continue;
+      // The length byte first: most records are passed over without taking their name out.
+      const std::size_t nameLength =
+          std::min<std::size_t>(record.data()[UserOnRecord::onName.at], UserOnRecord::onName.capacity);
+      if (nameLength != callerName.size() || record.get(UserOnRecord::onName) != callerName) continue;
       Door.NodeNumber = record.get(UserOnRecord::onLine);
       Node.NodeRecordIndex = index;
       Node.NodeRecord = record;
