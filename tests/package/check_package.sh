@@ -104,7 +104,7 @@ grep -v 'running with root privileges' <<<"$lintian_report" || true
 [ "$lintian_status" -eq 0 ] || fail "lintian reports errors in tolven-dev"
 kit="$work/unpacked-dev/usr"
 dpkg-deb -x "$dev" "$work/unpacked-dev"
-for file in include/tolven/version.h lib/libtolven_runtime.a lib/cmake/tolven/tolvenConfig.cmake \
+for file in include/tolven/version.h lib/libtolven_util.a lib/libtolven_runtime_doorrun.a lib/cmake/tolven/tolvenConfig.cmake \
   lib/pkgconfig/tolven.pc share/doc/tolven-dev/door-kit.md share/doc/tolven-dev/copyright; do
   [ -s "$kit/$file" ] || fail "tolven-dev: $file is missing"
 done
