@@ -80,6 +80,7 @@ std::string_view XtermCursor::Escape(std::uint8_t ch) {
       ignoredSequence_ = false;
       paramIndex_ = 0;
       params_[0] = params_[1] = 0;
+      value_ = 0;
       break;
     case '7':
       saved_ = column_;
@@ -106,6 +107,7 @@ std::string_view XtermCursor::CsiByte(std::uint8_t ch) {
     ignoredSequence_ = true;
   } else if (ch >= 0x40 && ch <= 0x7E) {
     state_ = State::Ground;
+    EndParameter(value_);
     if (!ignoredSequence_) return CsiFinal(ch);
   } else if (ch < 0x20) {
     // A control inside a sequence acts at once; ESC starts a new sequence.

@@ -59,8 +59,19 @@ class XtermCursor {
         }
         continue;
       }
-      if (state_ == State::Csi && Parameter(*p)) {
-        ++p;
+      if (state_ == State::Csi && kParameterByte[*p]) {
+        // A run of parameter digits and separators, the number being read kept at hand.
+        int value = value_;
+        do {
+          if (*p == ';') {
+            EndParameter(value);
+            value = 0;
+          } else {
+            value = std::min(value * 10 + (*p - '0'), kParamLimit);
+          }
+          ++p;
+        } while (p < end && kParameterByte[*p]);
+        value_ = value;
         continue;
       }
       if (const std::string_view added = Other(*p++); !added.empty()) add(added);
@@ -85,22 +96,18 @@ class XtermCursor {
     return shown;
   }();
 
-  // A digit or ";" of a control sequence's parameters, taken into the first two; false for
-  // any other byte.
-  bool Parameter(std::uint8_t ch) {
-    if (ch == ';') {
-      if (paramIndex_ < 2) ++paramIndex_;
-      return true;
-    }
-    if (ch < '0' || ch > '9') return false;
-    if (paramIndex_ < 2) {
-      int& param = params_[paramIndex_];
-      param = param * 10 + (ch - '0');
-      if (param > kParamLimit) param = kParamLimit;
-    }
-    return true;
-  }
+  // The digits and ";" of a control sequence's parameters.
+  static constexpr std::array<bool, 256> kParameterByte = [] {
+    std::array<bool, 256> parameter{};
+    for (int b = '0'; b <= '9'; ++b) parameter[b] = true;
+    parameter[';'] = true;
+    return parameter;
+  }();
   static constexpr int kParamLimit = 9999;
+  // Keeps a parameter that has been read in full (only the first two matter).
+  void EndParameter(int value) {
+    if (paramIndex_ < 2) params_[paramIndex_++] = value;
+  }
 
   // Controls and escape sequences; return the bytes to add, empty for none.
   std::string_view Other(std::uint8_t ch);
@@ -117,8 +124,9 @@ class XtermCursor {
   int saved_ = kUnknown;
   bool scrollRegionSet_ = false;
   bool ignoredSequence_ = false;  // private or with intermediates: moves nothing we track
-  int paramIndex_ = 0;
+  int paramIndex_ = 0;      // how many of the first two parameters are read in full
   int params_[2] = {0, 0};  // the first two parameters, 0 when not given
+  int value_ = 0;           // the parameter being read
 };
 
 std::unique_ptr<PortDriver> MakeXtermLink(std::unique_ptr<PortDriver> link);
