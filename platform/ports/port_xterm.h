@@ -59,6 +59,15 @@ class XtermCursor {
         }
         continue;
       }
+      if (state_ == State::Ground && *p == 0x1B && end - p >= 3 && p[1] == '[') {
+        // Colours and line clears, whole in this run, move nothing: passed over at once.
+        const std::uint8_t* q = p + 2;
+        while (q < end && kParameterByte[*q]) ++q;
+        if (q < end && (*q == 'm' || *q == 'K')) {
+          p = q + 1;
+          continue;
+        }
+      }
       if (state_ == State::Csi && kParameterByte[*p]) {
         // A run of parameter digits and separators, the number being read kept at hand.
         int value = value_;
