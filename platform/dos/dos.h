@@ -113,6 +113,10 @@ struct PathCheck {
 };
 PathCheck CheckPath(std::string_view dosName, PathUse use);
 
+namespace internal {
+enum class OpenAction;
+}
+
 // A binary file of fixed-size records (record size 1 for byte files). Moves, never copies.
 class File {
  public:
@@ -152,6 +156,7 @@ class File {
  private:
   Error Failed(int err, Error otherwise) const;
   Error Opened(const Result<int>& opened);
+  Error CreateAs(std::string_view dosName, std::uint16_t recordSize, internal::OpenAction action);
   Error LearnLength() const;
   void RelearnOffset();
 

@@ -273,17 +273,18 @@ Error File::Open(std::string_view dosName, std::uint8_t mode, std::uint16_t reco
 }
 
 Error File::Create(std::string_view dosName, std::uint16_t recordSize) {
-  static_cast<void>(Close());
-  recordSize_ = std::max<std::uint16_t>(recordSize, 1);
-  dosName_ = dosName;
-  return Opened(internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateEmpty, &linuxPath_));
+  return CreateAs(dosName, recordSize, internal::OpenAction::CreateEmpty);
 }
 
 Error File::CreateNew(std::string_view dosName, std::uint16_t recordSize) {
+  return CreateAs(dosName, recordSize, internal::OpenAction::CreateNew);
+}
+
+Error File::CreateAs(std::string_view dosName, std::uint16_t recordSize, internal::OpenAction action) {
   static_cast<void>(Close());
   recordSize_ = std::max<std::uint16_t>(recordSize, 1);
   dosName_ = dosName;
-  return Opened(internal::OpenDescriptor(dosName, O_RDWR, 0, internal::OpenAction::CreateNew, &linuxPath_));
+  return Opened(internal::OpenDescriptor(dosName, O_RDWR, 0, action, &linuxPath_));
 }
 
 // Only the whole records that lie before the end are read, so the bytes of a short final

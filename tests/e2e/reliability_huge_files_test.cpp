@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/e2e/reliability_bbs.h"
+#include "tests/support/shell_tools.h"
 
 namespace tolven::reliability {
 namespace {
@@ -56,16 +57,6 @@ bool HasOpen(pid_t pid, const std::string& path) {
   return false;
 }
 
-template <typename Condition>
-bool Within(std::chrono::seconds limit, Condition done) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 TEST(ReliabilityHugeFiles, SigtermEndsTheDoorWhileItReadsAHugeFile) {
   struct Case {
     const char* file;
@@ -82,13 +73,13 @@ TEST(ReliabilityHugeFiles, SigtermEndsTheDoorWhileItReadsAHugeFile) {
     std::filesystem::resize_file(path, c.size);
     DoorProcess door(bbs.Door(1));
     const pid_t pid = door.Pid();
-    ASSERT_TRUE(Within(std::chrono::seconds(20), [&] { return HasOpen(pid, path); })) << "never opened";
+    ASSERT_TRUE(test_support::Eventually([&] { return HasOpen(pid, path); }, std::chrono::seconds(20))) << "never opened";
     ::kill(pid, SIGSTOP);
-    ASSERT_TRUE(Within(std::chrono::seconds(5), [&] { return State(pid) == 'T'; }));
+    ASSERT_TRUE(test_support::Eventually([&] { return State(pid) == 'T'; }));
     const std::uintmax_t readBefore = BytesRead(pid);
     ::kill(pid, SIGTERM);
     ::kill(pid, SIGCONT);
-    EXPECT_TRUE(Within(std::chrono::seconds(30), [&] { return State(pid) == 'Z'; })) << "still reading";
+    EXPECT_TRUE(test_support::Eventually([&] { return State(pid) == 'Z'; }, std::chrono::seconds(30))) << "still reading";
     const std::uintmax_t readAfter = BytesRead(pid);
     const DoorResult result = door.Wait(std::chrono::seconds(5));
     EXPECT_EQ(result.termSignal, 0);
