@@ -113,10 +113,6 @@ struct PathCheck {
 };
 PathCheck CheckPath(std::string_view dosName, PathUse use);
 
-namespace internal {
-enum class OpenAction;
-}
-
 // A binary file of fixed-size records (record size 1 for byte files). Moves, never copies.
 class File {
  public:
@@ -156,7 +152,7 @@ class File {
  private:
   Error Failed(int err, Error otherwise) const;
   Error Opened(const Result<int>& opened);
-  Error CreateAs(std::string_view dosName, std::uint16_t recordSize, internal::OpenAction action);
+  Error CreateAs(std::string_view dosName, std::uint16_t recordSize, bool mustBeNew);
   Error LearnLength() const;
   void RelearnOffset();
 

@@ -273,17 +273,18 @@ Error File::Open(std::string_view dosName, std::uint8_t mode, std::uint16_t reco
 }
 
 Error File::Create(std::string_view dosName, std::uint16_t recordSize) {
-  return CreateAs(dosName, recordSize, internal::OpenAction::CreateEmpty);
+  return CreateAs(dosName, recordSize, false);
 }
 
 Error File::CreateNew(std::string_view dosName, std::uint16_t recordSize) {
-  return CreateAs(dosName, recordSize, internal::OpenAction::CreateNew);
+  return CreateAs(dosName, recordSize, true);
 }
 
-Error File::CreateAs(std::string_view dosName, std::uint16_t recordSize, internal::OpenAction action) {
+Error File::CreateAs(std::string_view dosName, std::uint16_t recordSize, bool mustBeNew) {
   static_cast<void>(Close());
   recordSize_ = std::max<std::uint16_t>(recordSize, 1);
   dosName_ = dosName;
+  const internal::OpenAction action = mustBeNew ? internal::OpenAction::CreateNew : internal::OpenAction::CreateEmpty;
   return Opened(internal::OpenDescriptor(dosName, O_RDWR, 0, action, &linuxPath_));
 }
 
