@@ -31,8 +31,6 @@ constexpr std::size_t kEntriesPerWrite = 4096;
 constexpr std::size_t kCallsPerRead = 64;
 constexpr std::string_view kNoCallsLine = "               No Calls yet ! You`re the first user today !";
 
-util::Text TablePath() { return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.DAT"); }
-
 // Each door builds into a temporary file of its own process, so no two doors building at once
 // (on two nodes or on one) ever share one.
 util::Text TemporaryTablePath() {
@@ -56,7 +54,7 @@ std::string_view FieldText(const std::uint8_t* bytes, util::TextField field) {
 
 void OpenTable() {
   if (CallerTable.TableFile.IsOpen()) return;
-  if (CallerTable.TableFile.Open(TablePath(), dos::kReadShared, CallerEntry::kSize) != dos::Error::Ok) {
+  if (CallerTable.TableFile.Open(CallerTablePath(), dos::kReadShared, CallerEntry::kSize) != dos::Error::Ok) {
     BuildCallerTable();
   }
 }
@@ -123,6 +121,8 @@ void LookUpCallers(std::vector<PageLine>& lines) {
 }
 
 }  // namespace
+
+util::Text CallerTablePath() { return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.DAT"); }
 
 std::string InertText(std::string_view text) {
   std::string inert;
@@ -213,12 +213,12 @@ void BuildCallerTable() {
   static_cast<void>(users.Close());
   dos::OrRunError(table.Close());
   // Another door that has just put its own table in place wins the race: its table is as good.
-  if (const dos::Error renamed = dos::RenameFile(temporary.path, TablePath()); renamed != dos::Error::Ok) {
-    if (!dos::FindFirst(TablePath())) dos::OrRunError(renamed);
+  if (const dos::Error renamed = dos::RenameFile(temporary.path, CallerTablePath()); renamed != dos::Error::Ok) {
+    if (!dos::FindFirst(CallerTablePath())) dos::OrRunError(renamed);
   } else {
     temporary.handedOver = true;
   }
-  dos::OrRunError(CallerTable.TableFile.Open(TablePath(), dos::kReadShared, CallerEntry::kSize));
+  dos::OrRunError(CallerTable.TableFile.Open(CallerTablePath(), dos::kReadShared, CallerEntry::kSize));
 }
 
 void WriteListLines(std::int32_t pageIndex) {

@@ -48,6 +48,8 @@ std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const
 // one, so that another node never reads half a table) and leaves it open at its first entry.
 // A user file that cannot be opened ends the program through FatalNotFound.
 void BuildCallerTable();
+// TOLVEN.DAT in the program directory; it is rebuilt through a temporary file beside it.
+util::Text CallerTablePath();
 
 // Writes the lines of page `pageIndex` (12 records of the log a page, the excluded caller's
 // left out, rows 9 to 20) or the no-calls line; sets endOfLog when the log is used up.

@@ -109,13 +109,12 @@ void ParseControlLines(ControlLines& lines, ControlSettingsState& settings) {
   }
 }
 
-void ReadControlFile() {
-  dos::TextFile file;
-  const dos::Error opened = file.OpenRead(util::Concat(doorrun::Door.ProgramDir, "TOLVEN.CTL"));
-  if (opened == dos::Error::FileNotFound) FatalNotFound("TOLVEN.CTL");
+util::Text ControlFilePath() { return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.CTL"); }
 
-  // A file that could not be opened for another reason fails at its first read.
-  ControlLines lines{
+util::Text CallLogPath() { return util::Concat(bbsfiles::Config.BbsSystemDir, "LASTCALL.BBS"); }
+
+ControlLines FileLines(dos::TextFile& file) {
+  return {
       [&file] {
         if (!file.IsOpen()) dos::RunError(dos::Error::FileNotOpen);
         return file.Eof();
@@ -127,11 +126,19 @@ void ReadControlFile() {
         return line;
       },
   };
+}
+
+void ReadControlFile() {
+  dos::TextFile file;
+  const dos::Error opened = file.OpenRead(ControlFilePath());
+  if (opened == dos::Error::FileNotFound) FatalNotFound("TOLVEN.CTL");
+
+  // A file that could not be opened for another reason fails at its first read.
+  ControlLines lines = FileLines(file);
   ParseControlLines(lines, ControlSettings);
   static_cast<void>(file.Close());
 
-  const dos::Error logOpened = CallLog.LogFile.Open(util::Concat(bbsfiles::Config.BbsSystemDir, "LASTCALL.BBS"),
-                                                    dos::kReadShared, CallRecord::kSize);
+  const dos::Error logOpened = CallLog.LogFile.Open(CallLogPath(), dos::kReadShared, CallRecord::kSize);
   if (logOpened == dos::Error::FileNotFound) FatalNotFound("LASTCALL.BBS");
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "door/door_states.h"
+#include "platform/dos/dos.h"
 #include "util/pstring.h"
 
 namespace tolven::door {
@@ -58,6 +59,13 @@ util::PString<12> ColourSequence(std::int16_t n);
 
 // Fills `settings` from the lines, in file order.
 void ParseControlLines(ControlLines& lines, ControlSettingsState& settings);
+
+// TOLVEN.CTL in the program directory, and the call log LASTCALL.BBS in the system directory.
+util::Text ControlFilePath();
+util::Text CallLogPath();
+// The lines of an open (or failed) text file; reading one that is not open, and every failed
+// read, ends the program with a run-time error.
+ControlLines FileLines(platform::dos::TextFile& file);
 
 // Reads TOLVEN.CTL from the program directory into ControlSettings and opens the call log.
 // A missing control file or call log ends the program through FatalNotFound.

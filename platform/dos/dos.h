@@ -93,8 +93,12 @@ struct FileFailure {
   std::string reason;       // the system's reason ("Permission denied", "drive C: is not mapped ...")
 };
 const FileFailure& LastFileFailure();
-// "Z:\BBS\TOLVEN.$01 = /bbs/TOLVEN.$01: Permission denied"; without " = ..." for a path that
-// stands for no Linux path.
+// LastFileFailure as it was when RunError ended the program, so that the failures of the
+// clean-up on the way out (a temporary file deleted that was never made) do not hide it.
+const FileFailure& RunErrorFailure();
+// "Z:\BBS\TOLVEN.$01 = /bbs/TOLVEN.$01", or the DOS path alone when it stands for no Linux path.
+std::string DescribePath(std::string_view dosPath, std::string_view linuxPath);
+// DescribePath, then ": " and the reason ("... = /bbs/TOLVEN.$01: Permission denied").
 std::string DescribeFailure(const FileFailure& failure);
 
 // What a DOS path stands for and whether it could be used so, found without opening, creating

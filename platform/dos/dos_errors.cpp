@@ -7,7 +7,10 @@
 
 namespace tolven::platform::dos {
 
-void RunError(Error error, const char* file, unsigned line) { platform::RunError(ErrorNumber(error), file, line); }
+void RunError(Error error, const char* file, unsigned line) {
+  internal::KeepFailureOfRunError();
+  platform::RunError(ErrorNumber(error), file, line);
+}
 
 void OrRunError(Error error, const char* file, unsigned line) {
   if (error != Error::Ok) RunError(error, file, line);

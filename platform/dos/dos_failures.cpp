@@ -15,6 +15,7 @@ namespace tolven::platform::dos {
 namespace {
 
 FileFailure lastFailure;
+FileFailure runErrorFailure;
 
 std::string ParentOf(const std::string& linuxPath) {
   const std::size_t slash = linuxPath.rfind('/');
@@ -54,14 +55,25 @@ Error Failed(const LinuxPath& untranslated, std::string_view dosName) {
   return Failed(untranslated.error, dosName, untranslated.path, untranslated.reason);
 }
 
+void KeepFailureOfRunError() { runErrorFailure = lastFailure; }
+
 }  // namespace internal
 
 const FileFailure& LastFileFailure() { return lastFailure; }
 
+const FileFailure& RunErrorFailure() { return runErrorFailure; }
+
+std::string DescribePath(std::string_view dosPath, std::string_view linuxPath) {
+  std::string text(dosPath);
+  if (!linuxPath.empty()) {
+    text += " = ";
+    text += linuxPath;
+  }
+  return text;
+}
+
 std::string DescribeFailure(const FileFailure& failure) {
-  std::string text = failure.dosPath;
-  if (!failure.linuxPath.empty()) text += " = " + failure.linuxPath;
-  return text + ": " + failure.reason;
+  return DescribePath(failure.dosPath, failure.linuxPath) + ": " + failure.reason;
 }
 
 PathCheck CheckPath(std::string_view dosName, PathUse use) {

@@ -39,6 +39,8 @@ Error Failed(Error error, std::string_view dosName, std::string linuxPath, std::
 // The same for a failed system call: its errno as the reason, the DOS error from it.
 Error FailedErrno(int err, Error otherwise, std::string_view dosName, std::string linuxPath);
 Error Failed(const LinuxPath& untranslated, std::string_view dosName);
+// Keeps LastFileFailure as the failure behind the run-time error about to end the program.
+void KeepFailureOfRunError();
 
 // Writes all of `size` bytes.
 Error WriteAll(int fd, const void* data, std::size_t size);

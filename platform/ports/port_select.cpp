@@ -1,9 +1,14 @@
 #include "platform/ports/port_select.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <memory>
 
+#include "platform/dos/dos.h"
 #include "platform/ports/port_connect.h"
 #include "platform/ports/port_door32.h"
 #include "platform/ports/port_driver.h"
@@ -145,7 +150,45 @@ std::unique_ptr<PortDriver> MakeLink(const std::string& link, const LinkSetting&
   return MakeFailedLink(link, setting.error);
 }
 
+std::string Door32Problem(const std::string& file) {
+  const std::string path = file.empty() ? std::string("DOOR32.SYS") : file;
+  if (path.starts_with('/')) return ::access(path.c_str(), R_OK) == 0 ? "" : path + ": " + ErrnoText(errno);
+  const dos::PathCheck check = dos::CheckPath(path, dos::PathUse::Read);
+  return check.problem.empty() ? "" : dos::DescribePath(check.dosPath, check.linuxPath) + ": " + check.problem;
+}
+
+std::string SettingProblem(const LinkSetting& setting) {
+  switch (setting.kind) {
+    case LinkKind::Invalid:
+      return setting.error;
+    case LinkKind::Descriptor:
+      return ::fcntl(setting.fd, F_GETFD) < 0 ? "descriptor " + std::to_string(setting.fd) + ": " + ErrnoText(errno)
+                                              : "";
+    case LinkKind::Tcp:
+      return ListenProblem(setting.host, setting.port);
+    case LinkKind::SerialLine:
+      return ::access(setting.device.c_str(), R_OK | W_OK) == 0 ? "" : setting.device + ": " + ErrnoText(errno);
+    case LinkKind::Door32:
+      return Door32Problem(setting.door32File);
+    case LinkKind::Stdio:
+    case LinkKind::Connect:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
+
+LinkCheck CheckLink(std::uint16_t portNumber) {
+  if (portNumber >= kConfigurablePorts) {
+    return {"COM" + std::to_string(portNumber + 1), "no such port (DOOR_COM1 to DOOR_COM8 configure COM1 to COM8)"};
+  }
+  const std::string variable = LinkVariable(portNumber);
+  const char* value = std::getenv(variable.c_str());
+  if (value == nullptr || *value == '\0') return {variable + " (unset: stdio)", {}};
+  return {variable + "=" + value, SettingProblem(ParseLinkSetting(value))};
+}
+
 }  // namespace port
 
 std::unique_ptr<PortDriver> MakePortDriver(std::uint16_t portNumber) {

@@ -31,4 +31,13 @@ LinkSetting ParseLinkSetting(std::string_view value);
 inline constexpr std::uint16_t kConfigurablePorts = 8;
 std::string LinkVariable(std::uint16_t port);
 
+// The link of port n as the environment sets it, and why it could not serve a call now, found
+// without opening it: a tcp: port is taken and let go at once; a descriptor, device or
+// DOOR32.SYS is looked at; what only the call itself shows (a connect: peer) is not tried.
+struct LinkCheck {
+  std::string link;     // "DOOR_COM1=tcp:127.0.0.1:2323" or "DOOR_COM1 (unset: stdio)"
+  std::string problem;  // empty when nothing stands in the way
+};
+LinkCheck CheckLink(std::uint16_t port);
+
 }  // namespace tolven::platform::port

@@ -257,6 +257,12 @@ class TelnetLink final : public DescriptorLink {
 
 }  // namespace
 
+std::string ListenProblem(const std::string& host, std::uint16_t port) {
+  std::string why;
+  static_cast<void>(Listen(host, port, why));
+  return why;
+}
+
 SocketSource ListenForCaller(std::string host, std::uint16_t port) {
   return [host = std::move(host), port](std::string& why) { return AcceptCaller(host, port, why); };
 }

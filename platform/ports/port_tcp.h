@@ -54,6 +54,9 @@ class TelnetProtocol {
 
 // tcp:HOST:PORT: listens and accepts one caller; a signal that ends the program ends the wait.
 SocketSource ListenForCaller(std::string host, std::uint16_t port);
+// Why tcp:HOST:PORT could not listen now ("cannot listen: Address already in use"), empty when
+// it could; the port is taken and let go at once.
+std::string ListenProblem(const std::string& host, std::uint16_t port);
 
 // `negotiate`: the door opens the call with its own offers (a call it accepted itself).
 std::unique_ptr<PortDriver> MakeTelnetLink(std::string link, SocketSource source, bool negotiate);

@@ -17,15 +17,6 @@ namespace {
 namespace dos = platform::dos;
 using doorrun::Door;
 
-util::Text LogFileName() {
-  util::Text name = util::UpCaseText(Config.bbsConfig.get(BbsConfig::logFileName));
-  if (const std::size_t at = name.find("*N"); at != std::string_view::npos) {
-    name.erase(at, 2);
-    name.insert(at, util::NumText(Door.NodeNumber));
-  }
-  return name;
-}
-
 std::string LogLine(std::string_view message) {
   std::string line = "> ";
   const bool dated = Config.bbsConfig.get(BbsConfig::logStyle) == 0;
@@ -45,6 +36,15 @@ std::string LogLine(std::string_view message) {
 }
 
 }  // namespace
+
+util::Text LogFileName() {
+  util::Text name = util::UpCaseText(Config.bbsConfig.get(BbsConfig::logFileName));
+  if (const std::size_t at = name.find("*N"); at != std::string_view::npos) {
+    name.erase(at, 2);
+    name.insert(at, util::NumText(Door.NodeNumber));
+  }
+  return name;
+}
 
 void WriteLog(std::string_view message) {
   const util::Text name = LogFileName();

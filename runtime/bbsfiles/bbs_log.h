@@ -4,8 +4,12 @@
 
 #include <string_view>
 
+#include "util/pstring.h"
+
 namespace tolven::bbsfiles {
 
+// The log file: the configuration's, upper-cased, its first "*N" the node number.
+util::Text LogFileName();
 // Appends one time-stamped line to the BBS log; failures are silent.
 void WriteLog(std::string_view message);
 

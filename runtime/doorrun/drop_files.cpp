@@ -65,11 +65,15 @@ void WriteExitInfo() {
   Drop.ExitInfoWritten = true;
 }
 
-void ReadDorInfo() {
+util::Text DorInfoPath() {
   const util::Text dir = bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::multiLine)
                               ? util::Text(Door.StartDir)
                               : bbsfiles::Config.BbsSystemDir;
-  const util::Text path = util::Concat(dir, "DorInfo1.Def");
+  return util::Concat(dir, "DorInfo1.Def");
+}
+
+void ReadDorInfo() {
+  const util::Text path = DorInfoPath();
   dos::TextFile file;
   if (file.OpenRead(path) != dos::Error::Ok) {
     Drop.DorInfoProblem = "DORINFO1.DEF not found at " + dos::DescribeFailure(dos::LastFileFailure());

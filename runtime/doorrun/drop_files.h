@@ -9,6 +9,8 @@ namespace tolven::doorrun {
 void ReadExitInfo();
 void WriteExitInfo();
 void ReadDorInfo();
+// DORINFO1.DEF in the start directory on a multi-line board, else in the system directory.
+util::Text DorInfoPath();
 // AnsiMode from bit 3 of the caller's attribute1, AvatarMode from bit 1 of attribute2.
 void TakeEmulationFromUser();
 

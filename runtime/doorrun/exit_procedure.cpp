@@ -44,7 +44,7 @@ void ExitProcedure(const platform::ProgramEnd& end) {
     if (end.exitCode > 0 && end.errorAddress) {
       // The failed operation the error comes from; a file whose open failed fails at its
       // first use as "file not open".
-      const dos::FileFailure failure = dos::LastFileFailure();
+      const dos::FileFailure failure = dos::RunErrorFailure();
       const int failed = dos::ErrorNumber(failure.error);
       const std::uint32_t address = *end.errorAddress;
       bbsfiles::WriteLog(util::Concat("Runtime error ", util::NumText(end.exitCode), " at ",

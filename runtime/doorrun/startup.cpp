@@ -58,8 +58,7 @@ std::string WhereConfigWasLookedFor() {
 
 void DetectBbs() {
   Door.BbsState = BbsKind::None;
-  const std::string raDir = util::DirWithSlash(dos::GetEnv("RA")).str();
-  if (dos::FindFirst("Config.RA") || dos::FindFirst(raDir + "Config.RA")) {
+  if (ConfigPresent()) {
     Door.BbsState = BbsKind::RA;
     bbsfiles::ReadBbsConfig();
   }
@@ -96,7 +95,7 @@ void InitRuntime() {
   Door.NodeNumber = 1;
 }
 
-void StartDoor() {
+void PrepareDoorRun() {
   Config.ConfigRead = false;
   Drop.ExitInfoRead = false;
   Drop.DorInfoRead = false;
@@ -105,7 +104,14 @@ void StartDoor() {
   Drop.exitInfo.clear();
   bbsfiles::SetConfigDefaults();
   Drop.AnsiMode = true;
+}
 
+bool ConfigPresent() {
+  return dos::FindFirst("Config.RA") || dos::FindFirst(util::DirWithSlash(dos::GetEnv("RA")).str() + "Config.RA");
+}
+
+void StartDoor() {
+  PrepareDoorRun();
   DetectBbs();
 
   platform::SetDirectVideo(Config.bbsConfig.get(BbsConfig::directWrite) && !platform::Utilities.MultitaskerPresent);

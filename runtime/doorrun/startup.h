@@ -12,4 +12,11 @@ namespace tolven::doorrun {
 void InitRuntime();
 void StartDoor();
 
+// The first steps of StartDoor: the run's flags cleared, the drop-file path in the start
+// directory, the records cleared and the configuration defaults.
+void PrepareDoorRun();
+// Whether a directory entry "Config.RA" is in the current directory or in the RA directory:
+// the board the door detects.
+bool ConfigPresent();
+
 }  // namespace tolven::doorrun

@@ -282,8 +282,11 @@ TEST_F(ReliabilityFaults, ProgramDirectoryWhereNothingCanBeCreated) {
       EXPECT_TRUE(ShowsWholeTable(result.callerReceived));
     }
     EXPECT_EQ(result.exitCode, 5) << result.standardError;
+    // The door's line, then the file it could not create, on Linux, and why.
     EXPECT_TRUE(std::regex_search(bbs_.Log(), std::regex(R"(RA01 Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4} )"
-                                                         R"(within door, back to the BBS\.\r\n)")))
+                                                         R"(within door, back to the BBS\.\r\n)"
+                                                         R"(> \S+ \S+ RA01 Z:\\\S+\\TOLVEN\.\$\d+ = /\S+/TOLVEN\.\$\d+: )"
+                                                         R"(Permission denied\r\n)")))
         << bbs_.Log();
     EXPECT_TRUE(DropFileWrittenBack());
     EXPECT_EQ(Files().ReadFile("USERON.BBS"), userOn);

@@ -171,6 +171,53 @@ TEST_F(SampleBbs, ControlFileNamesTheUserFileAndTheSysop) {
   EXPECT_NE(std::find(values.begin(), values.end(), "Sysop_255"), values.end());
 }
 
+// The options make the call remote, put it on another node, or make the board multi-line:
+// each node's drop files name a caller whom USERON.BBS puts on that node.
+TEST(SampleBbsOptions, DropFilesAndNodesFollowTheOptions) {
+  struct Case {
+    const char* name;
+    tools::SampleOptions options;
+    std::vector<std::string> dropDirs;  // where the drop files are, "" for the board itself
+    std::string dorInfoPort, dorInfoSpeed;
+  };
+  const Case cases[] = {
+      {"remote on COM2", {.baud = 19200, .comPort = 2}, {""}, "COM2", "19200 BAUD,N,8,1"},
+      {"local on node 3", {.node = 3}, {""}, "COM0", "0 BAUD,N,8,1"},
+      {"two nodes, remote", {.baud = 2400, .nodes = 2}, {"NODE1", "NODE2"}, "COM1", "2400 BAUD,N,8,1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsFixture bbs;
+    tools::WriteSampleBbs(bbs.Dir(), c.options);
+    EXPECT_EQ(bbs.ReadRecords<BbsConfig>("CONFIG.RA").at(0).get(BbsConfig::multiLine), c.options.nodes > 0);
+    EXPECT_EQ(std::filesystem::exists(bbs.Path("EXITINFO.BBS")), c.options.nodes == 0);
+    const auto online = bbs.ReadRecords<UserOnRecord>("USERON.BBS");
+    ASSERT_EQ(online.size(), c.dropDirs.size());
+    for (std::size_t i = 0; i < c.dropDirs.size(); ++i) {
+      const std::string dir = c.dropDirs[i].empty() ? "" : c.dropDirs[i] + "/";
+      const auto drop = bbs.ReadRecords<ExitInfo>(dir + "EXITINFO.BBS");
+      ASSERT_EQ(drop.size(), 1u);
+      EXPECT_EQ(drop[0].get(ExitInfo::baud), c.options.baud);
+      const std::vector<std::string> dorInfo = DosLines(bbs.ReadFile(dir + "DORINFO1.DEF"));
+      ASSERT_GE(dorInfo.size(), 5u);
+      EXPECT_EQ(dorInfo[3], c.dorInfoPort);
+      EXPECT_EQ(dorInfo[4], c.dorInfoSpeed);
+      const int node = c.options.nodes > 0 ? static_cast<int>(i) + 1 : c.options.node;
+      EXPECT_EQ(online[i].get(UserOnRecord::onLine), node);
+      EXPECT_EQ(online[i].get(UserOnRecord::onName), drop[0].User().get(UserRecord::name));
+    }
+  }
+}
+
+TEST(SampleBbsOptions, RefusesOptionsOutOfRange) {
+  const tools::SampleOptions wrong[] = {{.nodes = tools::kMaxSampleNodes + 1}, {.node = 0}, {.nodes = 2, .node = 2},
+                                        {.baud = 2400, .comPort = 0}};
+  for (const tools::SampleOptions& options : wrong) {
+    BbsFixture bbs;
+    EXPECT_THROW(tools::WriteSampleBbs(bbs.Dir(), options), std::runtime_error);
+  }
+}
+
 TEST(SampleBbsTool, RefusesADirectoryTooLongForTheStoredPaths) {
   BbsFixture bbs;
   EXPECT_THROW(tools::WriteSampleBbs(bbs.Dir() + std::string(60, 'd')), std::runtime_error);

@@ -1,0 +1,64 @@
+#include "door/sysop_options.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "door/driver.h"
+#include "door/setup_check.h"
+#include "tolven_version.h"
+
+namespace tolven::door {
+namespace {
+
+constexpr std::string_view kHelp =
+    "usage: tolven [/S]...          the door, as the board starts it in the node's directory\n"
+    "       tolven --check          what a start in this directory would use, and what stops it\n"
+    "       tolven --help | --version\n"
+    "\n"
+    "tolven is a last-callers door for Remote Access 2.x boards. /S (or /s) shows the statistics\n"
+    "screen after the list, once each time it is given; other arguments of the board are ignored.\n"
+    "The options above count only as the one argument.\n"
+    "\n"
+    "Where it looks:\n"
+    "  CONFIG.RA      in the current (node) directory, else in $RA\n"
+    "  drop files     EXITINFO.BBS and DORINFO1.DEF: in the node directory on a multi-line board,\n"
+    "                 in the system directory (the system path of CONFIG.RA) on a single-line one\n"
+    "  LASTCALL.BBS   USERON.BBS and the language files: in the system directory\n"
+    "  TOLVEN.CTL     beside the program file (read); TOLVEN.DAT is kept there (written)\n"
+    "  log            the log file named in CONFIG.RA, else BOLK.LOG beside the program\n"
+    "\n"
+    "Environment:\n"
+    "  RA             the board's system directory (a Linux or a DOS path)\n"
+    "  DOOR_COMn      the caller's link on COMn: stdio (default), fd:N, tcp:HOST:PORT, /dev/...,\n"
+    "                 door32[:PATH] or connect:HOST:PORT; suffixes ,utf8 ,xterm (,telnet)\n"
+    "  DOOR_DRIVE_x   the Linux directory of DOS drive x (A to Y); Z: is the Linux root\n"
+    "  DOOR_CONSOLE   tty or none: the sysop's screen on this terminal, or no local screen\n"
+    "  DOOR_CONSOLE_DIR  where the door offers its console to tolven-console\n"
+    "  DOOR_SCREEN_DUMP  a file that gets the local screen at the end and on SIGUSR1\n"
+    "  COMSPEC        the sysop's DOS shell (default /bin/sh)\n"
+    "\n"
+    "Exit codes: 0 a normal end and every end the door makes itself (no board, carrier lost, time\n"
+    "up, a sysop's key); 1 TOLVEN.CTL, LASTCALL.BBS or the user file not found; any other: a DOS\n"
+    "run-time error (2 file not found, 3 path not found, 5 access denied, 100 read error, 101\n"
+    "write error, 103 file not open, ...), logged with the file's Linux path and the reason.\n"
+    "--check exits 0 when the door could run and 1 when not. See tolven(1) and the README.\n";
+
+}  // namespace
+
+std::optional<int> RunSysopOption(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 1) return std::nullopt;
+  const std::string_view option = arguments.front();
+  if (option == "--help") {
+    std::fputs(kHelp.data(), stdout);
+    return 0;
+  }
+  if (option == "--version") {
+    std::printf("tolven %s (%.*s for Remote Access 2.x)\n%s\n", TOLVEN_VERSION, static_cast<int>(kDoorName.size()),
+                kDoorName.data(), TOLVEN_BUILD);
+    return 0;
+  }
+  if (option == "--check") return CheckSetup(stdout);
+  return std::nullopt;
+}
+
+}  // namespace tolven::door
