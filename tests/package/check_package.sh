@@ -25,7 +25,7 @@ echo "-- tolven $version"
 # they run in.
 check_programs() {
   local bin=$1 where=$2
-  for program in tolven tolven-sample; do
+  for program in tolven tolven-sample tolven-console; do
     [ -x "$bin/$program" ] || { fail "$where: $program is missing"; continue; }
     file -b "$bin/$program" | grep -q ', stripped' || fail "$where: $program is not stripped"
   done
@@ -43,11 +43,12 @@ echo "-- cmake --install into a temporary prefix"
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 check_programs "$prefix/bin" install
-for file in share/man/man1/tolven.1.gz share/man/man1/tolven-sample.1.gz share/doc/tolven/README.md \
+for file in share/man/man1/tolven.1.gz share/man/man1/tolven-sample.1.gz share/man/man1/tolven-console.1.gz \
+  share/doc/tolven/README.md \
   share/doc/tolven/copyright share/doc/tolven/changelog.gz share/doc/tolven/examples/TOLVEN.CTL; do
   [ -s "$prefix/$file" ] || fail "install: $file is missing"
 done
-for page in tolven tolven-sample; do
+for page in tolven tolven-sample tolven-console; do
   zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH .* \"tolven $version\"" ||
     fail "install: the man page $page(1) does not carry version $version"
 done
@@ -55,7 +56,7 @@ grep -q $'^Z:\\\\srv\\\\bbs\\\\USERS.BBS\r$' "$prefix/share/doc/tolven/examples/
   fail "install: the sample TOLVEN.CTL is not a DOS text file naming the user file"
 
 echo "-- cpack -G DEB"
-(cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
+(cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; exit 1; }
 packages=("$work"/package/tolven_*.deb)
 [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || { echo "no single tolven package: ${packages[*]}" >&2; exit 1; }
 deb=${packages[0]}
