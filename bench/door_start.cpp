@@ -72,10 +72,9 @@ class Board {
     auto exitInfo = tools::ReadRecords<doorrun::ExitInfo>(dir_ + "EXITINFO.BBS");
     exitInfo[0].set(doorrun::ExitInfo::baud, std::uint16_t{19200});
     tools::WriteRecords(dir_ + "EXITINFO.BBS", exitInfo);
-    tools::WriteBytes(dir_ + "DORINFO1.DEF",
-                      tools::DosTextLines({std::string(tools::kSampleSystemName), "Erik", "Tolven", "COM1",
-                                           "19200 BAUD,N,8,1", " 0", "ERIK", "TOLVEN", "Oslo", "1", "255", "60",
-                                           "-1"}));
+    tools::WriteBytes(dir_ + "DORINFO1.DEF", tools::DosTextLines({std::string(tools::kSampleSystemName), "Erik",
+                                                                  "Tolven", "COM1", "19200 BAUD,N,8,1", " 0", "ERIK",
+                                                                  "TOLVEN", "Oslo", "1", "255", "60", "-1"}));
     std::filesystem::copy_file(TOLVEN_BINARY_DIR "/tolven", dir_ + "tolven");
     std::filesystem::permissions(dir_ + "tolven", std::filesystem::perms::owner_all);
   }

@@ -18,9 +18,9 @@
 #include "door/records.h"
 #include "platform/dos/dos.h"
 #include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/output/device.h"
-#include "runtime/doorrun/reset.h"
 #include "tools/lib/bbs_writer.h"
 
 namespace {

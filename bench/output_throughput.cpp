@@ -22,11 +22,11 @@
 #include "platform/console/console.h"
 #include "platform/ports/port_driver.h"
 #include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/watch.h"
 #include "runtime/output/device.h"
 #include "runtime/output/render.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 
 #ifdef TOLVEN_HAVE_VTERM

@@ -24,10 +24,10 @@
 #include "platform/console/console.h"
 #include "platform/console/run_main.h"
 #include "platform/dos/dos.h"
-#include "runtime/state/exit_info.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/state/drop_state.h"
+#include "runtime/state/exit_info.h"
 #include "tools/lib/bbs_writer.h"
 #include "tools/lib/sample_bbs.h"
 

@@ -188,7 +188,8 @@ void ScanCallLog() {
       }
       input::EndRequestPoll endRequests;
       for (std::uint32_t at = 0; at < perPart && partErrors[0] == dos::Error::Ok;) {
-        const std::uint32_t end = std::min<std::uint32_t>(perPart, at + static_cast<std::uint32_t>(input::kRecordsBetweenEndChecks));
+        const std::uint32_t end =
+            std::min<std::uint32_t>(perPart, at + static_cast<std::uint32_t>(input::kRecordsBetweenEndChecks));
         partErrors[0] = CountRange(log, at, end, excludedName, buffers[0], partStats[0], scan.stop);
         endRequests.Count(end - at);
         at = end;

@@ -17,7 +17,6 @@
 
 namespace tolven::door {
 
-
 // How many records the scan reads at once: large reads, into a buffer that stays in the
 // processor's cache while the records are counted.
 inline constexpr std::size_t kRecordsPerRead = 2048;
@@ -28,6 +27,7 @@ inline constexpr std::size_t kRecordsPerScanThread = 65536;
 
 // Speed classes in the order of the statistics screen; the last takes every other speed.
 inline constexpr std::size_t kSpeedClasses = 8;
+// clang-format off
 inline constexpr std::array<std::uint16_t, kSpeedClasses - 1> kClassSpeeds = {
     1200, 2400, 9600, 14400, 16800, 19200, 28800};
 
@@ -40,6 +40,7 @@ struct CallStatsState {
   std::int32_t onlineHours = 0;
   std::int32_t onlineMinutes = 0;
 };
+// clang-format on
 extern util::ModuleState<CallStatsState, &kDoorStates> CallStats;
 
 // The online minutes of one call from its log-on and log-off times (HH:MM). Only the hours

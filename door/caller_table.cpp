@@ -9,11 +9,11 @@
 #include "door/closing.h"
 #include "door/list_state.h"
 #include "platform/dos/halt.h"
-#include "runtime/input/keys.h"
 #include "runtime/doorrun/startup.h"
-#include "runtime/state/user_record.h"
+#include "runtime/input/keys.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
+#include "runtime/state/user_record.h"
 #include "util/text.h"
 
 namespace tolven::door {
@@ -34,7 +34,8 @@ constexpr std::string_view kNoCallsLine = "               No Calls yet ! You`re 
 // Each door builds into a temporary file of its own process, so no two doors building at once
 // (on two nodes or on one) ever share one.
 util::Text TemporaryTablePath() {
-  return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.$", util::NumText(static_cast<std::int32_t>(dos::ProcessNumber())));
+  return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.$",
+                      util::NumText(static_cast<std::int32_t>(dos::ProcessNumber())));
 }
 
 // The temporary file goes again unless the build handed it over as the table, so a build that
@@ -71,8 +72,8 @@ bool ReadPageCalls(std::int32_t pageIndex, std::vector<PageLine>& lines) {
   dos::File& log = CallLog.LogFile;
   if (!log.IsOpen()) dos::RunError(dos::Error::FileNotOpen);
   const std::uint32_t size = dos::OrRunError(log.Size());
-  std::uint32_t position = static_cast<std::uint32_t>(
-      std::min<std::int64_t>(std::int64_t{kLinesPerPage} * pageIndex, size));
+  std::uint32_t position =
+      static_cast<std::uint32_t>(std::min<std::int64_t>(std::int64_t{kLinesPerPage} * pageIndex, size));
   dos::OrRunError(log.Seek(position));
 
   std::vector<CallRecord> records(kCallsPerRead);

@@ -18,7 +18,7 @@
 
 namespace tolven::door {
 
-inline constexpr std::size_t kLabelSlots = 20;       // slot 20 is never filled from the file
+inline constexpr std::size_t kLabelSlots = 20;  // slot 20 is never filled from the file
 inline constexpr std::size_t kLabelLinesRead = 19;
 inline constexpr std::size_t kValueLineLength = 255;
 inline constexpr std::size_t kLabelLineLength = 50;

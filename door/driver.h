@@ -18,7 +18,6 @@ namespace tolven::door {
 util::PString<80> TitleLine();
 util::PString<80> CreditLine();
 
-
 // The whole run, from the runtime's initialisation to the end of the program; never returns.
 [[noreturn]] void RunListProgram(std::vector<std::string> arguments);
 

@@ -4,8 +4,8 @@
 
 #include "door/call_log.h"
 #include "door/caller_table.h"
-#include "door/control_file.h"
 #include "door/command_line.h"
+#include "door/control_file.h"
 #include "door/statistics_screen.h"
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
@@ -17,7 +17,6 @@
 #include "util/text.h"
 
 namespace tolven::door {
-
 
 namespace {
 
@@ -54,8 +53,8 @@ void Footer(std::int32_t pageIndex) {
   const std::string normal = Colour(kNormalColour);
   const std::string highlight = Colour(kHighlightColour);
   output::Write(normal + " [" + highlight + "<" + normal + "] Last Page    [" + highlight + ">" + normal + "] [" +
-                highlight + "Enter" + normal + "] Next Page       [" + highlight + "S" + normal +
-                "]tatistics      [" + highlight + "Q" + normal + "]uit   ");
+                highlight + "Enter" + normal + "] Next Page       [" + highlight + "S" + normal + "]tatistics      [" +
+                highlight + "Q" + normal + "]uit   ");
 
   output::MoveCursor(5, platform::WhereY() - 1);
   output::WriteLn(util::Concat(" ", bbsfiles::FormatDate(platform::DateText(), 0)));
@@ -74,10 +73,8 @@ std::int32_t PageCount(std::int32_t callsToday) {
 
 ListOutcome ApplyListKey(std::uint8_t key, ListState& state) {
   switch (util::UpCaseChar(util::Char(key))) {
-    case 'Q':
-      return ListOutcome::Ended;
-    case 'S':
-      return ListOutcome::ShowStatistics;
+    case 'Q': return ListOutcome::Ended;
+    case 'S': return ListOutcome::ShowStatistics;
     case '<':
       state.endOfLog = false;
       state.pageIndex = std::max<std::int32_t>(state.pageIndex - 1, 0);
@@ -87,8 +84,7 @@ ListOutcome ApplyListKey(std::uint8_t key, ListState& state) {
       if (state.endOfLog) return ListOutcome::Ended;
       ++state.pageIndex;
       return ListOutcome::ShowPage;
-    default:
-      return ListOutcome::Ignored;
+    default: return ListOutcome::Ignored;
   }
 }
 
@@ -108,18 +104,14 @@ void RunListLoop() {
       continue;
     }
     switch (ApplyListKey(key, List)) {
-      case ListOutcome::Ignored:
-        break;
-      case ListOutcome::ShowPage:
-        ShowListPage(List.pageIndex);
-        break;
+      case ListOutcome::Ignored: break;
+      case ListOutcome::ShowPage: ShowListPage(List.pageIndex); break;
       case ListOutcome::ShowStatistics:
         ShowStatistics();
         if (StatisticsArgumentGiven()) return;
         ShowListPage(List.pageIndex);
         break;
-      case ListOutcome::Ended:
-        return;
+      case ListOutcome::Ended: return;
     }
   }
 }

@@ -15,8 +15,7 @@
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const std::optional<int> exitCode = tolven::door::RunSysopOption(arguments)) return *exitCode;
-  const int exitCode =
-      tolven::platform::RunMain([&arguments] { tolven::door::RunListProgram(std::move(arguments)); });
+  const int exitCode = tolven::platform::RunMain([&arguments] { tolven::door::RunListProgram(std::move(arguments)); });
   tolven::platform::StopConsole();
   return exitCode;
 }

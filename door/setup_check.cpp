@@ -17,10 +17,10 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "platform/ports/port_select.h"
+#include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/doorrun/drop_files.h"
-#include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/state/user_record.h"
 #include "tolven_version.h"
@@ -126,7 +126,8 @@ bool CheckConfig(Report& report) {
   const std::uint16_t version = Config.bbsConfig.get(BbsConfig::version);
   if (version < 0x200) {
     report.Flag(Severity::Problem, "CONFIG.RA",
-                "version " + std::to_string(version >> 8) + "." + util::PadLeftWith(util::NumText(version & 0xFF), 2, '0').str() +
+                "version " + std::to_string(version >> 8) + "." +
+                    util::PadLeftWith(util::NumText(version & 0xFF), 2, '0').str() +
                     ": the door needs Remote Access 2.00 or later");
     return false;
   }
@@ -161,7 +162,8 @@ void CheckDropFiles(Report& report) {
   const std::string where = dos::DescribePath(dorInfo.dosPath, dorInfo.linuxPath);
   if (!dorInfo.problem.empty()) {
     if (remote) {
-      report.Flag(Severity::Problem, "DORINFO1.DEF", where + ": " + dorInfo.problem + " (a remote call needs its COM port)");
+      report.Flag(Severity::Problem, "DORINFO1.DEF",
+                  where + ": " + dorInfo.problem + " (a remote call needs its COM port)");
     } else {
       report.Line("DORINFO1.DEF", where + ": not there (a local call needs none)");
     }
@@ -174,9 +176,9 @@ void CheckDropFiles(Report& report) {
   }
 
   report.Reads("USERON.BBS", bbsfiles::FindNode);
-  report.Line("node", std::to_string(Door.NodeNumber) +
-                          (bbsfiles::Node.NodeRecordFound ? " (the caller's record in USERON.BBS)"
-                                                          : " (the caller is not in USERON.BBS)"));
+  report.Line("node", std::to_string(Door.NodeNumber) + (bbsfiles::Node.NodeRecordFound
+                                                             ? " (the caller's record in USERON.BBS)"
+                                                             : " (the caller is not in USERON.BBS)"));
   if (!remote) {
     report.Line("link", baud == 0 ? "none: a local call" : "none: the drop file names no caller");
   } else if (Drop.ComPort != 0) {
@@ -184,7 +186,8 @@ void CheckDropFiles(Report& report) {
     if (link.problem.empty()) {
       report.Line("link", "COM" + std::to_string(Drop.ComPort) + ": " + link.link);
     } else {
-      report.Flag(Severity::Problem, "link", "COM" + std::to_string(Drop.ComPort) + ": " + link.link + ": " + link.problem);
+      report.Flag(Severity::Problem, "link",
+                  "COM" + std::to_string(Drop.ComPort) + ": " + link.link + ": " + link.problem);
     }
   }
 }

@@ -18,12 +18,14 @@ namespace {
 constexpr std::string_view kStatisticsTitle = "Dorsan Software Last Callers List v0.10           ";
 
 // CUP: ESC [ row ; col H, then the item's label, in the order of the speed classes.
+// clang-format off
 constexpr std::array<std::string_view, kSpeedClasses> kSpeedItems = {
     "\x1b[8;5HCalls at 1200 : ",   "\x1b[8;45HCalls at 2400 : ",
     "\x1b[9;5HCalls at 9600 : ",   "\x1b[9;45HCalls at 14k4 : ",
     "\x1b[10;5HCalls at 16k8 : ",  "\x1b[10;45HCalls at 19k2 : ",
     "\x1b[11;5HCalls at 28k8 : ",  "\x1b[11;45HCalls at Other Speeds : ",
 };
+// clang-format on
 
 // Decimal with its sign: a total of minutes can be negative (calls that ended in an earlier
 // minute of the hour they began in).

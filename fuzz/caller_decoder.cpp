@@ -12,14 +12,14 @@
 #include <string_view>
 
 #include "fuzz/harness.h"
+#include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/caller_decoder.h"
 #include "runtime/input/hot_keys.h"
 #include "runtime/input/keys.h"
 #include "runtime/output/device.h"
-#include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/reset.h"
 
 namespace {
 

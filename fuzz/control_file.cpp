@@ -11,8 +11,8 @@
 #include "door/driver.h"
 #include "fuzz/harness.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/startup.h"
 #include "runtime/doorrun/reset.h"
+#include "runtime/doorrun/startup.h"
 
 namespace {
 

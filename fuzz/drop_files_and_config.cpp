@@ -18,9 +18,9 @@
 #include "fuzz/harness.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/output/device.h"
-#include "runtime/doorrun/reset.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ using doorrun::ExitInfo;
 using doorrun::UserRecord;
 
 constexpr std::array<std::string_view, 5> kFiles = {"CONFIG.RA", "MODEM.RA", "EXITINFO.BBS", "DORINFO1.DEF",
-                                                     "LIMITS.RA"};
+                                                    "LIMITS.RA"};
 constexpr std::size_t kExitInfoFile = 2;
 
 void Check(bool holds) {

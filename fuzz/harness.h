@@ -33,7 +33,7 @@ class ScratchDir {
     return dir;
   }
   const std::string& Linux() const { return linux_; }  // ends in "/"
-  std::string_view Dos() const { return dos_; }  // ends in "\"
+  std::string_view Dos() const { return dos_; }        // ends in "\"
   std::string Path(std::string_view name) const { return linux_ + std::string(name); }
   std::string DosPath(std::string_view name) const { return dos_ + std::string(name); }
 
@@ -117,9 +117,7 @@ class DiscardingPort : public platform::PortDriver {
     return status;
   }
   void Transmit(std::uint8_t) override { ++sent; }
-  std::uint8_t Receive() override {
-    return inputAt < input.size() ? static_cast<std::uint8_t>(input[inputAt++]) : 0;
-  }
+  std::uint8_t Receive() override { return inputAt < input.size() ? static_cast<std::uint8_t>(input[inputAt++]) : 0; }
   void PurgeOutput() override {}
   void SetDtr(bool raise) override {
     if (!raise) carrier = false;
@@ -127,7 +125,7 @@ class DiscardingPort : public platform::PortDriver {
   void SetBreak(bool) override {}
 
   bool carrier = true;
-  std::string_view input;  // what the caller sends, in order
+  std::string_view input;    // what the caller sends, in order
   bool hangUpAtEnd = false;  // the caller hangs up once everything is sent
   std::size_t inputAt = 0;
   std::uint64_t sent = 0;

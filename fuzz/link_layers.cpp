@@ -40,8 +40,9 @@ void FeedXterm(std::string_view sent, std::size_t piece) {
   std::string out;
   for (std::size_t at = 0; at < sent.size(); at += piece) {
     const std::string_view part = sent.substr(at, piece);
-    cursor.Feed(std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()),
-                [&out](const std::uint8_t* bytes, std::size_t n) { out.append(reinterpret_cast<const char*>(bytes), n); });
+    cursor.Feed(
+        std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()),
+        [&out](const std::uint8_t* bytes, std::size_t n) { out.append(reinterpret_cast<const char*>(bytes), n); });
     Check(cursor.Column() >= 0 && cursor.Column() <= platform::port::XtermCursor::kColumns);
   }
   Check(out.size() <= sent.size() * (kMostAddedPerByte + 1));

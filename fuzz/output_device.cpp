@@ -19,6 +19,7 @@
 #include "platform/console/console.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/hot_keys.h"
 #include "runtime/input/keys.h"
@@ -26,7 +27,6 @@
 #include "runtime/input/watch.h"
 #include "runtime/output/device.h"
 #include "runtime/output/inline_codes.h"
-#include "runtime/doorrun/reset.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "platform/console/console.h"
-#include "runtime/output/render.h"
 #include "runtime/doorrun/reset.h"
+#include "runtime/output/render.h"
 
 namespace {
 

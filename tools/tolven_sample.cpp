@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
       std::string_view name;
       long low, high;
     };
-    constexpr Option kOptions[] = {{"--remote", 1, 65535}, {"--com", 1, 9}, {"--nodes", 1, tools::kMaxSampleNodes},
-                                   {"--node", 1, 255}};
+    constexpr Option kOptions[] = {
+        {"--remote", 1, 65535}, {"--com", 1, 9}, {"--nodes", 1, tools::kMaxSampleNodes}, {"--node", 1, 255}};
     const Option* option = nullptr;
     for (const Option& candidate : kOptions)
       if (argument == candidate.name) option = &candidate;

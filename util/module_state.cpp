@@ -19,9 +19,7 @@ std::vector<Reset>& Resets() {
 
 }  // namespace
 
-void OnReset(std::function<void()> action, const ResetGroup* group) {
-  Resets().push_back({std::move(action), group});
-}
+void OnReset(std::function<void()> action, const ResetGroup* group) { Resets().push_back({std::move(action), group}); }
 
 void ResetModuleStates() {
   for (const Reset& reset : Resets()) reset.action();

@@ -26,13 +26,29 @@
 
 namespace tolven::util {
 
-struct U8Field { std::uint16_t at; };
-struct BoolField { std::uint16_t at; };  // a byte, non-zero is true
-struct U16Field { std::uint16_t at; };
-struct S16Field { std::uint16_t at; };
-struct S32Field { std::uint16_t at; };
-struct TextField { std::uint16_t at; std::uint8_t capacity; };
-struct Reserved { std::uint16_t at; std::uint16_t size; };  // carried through, never interpreted
+struct U8Field {
+  std::uint16_t at;
+};
+struct BoolField {
+  std::uint16_t at;
+};  // a byte, non-zero is true
+struct U16Field {
+  std::uint16_t at;
+};
+struct S16Field {
+  std::uint16_t at;
+};
+struct S32Field {
+  std::uint16_t at;
+};
+struct TextField {
+  std::uint16_t at;
+  std::uint8_t capacity;
+};
+struct Reserved {
+  std::uint16_t at;
+  std::uint16_t size;
+};  // carried through, never interpreted
 
 constexpr std::size_t EndOf(U8Field f) { return f.at + 1u; }
 constexpr std::size_t EndOf(BoolField f) { return f.at + 1u; }
@@ -49,14 +65,11 @@ class FieldView {
 
   std::uint8_t get(U8Field f) const { return bytes_[f.at]; }
   bool get(BoolField f) const { return bytes_[f.at] != 0; }
-  std::uint16_t get(U16Field f) const {
-    return static_cast<std::uint16_t>(bytes_[f.at] | (bytes_[f.at + 1] << 8));
-  }
+  std::uint16_t get(U16Field f) const { return static_cast<std::uint16_t>(bytes_[f.at] | (bytes_[f.at + 1] << 8)); }
   std::int16_t get(S16Field f) const { return static_cast<std::int16_t>(get(U16Field{f.at})); }
   std::int32_t get(S32Field f) const {
     const std::uint32_t v = std::uint32_t{bytes_[f.at]} | (std::uint32_t{bytes_[f.at + 1]} << 8) |
-                            (std::uint32_t{bytes_[f.at + 2]} << 16) |
-                            (std::uint32_t{bytes_[f.at + 3]} << 24);
+                            (std::uint32_t{bytes_[f.at + 2]} << 16) | (std::uint32_t{bytes_[f.at + 3]} << 24);
     return static_cast<std::int32_t>(v);
   }
   Text get(TextField f) const {

@@ -20,7 +20,9 @@ using namespace tolven;
 
 // Ctrl-F W is the caller's first name, Ctrl-F B the caller's city, Ctrl-K O the minutes left.
 constexpr const char* kGreeting = "`C:`F14:Hello, `F15:\x06W`F14:! Welcome to the hello door.";
-constexpr const char* kWhereFrom = "`F7:You are calling from `F11:\x06" "B`F7: and have `F15:\x0BO`F7: minutes left.";
+constexpr const char* kWhereFrom =
+    "`F7:You are calling from `F11:\x06"
+    "B`F7: and have `F15:\x0BO`F7: minutes left.";
 
 // The door's own warning in the last five minutes. The hook calls the runtime's warning after
 // it, which keeps the runtime's own lines at 3, 2 and 1 minutes and at 0, when the call ends.

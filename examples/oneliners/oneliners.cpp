@@ -14,8 +14,8 @@
 
 #include <tolven/platform/console/console.h>
 #include <tolven/platform/console/multitasker.h>
-#include <tolven/platform/dos/dos.h>
 #include <tolven/platform/console/run_main.h>
+#include <tolven/platform/dos/dos.h>
 #include <tolven/runtime/doorrun/drop_files.h>
 #include <tolven/runtime/doorrun/startup.h>
 #include <tolven/runtime/input/keys.h>

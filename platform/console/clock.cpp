@@ -46,8 +46,7 @@ void CivilFromDays(std::int64_t days, LocalDateTime& t) {
   days += 719468;
   const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const std::int64_t dayOfEra = days - era * 146097;
-  const std::int64_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
   t.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
@@ -78,8 +77,7 @@ class RealClock : public Clock {
 
   void Sleep(std::uint32_t milliseconds) override {
     FlushWaitSourcesBeforeWait();  // what was written just before the wait shows during it
-    timespec remaining{static_cast<time_t>(milliseconds / 1000),
-                       static_cast<long>(milliseconds % 1000) * 1'000'000};
+    timespec remaining{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1'000'000};
     sys::RetryOnInterrupt([&] { return sys::Nanosleep(&remaining, &remaining); });
   }
 
@@ -92,7 +90,7 @@ RealClock& Real() {
 }
 
 Clock* installed = nullptr;
-const util::ResetAction realClockAgain([] { installed = nullptr; });
+const util::ResetAction kRealClockReset([] { installed = nullptr; });
 
 }  // namespace
 
@@ -161,9 +159,7 @@ void FakeClock::Set(const LocalDateTime& t) {
   microsSinceEpochDay_ = MicrosOfDay(t);
 }
 
-void FakeClock::AdvanceMilliseconds(std::uint64_t ms) {
-  microsSinceEpochDay_ += static_cast<std::int64_t>(ms) * 1000;
-}
+void FakeClock::AdvanceMilliseconds(std::uint64_t ms) { microsSinceEpochDay_ += static_cast<std::int64_t>(ms) * 1000; }
 
 // Moves the time so that the counter shows exactly `ticks` more, keeping the position inside
 // the tick as far as whole microseconds allow. Past midnight the day changes and the counter

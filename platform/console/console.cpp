@@ -13,8 +13,8 @@
 
 #include "platform/console/clock.h"
 #include "platform/console/cp437.h"
-#include "platform/dos/halt.h"
 #include "platform/console/sysop_notes.h"
+#include "platform/dos/halt.h"
 
 namespace tolven::platform {
 
@@ -40,9 +40,9 @@ struct ConsoleLink {
   std::chrono::steady_clock::time_point lastRefresh{};
 };
 ConsoleLink Link;
-const util::ResetAction noEcho([] { Link.echoToStderr = false; });
+const util::ResetAction kEchoReset([] { Link.echoToStderr = false; });
 
-Cell* Row(int y) { return &Grid.cells[static_cast<std::size_t>((y - 1) * kScreenColumns)]; }
+Cell* Row(int y) { return &Grid.cells[static_cast<std::size_t>(y - 1) * std::size_t{kScreenColumns}]; }
 
 Cell& MutableCellAt(int x, int y) {
   x = std::clamp(x, 1, kScreenColumns);
@@ -50,9 +50,7 @@ Cell& MutableCellAt(int x, int y) {
   return Row(y)[x - 1];
 }
 
-void FillRun(Cell* from, int count, std::uint8_t attr) {
-  std::fill(from, from + count, Cell{' ', attr});
-}
+void FillRun(Cell* from, int count, std::uint8_t attr) { std::fill(from, from + count, Cell{' ', attr}); }
 
 // Moves rows [top, bottom] of the window's columns by one: up (the top row is lost and a
 // blank row comes in at the bottom) or down (the reverse).
@@ -183,8 +181,7 @@ void ClrScr() {
 
 void ClrEol() {
   KeepCursorInWindow();
-  FillRun(Row(Grid.cursorRow) + Grid.cursorColumn - 1,
-            Grid.windowRight - Grid.cursorColumn + 1, Grid.TextAttr);
+  FillRun(Row(Grid.cursorRow) + Grid.cursorColumn - 1, Grid.windowRight - Grid.cursorColumn + 1, Grid.TextAttr);
   Grid.dirty = true;
 }
 
@@ -212,11 +209,8 @@ void WriteChar(std::uint8_t ch) {
       Echo(ch);
       LineFeed();
       return;
-    case kCarriageReturn:
-      Grid.cursorColumn = Grid.windowLeft;
-      return;
-    default:
-      break;
+    case kCarriageReturn: Grid.cursorColumn = Grid.windowLeft; return;
+    default: break;
   }
   Row(Grid.cursorRow)[Grid.cursorColumn - 1] = Cell{ch, Grid.TextAttr};
   Grid.dirty = true;

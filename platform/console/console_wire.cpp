@@ -13,7 +13,8 @@ void AppendU16(std::string& out, std::size_t value) {
 }
 
 std::size_t U16At(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8);
+  return static_cast<std::uint8_t>(bytes[at]) |
+         (static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8);
 }
 
 bool IsKnown(char type) {
@@ -109,7 +110,8 @@ std::optional<ScreenPicture> DecodeScreen(std::string_view payload) {
   for (std::size_t i = 0; i < picture.cells.size(); ++i) {
     picture.cells[i] = Cell{static_cast<std::uint8_t>(payload[2 * i]), static_cast<std::uint8_t>(payload[2 * i + 1])};
   }
-  picture.cursorColumn = std::clamp(static_cast<int>(static_cast<std::uint8_t>(payload[payload.size() - 2])), 1, kScreenColumns);
+  picture.cursorColumn =
+      std::clamp(static_cast<int>(static_cast<std::uint8_t>(payload[payload.size() - 2])), 1, kScreenColumns);
   picture.cursorRow = std::clamp(static_cast<int>(static_cast<std::uint8_t>(payload.back())), 1, kScreenRows);
   return picture;
 }

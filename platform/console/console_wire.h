@@ -26,8 +26,18 @@
 namespace tolven::platform::wire {
 
 enum class Type : char {
-  Info = 'I', Screen = 'S', Bell = 'B', ProgramStart = 'P', ProgramOutput = 'O', ProgramEnd = 'Q',
-  DoorEnded = 'E', Refused = 'N', Attach = 'A', Keys = 'K', Typed = 'T', WindowSize = 'W',
+  Info = 'I',
+  Screen = 'S',
+  Bell = 'B',
+  ProgramStart = 'P',
+  ProgramOutput = 'O',
+  ProgramEnd = 'Q',
+  DoorEnded = 'E',
+  Refused = 'N',
+  Attach = 'A',
+  Keys = 'K',
+  Typed = 'T',
+  WindowSize = 'W',
 };
 
 inline constexpr std::size_t kHeaderBytes = 3;

@@ -44,6 +44,7 @@ constexpr std::array<char32_t, 32> kControlGlyphs = {
     U'\u25BC',  // 1F ▼ down-pointing triangle
 };
 
+// clang-format off
 constexpr std::array<char32_t, 128> kHighGlyphs = {
     // 80-8F: Ç ü é â ä à å ç ê ë è ï î ì Ä Å
     U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
@@ -70,6 +71,7 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 constexpr char32_t kHouse = U'\u2302';  // 7F ⌂
 

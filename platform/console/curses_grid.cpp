@@ -1,9 +1,9 @@
 #include "platform/console/curses_grid.h"
 
 #include <curses.h>
-#include <term.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <term.h>
 
 #include <algorithm>
 #include <clocale>
@@ -16,7 +16,7 @@ namespace tolven::platform {
 namespace {
 
 // PC colour numbers (blue 1, green 2, red 4) to curses colour numbers (red 1, green 2, blue 4).
-constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 // On a terminal of 8 colours, the colour whose pair with itself gives way to black on black.
 constexpr int kSharedColour = 5;
@@ -69,26 +69,35 @@ constexpr std::array<std::uint8_t, 0xDA - 0xB3 + 1> kBoxArms = {
 // ASCII look-alikes of the glyphs without a line-drawing form, 00h-1Fh and 80h-FFh.
 constexpr std::string_view kControlLookAlikes = " OO*****o0o0!!!*><|!PS_|^v><L-^v";
 constexpr std::string_view kHighLookAlikes =
-    "CueaaaaceeeiiiAA"  // 80-8F
-    "EaAooouuyOUcLYPf"  // 90-9F
-    "aiounNao?--42!<>"  // A0-AF
-    "################"  // B0-BF (box drawing: line-drawing set)
-    "################"  // C0-CF
-    "################"  // D0-DF
-    "aBGpSsmtFTOdinEn"  // E0-EF
+    "CueaaaaceeeiiiAA"   // 80-8F
+    "EaAooouuyOUcLYPf"   // 90-9F
+    "aiounNao?--42!<>"   // A0-AF
+    "################"   // B0-BF (box drawing: line-drawing set)
+    "################"   // C0-CF
+    "################"   // D0-DF
+    "aBGpSsmtFTOdinEn"   // E0-EF
     "=+><()/~o..vn2# ";  // F0-FF
 
 chtype LineDrawingGlyph(std::uint8_t ch) {
   switch (ch) {
     case 0x04: return ACS_DIAMOND;
-    case 0x07: case 0xF9: case 0xFA: case 0xFE: return ACS_BULLET;
+    case 0x07:
+    case 0xF9:
+    case 0xFA:
+    case 0xFE: return ACS_BULLET;
     case 0x18: return ACS_UARROW;
     case 0x19: return ACS_DARROW;
     case 0x1A: return ACS_RARROW;
     case 0x1B: return ACS_LARROW;
     case 0x9C: return ACS_STERLING;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2: return ACS_CKBOARD;
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF: return ACS_BLOCK;
     case 0xE3: return ACS_PI;
     case 0xF1: return ACS_PLMINUS;
     case 0xF2: return ACS_GEQUAL;
@@ -171,7 +180,7 @@ bool CursesGrid::Draw(const ScreenCells& cells, int cursorColumn, int cursorRow)
   bool changed = !drawnValid_;
   for (int y = 0; y < shownRows; ++y) {
     for (int x = 0; x < shownColumns; ++x) {
-      const std::size_t index = static_cast<std::size_t>(y * kScreenColumns + x);
+      const std::size_t index = static_cast<std::size_t>(y) * std::size_t{kScreenColumns} + static_cast<std::size_t>(x);
       const Cell cell = cells[index];
       if (drawnValid_ && drawn_[index] == cell) continue;
       drawn_[index] = cell;

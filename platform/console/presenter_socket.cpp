@@ -79,15 +79,9 @@ std::unique_ptr<SocketConsole> SocketConsole::Open(int node, std::string& why) {
       case Occupant::LiveDoor:
         why = "another door on node " + std::to_string(node) + " already offers its console on " + path;
         break;
-      case Occupant::Stale:
-        ok = unlink(path.c_str()) == 0 && bound();
-        break;
-      case Occupant::Nobody:
-        ok = bound();
-        break;
-      case Occupant::Foreign:
-        why = path + " is in the way and is no console socket of this user";
-        break;
+      case Occupant::Stale: ok = unlink(path.c_str()) == 0 && bound(); break;
+      case Occupant::Nobody: ok = bound(); break;
+      case Occupant::Foreign: why = path + " is in the way and is no console socket of this user"; break;
     }
   }
   if (!ok && why.empty()) why = "cannot listen on " + path + ": " + std::strerror(errno);
@@ -109,7 +103,11 @@ std::unique_ptr<SocketConsole> SocketConsole::Open(int node, std::string& why) {
 }
 
 SocketConsole::SocketConsole(int node, int listener, int events, std::string path, ino_t inode)
-    : node_(node), listener_(listener), events_(events), path_(std::move(path)), inode_(inode),
+    : node_(node),
+      listener_(listener),
+      events_(events),
+      path_(std::move(path)),
+      inode_(inode),
       since_(std::time(nullptr)) {
   AddWaitSource(this);
 }
@@ -228,8 +226,7 @@ void SocketConsole::Handle(Client& client, const wire::Message& message) {
     case wire::Type::WindowSize:
       if (const auto size = wire::DecodeWindowSize(message.payload)) windowSize_ = *size;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

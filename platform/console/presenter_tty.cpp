@@ -41,7 +41,8 @@ constexpr int kPipeBytes = 1 << 20;
 
 bool IsCallerLink(int ttyFd, int callerFd) {
   if (callerFd < 0) return false;
-  struct stat tty {}, caller {};
+  struct stat tty {
+  }, caller{};
   if (fstat(ttyFd, &tty) != 0 || fstat(callerFd, &caller) != 0) return false;
   if (tty.st_dev == caller.st_dev && tty.st_ino == caller.st_ino) return true;
   // /dev/tty is an alias: the caller's descriptor is our terminal when it is the session's
@@ -50,8 +51,7 @@ bool IsCallerLink(int ttyFd, int callerFd) {
 }
 
 std::chrono::milliseconds SteadyNow() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 // ncurses takes over SIGINT, SIGTERM, SIGTSTP and SIGWINCH when they are at their defaults;
@@ -88,7 +88,6 @@ std::string TerminalString(const std::string& capability) {
   return out;
 }
 
-
 // The modes ncurses would set with raw(), noecho() and nonl(), set at once (TCSANOW): a
 // terminal that takes no output must not hold the change up.
 void SetKeyMode(int fd, const termios& original) {
@@ -102,10 +101,17 @@ void SetKeyMode(int fd, const termios& original) {
 
 class TtyPresenter final : public Presenter, public WaitSource {
  public:
-  TtyPresenter(int terminalFd, int inputFd, int pipeFd, FILE* output, FILE* input, SCREEN* screen,
-               const termios& modes, bool utf8)
-      : terminalFd_(terminalFd), inputFd_(inputFd), pipeFd_(pipeFd), output_(output), input_(input),
-        screen_(screen), modes_(modes), grid_(utf8), keys_(TerminalKeyTable(TerminfoString), utf8),
+  TtyPresenter(int terminalFd, int inputFd, int pipeFd, FILE* output, FILE* input, SCREEN* screen, const termios& modes,
+               bool utf8)
+      : terminalFd_(terminalFd),
+        inputFd_(inputFd),
+        pipeFd_(pipeFd),
+        output_(output),
+        input_(input),
+        screen_(screen),
+        modes_(modes),
+        grid_(utf8),
+        keys_(TerminalKeyTable(TerminfoString), utf8),
         out_(terminalFd) {
     SetKeyMode(terminalFd_, modes_);
     Collect();
@@ -215,9 +221,7 @@ class TtyPresenter final : public Presenter, public WaitSource {
   // prompt) starts on the line below the picture instead, or on the picture's last line
   // (the status line's, blank at the end) when the terminal is no taller, so the last screen
   // stays whole.
-  void LeaveCursorBelowPicture() {
-    MoveTerminalCursor(LINES > kScreenRows ? kScreenRows : LINES - 1, 0);
-  }
+  void LeaveCursorBelowPicture() { MoveTerminalCursor(LINES > kScreenRows ? kScreenRows : LINES - 1, 0); }
 
   void MoveTerminalCursor(int row, int column) {
     const char* cursorAddress = tigetstr("cup");
@@ -244,9 +248,7 @@ class TtyPresenter final : public Presenter, public WaitSource {
 
 }  // namespace
 
-bool StandardInputIsControllingTerminal() {
-  return isatty(STDIN_FILENO) == 1 && tcgetsid(STDIN_FILENO) != -1;
-}
+bool StandardInputIsControllingTerminal() { return isatty(STDIN_FILENO) == 1 && tcgetsid(STDIN_FILENO) != -1; }
 
 std::unique_ptr<Presenter> MakeTtyPresenter(int callerFd) {
   const int terminalFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);

@@ -125,9 +125,7 @@ void PlainTextWriter::Write(std::string_view bytes) {
           state_ = State::Text;
         }
         break;
-      case State::Designation:
-        state_ = State::Text;
-        break;
+      case State::Designation: state_ = State::Text; break;
       case State::Sequence:
         if (byte >= 0x40 && byte <= 0x7E) state_ = State::Text;
         break;
@@ -143,16 +141,11 @@ void PlainTextWriter::WriteTextByte(std::uint8_t byte) {
   switch (byte) {
     case '\r':
     case '\n':
-    case '\b':
-      WriteChar(byte);
-      return;
-    case '\t':
-      do {
-        WriteChar(' ');
+    case '\b': WriteChar(byte); return;
+    case '\t': do { WriteChar(' ');
       } while ((WhereX() - 1) % 8 != 0);
       return;
-    default:
-      break;
+    default: break;
   }
   if (byte < 0x20 || byte == 0x7F) return;
   if (const auto character = text_.Feed(byte)) {

@@ -16,7 +16,7 @@ constexpr int kHeapOverflow = 203;
 constexpr int kUnhandledException = 217;
 
 ExitProcedure exitProcedure;
-const util::ResetAction noExitProcedure([] { exitProcedure = nullptr; });
+const util::ResetAction kExitProcedureReset([] { exitProcedure = nullptr; });
 
 // What ended the body: a Halt or RunError as thrown, any other exception as a run-time error.
 ProgramEnd EndOf(const std::exception_ptr& failure) {

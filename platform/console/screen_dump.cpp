@@ -45,8 +45,7 @@ std::string ScreenAttributes() {
 }
 
 void DumpScreen(const std::string& linuxPath) {
-  if (!WriteWholeFile(linuxPath, ScreenText()) ||
-      !WriteWholeFile(linuxPath + ".attr", ScreenAttributes())) {
+  if (!WriteWholeFile(linuxPath, ScreenText()) || !WriteWholeFile(linuxPath + ".attr", ScreenAttributes())) {
     std::fprintf(stderr, "Cannot write the screen dump %s\n", linuxPath.c_str());
   }
 }

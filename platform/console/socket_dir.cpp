@@ -29,9 +29,7 @@ std::optional<std::string> ConsoleSocketDir() {
   return dirs.front();
 }
 
-std::string NodeSocketPath(const std::string& dir, int node) {
-  return dir + "/node" + std::to_string(node) + ".sock";
-}
+std::string NodeSocketPath(const std::string& dir, int node) { return dir + "/node" + std::to_string(node) + ".sock"; }
 
 std::string PrepareConsoleSocketDir(const std::string& dir) {
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {

@@ -13,7 +13,8 @@ namespace {
 std::vector<std::string> heldNotes;
 
 bool SameOpenFile(int a, int b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   if (b < 0 || fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

@@ -13,12 +13,11 @@ namespace {
 constexpr char kEsc = '\x1b';
 
 // PC scan codes of the extended keys.
-constexpr std::uint8_t kF1 = 0x3B;       // F1-F10: 3Bh-44h
-constexpr std::uint8_t kAltF1 = 0x68;    // Alt-F1..Alt-F10: 68h-71h
+constexpr std::uint8_t kF1 = 0x3B;         // F1-F10: 3Bh-44h
+constexpr std::uint8_t kAltF1 = 0x68;      // Alt-F1..Alt-F10: 68h-71h
 constexpr std::uint8_t kAltDigit1 = 0x78;  // Alt-1..Alt-9: 78h-80h, Alt-0: 81h
-constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
-                       kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53,
-                       kCtrlLeft = 0x73, kCtrlRight = 0x74;
+constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
+                       kPgDn = 0x51, kIns = 0x52, kDel = 0x53, kCtrlLeft = 0x73, kCtrlRight = 0x74;
 
 // The scan code of each letter key, a to z, for Alt+letter.
 constexpr std::array<std::uint8_t, 26> kLetterScans = {
@@ -56,6 +55,7 @@ struct CapabilityKey {
 };
 
 // The terminfo capabilities asked for, with the PC key each one is.
+// clang-format off
 constexpr CapabilityKey kCapabilityKeys[] = {
     {"kf1", kF1}, {"kf2", kF1 + 1}, {"kf3", kF1 + 2}, {"kf4", kF1 + 3}, {"kf5", kF1 + 4},
     {"kf6", kF1 + 5}, {"kf7", kF1 + 6}, {"kf8", kF1 + 7}, {"kf9", kF1 + 8}, {"kf10", kF1 + 9},
@@ -69,6 +69,7 @@ constexpr CapabilityKey kCapabilityKeys[] = {
     // Extended capabilities of xterm-like terminals: Ctrl+Left, Ctrl+Right.
     {"kLFT5", kCtrlLeft}, {"kRIT5", kCtrlRight},
 };
+// clang-format on
 
 struct FixedKey {
   std::string_view bytes;
@@ -76,6 +77,7 @@ struct FixedKey {
 };
 
 // What terminals send whatever their terminfo entry says.
+// clang-format off
 constexpr FixedKey kCommonSequences[] = {
     // Cursor keys, normal mode (ESC [) and application mode (ESC O): xterm, VTE, tmux, linux.
     {"\x1b[A", kUp}, {"\x1b[B", kDown}, {"\x1b[C", kRight}, {"\x1b[D", kLeft},
@@ -101,6 +103,7 @@ constexpr FixedKey kCommonSequences[] = {
     // Ctrl+Left and Ctrl+Right: xterm (modifier 5), rxvt (ESC O d, ESC O c).
     {"\x1b[1;5D", kCtrlLeft}, {"\x1b[1;5C", kCtrlRight}, {"\x1bOd", kCtrlLeft}, {"\x1bOc", kCtrlRight},
 };
+// clang-format on
 
 bool IsFunctionKey(std::uint8_t scan) { return scan >= kF1 && scan < kF1 + 10; }
 
@@ -122,9 +125,7 @@ Found FindSequence(const std::vector<KeySequence>& table, std::string_view bytes
   return found;
 }
 
-KeyMatch Extended(std::uint8_t scan, std::size_t length) {
-  return {KeyMatchResult::Complete, length, {0, scan}, 2};
-}
+KeyMatch Extended(std::uint8_t scan, std::size_t length) { return {KeyMatchResult::Complete, length, {0, scan}, 2}; }
 
 KeyMatch EscapeAlone() { return {KeyMatchResult::Complete, 1, {0x1B, 0}, 1}; }
 
@@ -149,8 +150,7 @@ std::vector<KeySequence> TerminalKeyTable(const CapabilityLookup& terminfo) {
   return table;
 }
 
-KeyMatch MatchKey(const std::vector<KeySequence>& table, std::string_view bytes,
-                  std::chrono::milliseconds elapsed) {
+KeyMatch MatchKey(const std::vector<KeySequence>& table, std::string_view bytes, std::chrono::milliseconds elapsed) {
   if (bytes.empty() || bytes.front() != kEsc) return {};
   const bool timeUp = elapsed >= kAltKeyDelay;
   const Found found = FindSequence(table, bytes, false);
@@ -183,8 +183,7 @@ std::string TerminalKeyDecoder::Take(std::chrono::milliseconds now) {
     // Only bytes that followed the first one within the Alt delay belong to its key.
     std::size_t together = 1;
     while (together < pending_.size() && arrivals_[together] - arrivals_.front() < kAltKeyDelay) ++together;
-    const KeyMatch match =
-        MatchKey(table_, std::string_view(pending_).substr(0, together), now - arrivals_.front());
+    const KeyMatch match = MatchKey(table_, std::string_view(pending_).substr(0, together), now - arrivals_.front());
     if (match.result == KeyMatchResult::Partial) break;
     std::size_t taken = 1;
     if (match.result == KeyMatchResult::Complete) {

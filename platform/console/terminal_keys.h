@@ -37,15 +37,14 @@ enum class KeyMatchResult { Complete, NotMine, Partial };
 
 struct KeyMatch {
   KeyMatchResult result = KeyMatchResult::NotMine;
-  std::size_t length = 0;            // bytes taken by a complete key
+  std::size_t length = 0;             // bytes taken by a complete key
   std::array<std::uint8_t, 2> key{};  // ESC alone, or 0 and a scan code
   std::size_t keyLength = 0;
 };
 
 // Matches the front of `bytes`, whose first byte arrived `elapsed` ago. NotMine: the first
 // byte is an ordinary character. Partial: wait for more bytes or for the Alt delay to pass.
-KeyMatch MatchKey(const std::vector<KeySequence>& table, std::string_view bytes,
-                  std::chrono::milliseconds elapsed);
+KeyMatch MatchKey(const std::vector<KeySequence>& table, std::string_view bytes, std::chrono::milliseconds elapsed);
 
 // Turns the bytes typed on the terminal into PC keys: key sequences, Alt+key, and text in
 // code page 437 (UTF-8 in a UTF-8 locale, else single Latin-1 bytes; "?" for a character

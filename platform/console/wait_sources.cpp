@@ -27,9 +27,7 @@ void AddWaitSource(WaitSource* source) {
   }
 }
 
-void RemoveWaitSource(WaitSource* source) {
-  std::erase(Waits.sources, source);
-}
+void RemoveWaitSource(WaitSource* source) { std::erase(Waits.sources, source); }
 
 void FlushWaitSources() {
   // A source may remove itself while flushing (its link went down): walk a stable index.

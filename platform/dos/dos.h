@@ -6,11 +6,11 @@
 // Every operation reports a DOS error (Error::Ok for success) and never throws.
 #pragma once
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <sys/types.h>
 
 #include <string>
 #include <string_view>
@@ -22,21 +22,21 @@ namespace tolven::platform::dos {
 
 // DOS error numbers, also the run-time error numbers of the failures they cause. Every
 // operation that can fail returns one (or a Result holding one), which the caller must look at.
-enum class [[nodiscard]] Error : int {
-  Ok = 0,
-  FileNotFound = 2,
-  PathNotFound = 3,
-  TooManyOpenFiles = 4,
-  AccessDenied = 5,
-  InvalidHandle = 6,
-  InvalidAccessCode = 12,
-  InvalidDrive = 15,
-  DiskReadError = 100,
-  DiskWriteError = 101,
-  FileNotAssigned = 102,
-  FileNotOpen = 103,
-  FileNotOpenForInput = 104,
-  FileNotOpenForOutput = 105,
+enum class [[nodiscard]] Error : int{
+    Ok = 0,
+    FileNotFound = 2,
+    PathNotFound = 3,
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,
+    InvalidHandle = 6,
+    InvalidAccessCode = 12,
+    InvalidDrive = 15,
+    DiskReadError = 100,
+    DiskWriteError = 101,
+    FileNotAssigned = 102,
+    FileNotOpen = 103,
+    FileNotOpenForInput = 104,
+    FileNotOpenForOutput = 105,
 };
 constexpr int ErrorNumber(Error error) { return static_cast<int>(error); }
 
@@ -78,8 +78,7 @@ EnvLookup ProcessEnvironment();
 // DOS path -> Linux path. Existing components are matched case-insensitively; a missing last
 // component keeps its spelling (for creating). Fails for an unmapped drive or a missing
 // directory on the way. `currentDir` is the Linux current directory for relative paths.
-std::optional<std::string> ToLinuxPath(std::string_view dosPath, const EnvLookup& env,
-                                       std::string_view currentDir);
+std::optional<std::string> ToLinuxPath(std::string_view dosPath, const EnvLookup& env, std::string_view currentDir);
 std::optional<std::string> ToLinuxPath(std::string_view dosPath);
 // Linux path -> DOS path: inside a mapped drive that drive (longest root wins), else Z:.
 std::string ToDosPath(std::string_view linuxPath, const EnvLookup& env);
@@ -113,7 +112,7 @@ struct PathCheck {
   std::string dosPath;    // expanded
   std::string linuxPath;  // empty when the path stands for none
   bool exists = false;
-  std::string problem;    // empty when it can be used so, else the system's reason
+  std::string problem;  // empty when it can be used so, else the system's reason
 };
 PathCheck CheckPath(std::string_view dosName, PathUse use);
 
@@ -241,15 +240,13 @@ enum class ChildStreams { Inherit, SysopTerminal };
 // program on the terminal whose foreground the door holds runs in that foreground in a
 // process group of its own, so the keys that signal (Ctrl-C, Ctrl-\) reach it and not the door.
 // The DOS error when the program cannot be started, else Ok.
-Error Execute(std::string_view dosProgram, std::string_view params,
-            const std::vector<std::string>& extraEnv = {},
-            ChildStreams streams = ChildStreams::Inherit);
+Error Execute(std::string_view dosProgram, std::string_view params, const std::vector<std::string>& extraEnv = {},
+              ChildStreams streams = ChildStreams::Inherit);
 
 // Starts a program as Execute does, in a session of its own on the terminal `terminalPath`
 // (the slave side of a pseudo-terminal), which becomes its controlling terminal and its
 // standard streams, and returns at once: the DOS error, or Ok with `child` set.
-Error StartOnTerminal(std::string_view dosProgram, std::string_view params,
-                      const std::vector<std::string>& extraEnv, const std::string& terminalPath,
-                      pid_t& child);
+Error StartOnTerminal(std::string_view dosProgram, std::string_view params, const std::vector<std::string>& extraEnv,
+                      const std::string& terminalPath, pid_t& child);
 
 }  // namespace tolven::platform::dos

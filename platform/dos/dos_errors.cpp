@@ -20,17 +20,13 @@ namespace internal {
 
 Error ErrorFromErrno(int err, Error otherwise) {
   switch (err) {
-    case 0:
-      return Error::Ok;
-    case ENOENT:
-      return Error::FileNotFound;
+    case 0: return Error::Ok;
+    case ENOENT: return Error::FileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return Error::PathNotFound;
+    case ELOOP: return Error::PathNotFound;
     case EMFILE:
-    case ENFILE:
-      return Error::TooManyOpenFiles;
+    case ENFILE: return Error::TooManyOpenFiles;
     // A descriptor that is open but not for this direction fails as DOS does: access denied.
     case EBADF:
     case EACCES:
@@ -43,10 +39,8 @@ Error ErrorFromErrno(int err, Error otherwise) {
       return Error::AccessDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return Error::DiskWriteError;
-    default:
-      return otherwise;
+    case EFBIG: return Error::DiskWriteError;
+    default: return otherwise;
   }
 }
 

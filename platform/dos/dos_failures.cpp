@@ -106,9 +106,7 @@ PathCheck CheckPath(std::string_view dosName, PathUse use) {
         check.problem = DirectoryProblem(ParentOf(target.path));
       }
       break;
-    case PathUse::CreateInDir:
-      check.problem = DirectoryProblem(target.path);
-      break;
+    case PathUse::CreateInDir: check.problem = DirectoryProblem(target.path); break;
   }
   return check;
 }

@@ -69,17 +69,12 @@ Error ApplySharing(int fd, int access, std::uint8_t sharing) {
   const bool reads = access != O_WRONLY;
   const bool writes = access != O_RDONLY;
   switch (sharing & 0x70) {
-    case kSharingCompat:
-      return Error::Ok;
+    case kSharingCompat: return Error::Ok;
     case kSharingExclusive:
-    case kSharingDenyRead:
-      return TakeLock(fd, writes ? F_WRLCK : F_RDLCK);
-    case kSharingDenyWrite:
-      return TakeLock(fd, reads ? F_RDLCK : F_WRLCK);
-    case kSharingDenyNone:
-      return CheckNoConflict(fd, writes ? F_WRLCK : F_RDLCK);
-    default:
-      return Error::InvalidAccessCode;
+    case kSharingDenyRead: return TakeLock(fd, writes ? F_WRLCK : F_RDLCK);
+    case kSharingDenyWrite: return TakeLock(fd, reads ? F_RDLCK : F_WRLCK);
+    case kSharingDenyNone: return CheckNoConflict(fd, writes ? F_WRLCK : F_RDLCK);
+    default: return Error::InvalidAccessCode;
   }
 }
 
@@ -103,12 +98,10 @@ int OpenOrCreate(const char* path, int flags) {
 
 int OpenPath(const char* path, int flags, OpenAction action) {
   switch (action) {
-    case OpenAction::Existing:
-      return sys::RetryOnInterrupt([&] { return sys::Open(path, flags); });
+    case OpenAction::Existing: return sys::RetryOnInterrupt([&] { return sys::Open(path, flags); });
     case OpenAction::CreateEmpty:
       return sys::RetryOnInterrupt([&] { return sys::Open(path, flags | O_CREAT | O_NOFOLLOW, 0666); });
-    case OpenAction::CreateIfMissing:
-      return OpenOrCreate(path, flags);
+    case OpenAction::CreateIfMissing: return OpenOrCreate(path, flags);
     case OpenAction::CreateNew:
       return sys::RetryOnInterrupt([&] { return sys::Open(path, flags | O_CREAT | O_EXCL, 0666); });
   }
@@ -203,14 +196,10 @@ Result<std::size_t> ReadFully(int fd, void* data, std::size_t size) {
 
 int AccessOf(std::uint8_t mode) {
   switch (mode & 0x07) {
-    case 0:
-      return O_RDONLY;
-    case 1:
-      return O_WRONLY;
-    case 2:
-      return O_RDWR;
-    default:
-      return -1;
+    case 0: return O_RDONLY;
+    case 1: return O_WRONLY;
+    case 2: return O_RDWR;
+    default: return -1;
   }
 }
 
@@ -272,9 +261,7 @@ Error File::Open(std::string_view dosName, std::uint8_t mode, std::uint16_t reco
   return Opened(internal::OpenDescriptor(dosName, access, mode & 0x70, internal::OpenAction::Existing, &linuxPath_));
 }
 
-Error File::Create(std::string_view dosName, std::uint16_t recordSize) {
-  return CreateAs(dosName, recordSize, false);
-}
+Error File::Create(std::string_view dosName, std::uint16_t recordSize) { return CreateAs(dosName, recordSize, false); }
 
 Error File::CreateNew(std::string_view dosName, std::uint16_t recordSize) {
   return CreateAs(dosName, recordSize, true);

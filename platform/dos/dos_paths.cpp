@@ -204,7 +204,8 @@ LinuxPath Translate(std::string_view dosPath, const EnvLookup& env, std::string_
     const std::optional<std::string> driveRoot = DriveRoot(letter, env);
     if (!driveRoot) {
       const std::string variable = std::string(kDriveVariablePrefix) + letter;
-      return {{}, Error::PathNotFound, std::string{"drive "} + letter + ": is not mapped (" + variable + " is not set)"};
+      return {
+          {}, Error::PathNotFound, std::string{"drive "} + letter + ": is not mapped (" + variable + " is not set)"};
     }
     root = *driveRoot;
   }
@@ -253,8 +254,7 @@ EnvLookup ProcessEnvironment() {
   };
 }
 
-std::optional<std::string> ToLinuxPath(std::string_view dosPath, const EnvLookup& env,
-                                       std::string_view currentDir) {
+std::optional<std::string> ToLinuxPath(std::string_view dosPath, const EnvLookup& env, std::string_view currentDir) {
   internal::LinuxPath result = internal::Translate(dosPath, env, currentDir);
   if (result.error != Error::Ok) return std::nullopt;
   return std::move(result.path);

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 
 #include "platform/dos/dos_internal.h"
@@ -33,9 +33,7 @@ std::vector<std::string> SplitAtBlanks(std::string_view text) {
   return words;
 }
 
-std::string_view NameOf(std::string_view assignment) {
-  return assignment.substr(0, assignment.find('='));
-}
+std::string_view NameOf(std::string_view assignment) { return assignment.substr(0, assignment.find('=')); }
 
 // The process's environment with `extra` added; an extra entry replaces one of the same name.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
@@ -154,8 +152,8 @@ Error Spawn(std::string_view dosProgram, std::string_view params, const std::vec
 
 }  // namespace
 
-Error Execute(std::string_view dosProgram, std::string_view params,
-              const std::vector<std::string>& extraEnv, ChildStreams streams) {
+Error Execute(std::string_view dosProgram, std::string_view params, const std::vector<std::string>& extraEnv,
+              ChildStreams streams) {
   ChildTerminal terminal;
   if (streams == ChildStreams::SysopTerminal) {
     terminal.fd = sys::Open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -174,8 +172,8 @@ Error Execute(std::string_view dosProgram, std::string_view params,
   return error;
 }
 
-Error StartOnTerminal(std::string_view dosProgram, std::string_view params,
-                      const std::vector<std::string>& extraEnv, const std::string& terminalPath, pid_t& child) {
+Error StartOnTerminal(std::string_view dosProgram, std::string_view params, const std::vector<std::string>& extraEnv,
+                      const std::string& terminalPath, pid_t& child) {
   return Spawn(dosProgram, params, extraEnv, {.path = &terminalPath}, child);
 }
 

@@ -66,17 +66,11 @@ Error TextFile::OpenRead(std::string_view dosName, std::uint8_t mode) {
 }
 
 // Appending writes with O_APPEND, so lines that several nodes add to one log never overlap.
-Error TextFile::OpenAppend(std::string_view dosName) {
-  return OpenForOutput(dosName, Output::Append);
-}
+Error TextFile::OpenAppend(std::string_view dosName) { return OpenForOutput(dosName, Output::Append); }
 
-Error TextFile::OpenAppendOrCreate(std::string_view dosName) {
-  return OpenForOutput(dosName, Output::AppendOrCreate);
-}
+Error TextFile::OpenAppendOrCreate(std::string_view dosName) { return OpenForOutput(dosName, Output::AppendOrCreate); }
 
-Error TextFile::Create(std::string_view dosName) {
-  return OpenForOutput(dosName, Output::Replace);
-}
+Error TextFile::Create(std::string_view dosName) { return OpenForOutput(dosName, Output::Replace); }
 
 Error TextFile::OpenForOutput(std::string_view dosName, Output how) {
   static_cast<void>(Close());

@@ -22,9 +22,7 @@ extern "C" void OnSignal(int signalNumber) {
       hangupPending = 1;
       endRequested = 1;
       break;
-    case SIGUSR1:
-      dumpRequested = 1;
-      break;
+    case SIGUSR1: dumpRequested = 1; break;
     default:
       terminatePending = 1;
       endRequested = 1;
@@ -53,9 +51,7 @@ std::string_view StableFileName(std::string_view file) {
 
 void Halt(int exitCode) { throw ProgramEnd{exitCode, std::nullopt}; }
 
-void RunError(int code, const char* file, unsigned line) {
-  throw ProgramEnd{code, CallSiteAddress(file, line)};
-}
+void RunError(int code, const char* file, unsigned line) { throw ProgramEnd{code, CallSiteAddress(file, line)}; }
 
 // FNV-1a over "file:line".
 std::uint32_t CallSiteAddress(const char* file, unsigned line) {
@@ -103,7 +99,7 @@ void ClearEndRequests() {
   dumpRequested = 0;
   endRequested = 0;
 }
-const util::ResetAction noEndRequests(ClearEndRequests);
+const util::ResetAction kEndRequestsReset(ClearEndRequests);
 
 bool TakeDumpRequest() {
   if (dumpRequested == 0) return false;

@@ -20,8 +20,7 @@ struct ProgramEnd {
 // found, 5 access denied, 100 disk read error, 101 disk write error, 103 file not open, ...);
 // the address is a stable 32-bit value derived from the call site. (__builtin_FILE/LINE
 // rather than std::source_location, so that clang builds the fuzz targets too.)
-[[noreturn]] void RunError(int code, const char* file = __builtin_FILE(),
-                           unsigned line = __builtin_LINE());
+[[noreturn]] void RunError(int code, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 
 // The 32-bit address of a call site, as segment (high half) and offset (low half).
 std::uint32_t CallSiteAddress(const char* file, unsigned line);

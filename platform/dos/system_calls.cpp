@@ -58,9 +58,7 @@ int Close(int fd) {
   return result;
 }
 
-int Rename(const char* from, const char* to) {
-  return PlannedFailure(Call::Rename) != 0 ? -1 : std::rename(from, to);
-}
+int Rename(const char* from, const char* to) { return PlannedFailure(Call::Rename) != 0 ? -1 : std::rename(from, to); }
 
 int Fsync(int fd) { return PlannedFailure(Call::Fsync) != 0 ? -1 : ::fsync(fd); }
 
@@ -70,17 +68,13 @@ off_t Lseek(int fd, off_t offset, int whence) {
 
 int Fstat(int fd, struct stat* info) { return PlannedFailure(Call::Fstat) != 0 ? -1 : ::fstat(fd, info); }
 
-int Lstat(const char* path, struct stat* info) {
-  return PlannedFailure(Call::Lstat) != 0 ? -1 : ::lstat(path, info);
-}
+int Lstat(const char* path, struct stat* info) { return PlannedFailure(Call::Lstat) != 0 ? -1 : ::lstat(path, info); }
 
 int Unlink(const char* path) { return PlannedFailure(Call::Unlink) != 0 ? -1 : ::unlink(path); }
 
 int Chdir(const char* path) { return PlannedFailure(Call::Chdir) != 0 ? -1 : ::chdir(path); }
 
-int Ftruncate(int fd, off_t length) {
-  return PlannedFailure(Call::Ftruncate) != 0 ? -1 : ::ftruncate(fd, length);
-}
+int Ftruncate(int fd, off_t length) { return PlannedFailure(Call::Ftruncate) != 0 ? -1 : ::ftruncate(fd, length); }
 
 int Fcntl(int fd, int command, int argument) {
   return PlannedFailure(Call::Fcntl) != 0 ? -1 : ::fcntl(fd, command, argument);

@@ -47,8 +47,8 @@ int ConnectOne(const addrinfo& address, Clock::time_point deadline, Descriptor& 
 
 SocketSource ConnectTo(std::string host, std::uint16_t port) {
   return [host = std::move(host), port](std::string& why) {
-    const std::string address = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-                                std::to_string(port);
+    const std::string address =
+        (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -86,11 +86,13 @@ std::unique_ptr<PortDriver> MakeDoor32Link(std::string link, const std::string& 
   }
   if (*type == kLocal) return std::make_unique<LocalCallLink>();
   const std::optional<int> fd = Number(Trimmed(handleLine));
-  if (!fd) return failed("the handle on line 2 is \"" + std::string(Trimmed(handleLine)) + "\", not a descriptor number");
+  if (!fd)
+    return failed("the handle on line 2 is \"" + std::string(Trimmed(handleLine)) + "\", not a descriptor number");
   if (const std::string fault = HandleFault(*fd, *type); !fault.empty()) return failed(fault);
   if (*type == kSerial) return MakeSerialLink(std::move(link), *fd);
   const int socket = *fd;
-  return MakeTelnetLink(std::move(link), [socket](std::string&) { return Descriptor(socket); }, false);
+  return MakeTelnetLink(
+      std::move(link), [socket](std::string&) { return Descriptor(socket); }, false);
 }
 
 }  // namespace tolven::platform::port

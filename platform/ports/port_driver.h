@@ -43,9 +43,9 @@ class PortDriver {
   // Starts writing out what the transmit buffer holds, without waiting: the program is about
   // to wait until it is sent. A driver that sends at once has nothing to do.
   virtual void WriteOut() {}
-  virtual std::uint8_t Receive() = 0;          // waits for a byte
+  virtual std::uint8_t Receive() = 0;  // waits for a byte
   virtual void PurgeOutput() = 0;
-  virtual void SetDtr(bool raise) = 0;         // lowering hangs up
+  virtual void SetDtr(bool raise) = 0;  // lowering hangs up
   virtual void SetBreak(bool on) = 0;
   // How an external program finds this link in DOOR_COM<n> ("fd:N", "stdio", ...), empty
   // when the link cannot be handed on.

@@ -28,7 +28,7 @@ constexpr int kEndCheckMilliseconds = 100;
 constexpr std::uint32_t kGiveUpTicks = 18;
 
 std::function<void()> SendWaitHook;
-const util::ResetAction noSendWaitHook([] { SendWaitHook = nullptr; });
+const util::ResetAction kSendWaitHookReset([] { SendWaitHook = nullptr; });
 
 bool IsSocketFd(int fd) {
   struct stat st {};
@@ -150,14 +150,9 @@ void DescriptorLink::RestoreDescriptors() {
 std::uint16_t DescriptorLink::Status() {
   if (!initialized_) return ReleasedStatus();
   switch (LookDue()) {
-    case LookKind::None:
-      break;
-    case LookKind::Input:
-      LookForInput();
-      break;
-    case LookKind::Full:
-      Look();
-      break;
+    case LookKind::None: break;
+    case LookKind::Input: LookForInput(); break;
+    case LookKind::Full: Look(); break;
   }
   if (statusesSinceTransmit_ < 2) ++statusesSinceTransmit_;
   std::uint16_t status = 0;
@@ -335,9 +330,7 @@ int DescriptorLink::InputFd() const {
   return initialized_ && carrier_ && received_.Size() < kReceiveBufferSize ? inFd_ : -1;
 }
 
-int DescriptorLink::PendingOutputFd() const {
-  return initialized_ && carrier_ && !transmit_.Empty() ? outFd_ : -1;
-}
+int DescriptorLink::PendingOutputFd() const { return initialized_ && carrier_ && !transmit_.Empty() ? outFd_ : -1; }
 
 void DescriptorLink::FlushOutput() {
   if (initialized_ && carrier_) WriteSome();

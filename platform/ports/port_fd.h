@@ -24,9 +24,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/console/wait_sources.h"
 #include "platform/ports/port_driver.h"
 #include "platform/ports/port_link.h"
-#include "platform/console/wait_sources.h"
 
 namespace tolven::platform::port {
 

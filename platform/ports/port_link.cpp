@@ -1,8 +1,8 @@
 #include "platform/ports/port_link.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/dos/system_calls.h"
 #include "platform/ports/port_driver.h"
@@ -31,14 +31,12 @@ void Descriptor::Reset(int fd) {
 
 IoFailure ClassifyErrno(int error) {
   switch (error) {
-    case EINTR:
-      return IoFailure::Interrupted;
+    case EINTR: return IoFailure::Interrupted;
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
-    case ENOBUFS:
-      return IoFailure::WouldBlock;
+    case ENOBUFS: return IoFailure::WouldBlock;
     case EPIPE:
     case ECONNRESET:
     case ECONNABORTED:
@@ -49,10 +47,8 @@ IoFailure ClassifyErrno(int error) {
     case ENETDOWN:
     case ENETUNREACH:
     case EIO:  // a terminal whose other side has gone
-    case ENXIO:
-      return IoFailure::LinkLost;
-    default:
-      return IoFailure::Fatal;
+    case ENXIO: return IoFailure::LinkLost;
+    default: return IoFailure::Fatal;
   }
 }
 

@@ -132,20 +132,13 @@ namespace {
 
 std::unique_ptr<PortDriver> MakeLink(const std::string& link, const LinkSetting& setting) {
   switch (setting.kind) {
-    case LinkKind::Stdio:
-      return MakeStdioLink(link);
-    case LinkKind::Descriptor:
-      return MakeDescriptorLink(link, setting.fd);
-    case LinkKind::Tcp:
-      return MakeTelnetLink(link, ListenForCaller(setting.host, setting.port), true);
-    case LinkKind::SerialLine:
-      return MakeSerialLink(link, setting.device);
-    case LinkKind::Door32:
-      return MakeDoor32Link(link, setting.door32File);
-    case LinkKind::Connect:
-      return MakeConnectLink(link, setting.host, setting.port, setting.telnet);
-    case LinkKind::Invalid:
-      break;
+    case LinkKind::Stdio: return MakeStdioLink(link);
+    case LinkKind::Descriptor: return MakeDescriptorLink(link, setting.fd);
+    case LinkKind::Tcp: return MakeTelnetLink(link, ListenForCaller(setting.host, setting.port), true);
+    case LinkKind::SerialLine: return MakeSerialLink(link, setting.device);
+    case LinkKind::Door32: return MakeDoor32Link(link, setting.door32File);
+    case LinkKind::Connect: return MakeConnectLink(link, setting.host, setting.port, setting.telnet);
+    case LinkKind::Invalid: break;
   }
   return MakeFailedLink(link, setting.error);
 }
@@ -159,20 +152,16 @@ std::string Door32Problem(const std::string& file) {
 
 std::string SettingProblem(const LinkSetting& setting) {
   switch (setting.kind) {
-    case LinkKind::Invalid:
-      return setting.error;
+    case LinkKind::Invalid: return setting.error;
     case LinkKind::Descriptor:
       return ::fcntl(setting.fd, F_GETFD) < 0 ? "descriptor " + std::to_string(setting.fd) + ": " + ErrnoText(errno)
                                               : "";
-    case LinkKind::Tcp:
-      return ListenProblem(setting.host, setting.port);
+    case LinkKind::Tcp: return ListenProblem(setting.host, setting.port);
     case LinkKind::SerialLine:
       return ::access(setting.device.c_str(), R_OK | W_OK) == 0 ? "" : setting.device + ": " + ErrnoText(errno);
-    case LinkKind::Door32:
-      return Door32Problem(setting.door32File);
+    case LinkKind::Door32: return Door32Problem(setting.door32File);
     case LinkKind::Stdio:
-    case LinkKind::Connect:
-      break;
+    case LinkKind::Connect: break;
   }
   return {};
 }

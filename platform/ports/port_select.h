@@ -14,15 +14,15 @@ enum class LinkKind { Invalid, Stdio, Descriptor, Tcp, SerialLine, Door32, Conne
 
 struct LinkSetting {
   LinkKind kind = LinkKind::Invalid;
-  int fd = -1;               // Descriptor
-  std::string host;          // Tcp, Connect (without the brackets of an IPv6 address)
-  std::uint16_t port = 0;    // Tcp, Connect
-  std::string device;        // SerialLine
-  std::string door32File;    // Door32: a DOS or Linux path, empty for DOOR32.SYS here
+  int fd = -1;             // Descriptor
+  std::string host;        // Tcp, Connect (without the brackets of an IPv6 address)
+  std::uint16_t port = 0;  // Tcp, Connect
+  std::string device;      // SerialLine
+  std::string door32File;  // Door32: a DOS or Linux path, empty for DOOR32.SYS here
   bool utf8 = false;
   bool xterm = false;
-  bool telnet = false;       // Connect
-  std::string error;         // Invalid: why
+  bool telnet = false;  // Connect
+  std::string error;    // Invalid: why
 };
 
 LinkSetting ParseLinkSetting(std::string_view value);

@@ -11,9 +11,7 @@ namespace {
 // and an external program finds the caller where the door found it.
 class StdioLink final : public DescriptorLink {
  public:
-  explicit StdioLink(std::string link) : DescriptorLink(std::move(link)) {
-    Attach(STDIN_FILENO, STDOUT_FILENO, false);
-  }
+  explicit StdioLink(std::string link) : DescriptorLink(std::move(link)) { Attach(STDIN_FILENO, STDOUT_FILENO, false); }
   std::string InheritedLink() const override { return "stdio"; }
 };
 

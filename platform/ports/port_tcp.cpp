@@ -75,9 +75,7 @@ void TelnetProtocol::FromClient(const std::uint8_t* bytes, std::size_t n) {
         passed_.push_back(static_cast<char>(b));
         filter_ = Filter::Data;
         break;
-      case Filter::SubOption:
-        filter_ = Filter::Sub;
-        break;
+      case Filter::SubOption: filter_ = Filter::Sub; break;
       case Filter::Sub:
         if (b == kIac) filter_ = Filter::SubIac;
         break;
@@ -121,9 +119,7 @@ void TelnetProtocol::Keys(const char* bytes, std::size_t n) {
 void TelnetProtocol::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
   auto& protocol = *static_cast<TelnetProtocol*>(self);
   switch (event->type) {
-    case TELNET_EV_DATA:
-      protocol.Keys(event->data.buffer, event->data.size);
-      break;
+    case TELNET_EV_DATA: protocol.Keys(event->data.buffer, event->data.size); break;
     case TELNET_EV_SEND:
       protocol.toClient_(reinterpret_cast<const std::uint8_t*>(event->data.buffer), event->data.size);
       break;

@@ -31,10 +31,8 @@ void XtermCursor::Forget() {
 
 std::string_view XtermCursor::Other(std::uint8_t ch) {
   switch (state_) {
-    case State::Ground:
-      return Control(ch);
-    case State::Escape:
-      return Escape(ch);
+    case State::Ground: return Control(ch);
+    case State::Escape: return Escape(ch);
     case State::EscapeIntermediate:
       if (ch == kEsc) {
         state_ = State::Escape;
@@ -42,8 +40,7 @@ std::string_view XtermCursor::Other(std::uint8_t ch) {
         state_ = State::Ground;
       }
       return {};
-    case State::Csi:
-      return CsiByte(ch);
+    case State::Csi: return CsiByte(ch);
   }
   return {};
 }
@@ -51,9 +48,7 @@ std::string_view XtermCursor::Other(std::uint8_t ch) {
 // C0 controls; the ones not named here move nothing on an xterm-class terminal.
 std::string_view XtermCursor::Control(std::uint8_t ch) {
   switch (ch) {
-    case '\r':
-      column_ = 1;
-      return {};
+    case '\r': column_ = 1; return {};
     case '\b':
       if (column_ > 1) --column_;
       return {};
@@ -64,11 +59,8 @@ std::string_view XtermCursor::Control(std::uint8_t ch) {
       column_ = 1;
       scrollRegionSet_ = true;
       return kClearAfterFormFeed;
-    case kEsc:
-      state_ = State::Escape;
-      return {};
-    default:
-      return {};
+    case kEsc: state_ = State::Escape; return {};
+    default: return {};
   }
 }
 
@@ -82,19 +74,13 @@ std::string_view XtermCursor::Escape(std::uint8_t ch) {
       params_[0] = params_[1] = 0;
       value_ = 0;
       break;
-    case '7':
-      saved_ = column_;
-      break;
-    case '8':
-      column_ = saved_;
-      break;
+    case '7': saved_ = column_; break;
+    case '8': column_ = saved_; break;
     case 'c':  // reset: the cursor goes home
     case 'E':  // next line
       column_ = 1;
       break;
-    case kEsc:
-      state_ = State::Escape;
-      break;
+    case kEsc: state_ = State::Escape; break;
     default:
       if (ch >= 0x20 && ch <= 0x2F) state_ = State::EscapeIntermediate;
       break;
@@ -122,22 +108,17 @@ std::string_view XtermCursor::CsiFinal(std::uint8_t ch) {
   const int count = std::max(params_[0], 1);
   switch (ch) {
     case 'H':
-    case 'f':
-      return MoveTo(std::max(params_[1], 1));
+    case 'f': return MoveTo(std::max(params_[1], 1));
     case 'G':
-    case '`':
-      return MoveTo(count);
-    case 'C':
-      return column_ == kUnknown ? std::string_view() : MoveTo(column_ + count);
+    case '`': return MoveTo(count);
+    case 'C': return column_ == kUnknown ? std::string_view() : MoveTo(column_ + count);
     case 'D':
       if (column_ != kUnknown) column_ = std::max(column_ - count, 1);
       return {};
     case 'E':
     case 'F':
     case 'L':  // inserting and deleting lines also return the cursor to column 1
-    case 'M':
-      column_ = 1;
-      return {};
+    case 'M': column_ = 1; return {};
     case 'J':
       if (params_[0] != 2) return {};
       column_ = 1;
@@ -146,14 +127,9 @@ std::string_view XtermCursor::CsiFinal(std::uint8_t ch) {
     case 'r':  // setting the scrolling region homes the cursor
       column_ = 1;
       return {};
-    case 's':
-      saved_ = column_;
-      return {};
-    case 'u':
-      column_ = saved_;
-      return {};
-    default:
-      return {};
+    case 's': saved_ = column_; return {};
+    case 'u': column_ = saved_; return {};
+    default: return {};
   }
 }
 
@@ -167,7 +143,6 @@ std::string_view XtermCursor::MoveTo(int wanted) {
 }
 
 namespace {
-
 
 class XtermLink final : public PortDriver {
  public:
@@ -183,7 +158,10 @@ class XtermLink final : public PortDriver {
   // restoring keeps the cursor where the door left it.
   void Deinitialize() override {
     if (cursor_.TakeScrollRegion()) {
-      const std::string_view wholeHeight = "\x1b" "7\x1b[r\x1b" "8";
+      const std::string_view wholeHeight =
+          "\x1b"
+          "7\x1b[r\x1b"
+          "8";
       link_->TransmitRun({reinterpret_cast<const std::uint8_t*>(wholeHeight.data()), wholeHeight.size()});
     }
     link_->Deinitialize();

@@ -48,8 +48,7 @@ class XtermCursor {
       if (state_ == State::Ground && Shown(*p)) {
         // A run of shown characters, up to the one in column 80.
         const std::uint8_t* const run = p;
-        const std::uint8_t* const limit =
-            column_ == kUnknown ? end : std::min(end, p + (kColumns + 1 - column_));
+        const std::uint8_t* const limit = column_ == kUnknown ? end : std::min(end, p + (kColumns + 1 - column_));
         while (p < limit && Shown(*p)) ++p;
         if (column_ == kUnknown) continue;
         column_ += static_cast<int>(p - run);
@@ -133,9 +132,9 @@ class XtermCursor {
   int saved_ = kUnknown;
   bool scrollRegionSet_ = false;
   bool ignoredSequence_ = false;  // private or with intermediates: moves nothing we track
-  int paramIndex_ = 0;      // how many of the first two parameters are read in full
-  int params_[2] = {0, 0};  // the first two parameters, 0 when not given
-  int value_ = 0;           // the parameter being read
+  int paramIndex_ = 0;            // how many of the first two parameters are read in full
+  int params_[2] = {0, 0};        // the first two parameters, 0 when not given
+  int value_ = 0;                 // the parameter being read
 };
 
 std::unique_ptr<PortDriver> MakeXtermLink(std::unique_ptr<PortDriver> link);

@@ -56,7 +56,6 @@ void WriteLog(std::string_view message) {
   static_cast<void>(log.Close());
 }
 
-
 void ReportProblem(std::string_view line) {
   WriteLog(line);
   platform::NoteForSysop(line, serial::CallerFd());

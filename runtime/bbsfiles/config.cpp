@@ -5,9 +5,9 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/bbs_log.h"
-#include "runtime/state/drop_state.h"
-#include "runtime/state/door_state.h"
 #include "runtime/output/device.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
 #include "util/text.h"
 
 namespace tolven::bbsfiles {
@@ -21,10 +21,8 @@ using doorrun::Drop;
 // Opens `name` in the start directory, else `fallbackName` in the BBS system directory.
 bool OpenFromStartOrSystemDir(dos::File& file, std::string_view name, std::string_view fallbackName,
                               std::uint16_t recordSize) {
-  if (file.Open(util::Concat(Door.StartDir, name), dos::kReadDenyWrite, recordSize) == dos::Error::Ok)
-    return true;
-  return file.Open(util::Concat(Config.BbsSystemDir, fallbackName), dos::kReadDenyWrite, recordSize) ==
-         dos::Error::Ok;
+  if (file.Open(util::Concat(Door.StartDir, name), dos::kReadDenyWrite, recordSize) == dos::Error::Ok) return true;
+  return file.Open(util::Concat(Config.BbsSystemDir, fallbackName), dos::kReadDenyWrite, recordSize) == dos::Error::Ok;
 }
 
 // Reads up to `size` bytes from the start of the file; a shorter file leaves the rest as it was.
@@ -93,11 +91,10 @@ void ApplySecurityLevel(std::uint16_t level) {
 
     const std::int32_t dailyMinutes = best.get(LimitsEntry::dailyMinutes);
     const std::int32_t minutesToday = user.get(doorrun::UserRecord::minutesToday);
-    exitInfo.set(doorrun::ExitInfo::timeLeft,
-                 dailyMinutes > minutesToday ? static_cast<std::uint16_t>(dailyMinutes - minutesToday)
-                                             : std::uint16_t{1});
-    exitInfo.set(doorrun::ExitInfo::downloadLimit,
-                 best.get(DownloadLimitFor(exitInfo.get(doorrun::ExitInfo::baud))));
+    exitInfo.set(doorrun::ExitInfo::timeLeft, dailyMinutes > minutesToday
+                                                  ? static_cast<std::uint16_t>(dailyMinutes - minutesToday)
+                                                  : std::uint16_t{1});
+    exitInfo.set(doorrun::ExitInfo::downloadLimit, best.get(DownloadLimitFor(exitInfo.get(doorrun::ExitInfo::baud))));
   }
   user.set(doorrun::UserRecord::security, level);
 }

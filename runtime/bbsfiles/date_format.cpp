@@ -31,14 +31,10 @@ util::Text FormatDate(std::string_view storedDate, std::uint8_t format) {
   if (format == 0) format = doorrun::Drop.exitInfo.User().get(doorrun::UserRecord::dateFormat);
   if (format == 0 || format > 4) format = 4;
   switch (format) {
-    case 1:
-      return util::Concat(day, "-", month, "-", year, " ");
-    case 2:
-      return util::Concat(month, "-", day, "-", year, " ");
-    case 3:
-      return util::Concat(year, "-", month, "-", day, " ");
-    default:
-      return util::Concat(Chars(date, 4, 3), GetText(kMonthNameBase + monthValue), Chars(date, 6, 3));
+    case 1: return util::Concat(day, "-", month, "-", year, " ");
+    case 2: return util::Concat(month, "-", day, "-", year, " ");
+    case 3: return util::Concat(year, "-", month, "-", day, " ");
+    default: return util::Concat(Chars(date, 4, 3), GetText(kMonthNameBase + monthValue), Chars(date, 6, 3));
   }
 }
 

@@ -23,18 +23,17 @@ using doorrun::Drop;
 using doorrun::UserRecord;
 
 constexpr std::string_view kFallbackRalFile = "ENGLISH.RAL";
-constexpr std::string_view kNoTextFileWarning =
-    "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
+constexpr std::string_view kNoTextFileWarning = "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
 
 std::uint8_t CallerLanguage() { return Drop.exitInfo.User().get(UserRecord::language); }
 void SetCallerLanguage(std::uint8_t k) { Drop.exitInfo.User().set(UserRecord::language, k); }
 
 bool TryLanguage(std::uint8_t k) {
   dos::File list;
-  if (list.Open(util::Concat(doorrun::Door.StartDir, "Language.Ra"), dos::kReadDenyWrite,
-                LanguageEntry::kSize) != dos::Error::Ok &&
-      list.Open(util::Concat(Config.BbsSystemDir, "Language.Ra"), dos::kReadDenyWrite,
-                LanguageEntry::kSize) != dos::Error::Ok)
+  if (list.Open(util::Concat(doorrun::Door.StartDir, "Language.Ra"), dos::kReadDenyWrite, LanguageEntry::kSize) !=
+          dos::Error::Ok &&
+      list.Open(util::Concat(Config.BbsSystemDir, "Language.Ra"), dos::kReadDenyWrite, LanguageEntry::kSize) !=
+          dos::Error::Ok)
     return false;
   const dos::Result<std::uint32_t> entries = list.Size();
   if (!entries.Ok() || k > entries.value) return false;

@@ -9,8 +9,8 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/state/drop_state.h"
 #include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
 #include "util/text.h"
 
 namespace tolven::bbsfiles {
@@ -36,9 +36,7 @@ util::Text ActivityPath() {
   return util::Concat(dir, "UserDoes.", util::NumText(Door.NodeNumber));
 }
 
-bool IsHexDigit(char ch) {
-  return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
-}
+bool IsHexDigit(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'); }
 
 // The line as a whole number (an optional sign, then decimal digits or "$" and hexadecimal
 // digits, blanks around it allowed); nothing when it is not one or does not fit 32 bits.

@@ -14,11 +14,11 @@
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/default_texts.h"
 #include "runtime/bbsfiles/language.h"
-#include "runtime/state/drop_state.h"
-#include "runtime/state/door_state.h"
-#include "runtime/state/hooks.h"
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/state/hooks.h"
 #include "util/text.h"
 
 namespace tolven::bbsfiles {

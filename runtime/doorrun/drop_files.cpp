@@ -6,11 +6,11 @@
 #include "platform/console/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
-#include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/bbs_log.h"
-#include "runtime/state/door_state.h"
+#include "runtime/bbsfiles/config.h"
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
+#include "runtime/state/door_state.h"
 #include "util/text.h"
 
 namespace tolven::doorrun {
@@ -66,9 +66,8 @@ void WriteExitInfo() {
 }
 
 util::Text DorInfoPath() {
-  const util::Text dir = bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::multiLine)
-                              ? util::Text(Door.StartDir)
-                              : bbsfiles::Config.BbsSystemDir;
+  const util::Text dir = bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::multiLine) ? util::Text(Door.StartDir)
+                                                                                        : bbsfiles::Config.BbsSystemDir;
   return util::Concat(dir, "DorInfo1.Def");
 }
 

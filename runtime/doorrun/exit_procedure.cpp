@@ -12,10 +12,10 @@
 #include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/doorrun/drop_files.h"
-#include "runtime/state/door_state.h"
 #include "runtime/input/status_line.h"
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
+#include "runtime/state/door_state.h"
 #include "util/text.h"
 
 namespace tolven::doorrun {
@@ -48,8 +48,8 @@ void ExitProcedure(const platform::ProgramEnd& end) {
       const int failed = dos::ErrorNumber(failure.error);
       const std::uint32_t address = *end.errorAddress;
       bbsfiles::WriteLog(util::Concat("Runtime error ", util::NumText(end.exitCode), " at ",
-                            HexWord(static_cast<std::uint16_t>(address >> 16)), ":",
-                            HexWord(static_cast<std::uint16_t>(address)), " within door, back to the BBS."));
+                                      HexWord(static_cast<std::uint16_t>(address >> 16)), ":",
+                                      HexWord(static_cast<std::uint16_t>(address)), " within door, back to the BBS."));
       if (failed != 0 && (failed == end.exitCode || end.exitCode == dos::ErrorNumber(dos::Error::FileNotOpen)))
         bbsfiles::ReportProblem(dos::DescribeFailure(failure));
     }

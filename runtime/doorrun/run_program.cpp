@@ -15,13 +15,13 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/node_files.h"
-#include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/caller_port.h"
-#include "runtime/state/door_state.h"
+#include "runtime/doorrun/drop_files.h"
 #include "runtime/input/keys.h"
 #include "runtime/input/status_line.h"
 #include "runtime/input/watch.h"
 #include "runtime/serial/port.h"
+#include "runtime/state/door_state.h"
 #include "util/text.h"
 
 namespace tolven::doorrun {
@@ -69,9 +69,20 @@ bool Replacement(char code, Text& value, StarCodeExpansion& effects) {
     case 'P': value = util::NumText(Drop.ComPort); return true;
     case 'R': value = std::string_view(std::to_string(info.get(ExitInfo::userRecordNo))); return true;
     case 'T': value = util::NumText(info.get(ExitInfo::timeLeft)); return true;
-    case 'H': effects.keepPort = true; value.clear(); return true;
-    case '#': effects.clearWantsChat = true; value.clear(); return true;
-    case 'M': case 'A': case 'D': case '!': case '0': case '1': value.clear(); return true;
+    case 'H':
+      effects.keepPort = true;
+      value.clear();
+      return true;
+    case '#':
+      effects.clearWantsChat = true;
+      value.clear();
+      return true;
+    case 'M':
+    case 'A':
+    case 'D':
+    case '!':
+    case '0':
+    case '1': value.clear(); return true;
     default: return false;
   }
 }
@@ -93,23 +104,22 @@ ProgramAndParameters Split(std::string_view line) {
 void Run(const ProgramAndParameters& command, const std::vector<std::string>& environment, ProgramKind kind) {
   const Where where = WhereToRun(kind);
   if (where != Where::ConsoleTerminal) {
-    static_cast<void>(dos::Execute(command.program, command.parameters, environment,
-                                   where == Where::SysopTerminal ? dos::ChildStreams::SysopTerminal
-                                                                 : dos::ChildStreams::Inherit));
+    static_cast<void>(
+        dos::Execute(command.program, command.parameters, environment,
+                     where == Where::SysopTerminal ? dos::ChildStreams::SysopTerminal : dos::ChildStreams::Inherit));
     return;
   }
   platform::RunOnConsoleTerminal(
       [&](const std::string& terminal) {
         pid_t child = -1;
-        const dos::Error error = dos::StartOnTerminal(command.program, command.parameters, environment, terminal, child);
+        const dos::Error error =
+            dos::StartOnTerminal(command.program, command.parameters, environment, terminal, child);
         return error == dos::Error::Ok ? child : -1;
       },
       kind == ProgramKind::Shell);
 }
 
-void ChangeDirOrFail(std::string_view dir) {
-  dos::OrRunError(dos::ChangeDir(dir));
-}
+void ChangeDirOrFail(std::string_view dir) { dos::OrRunError(dos::ChangeDir(dir)); }
 
 }  // namespace
 

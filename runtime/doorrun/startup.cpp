@@ -1,7 +1,7 @@
+#include "runtime/doorrun/startup.h"
 #include "platform/console/console_start.h"
 #include "platform/console/run_main.h"
 #include "runtime/doorrun/caller_port.h"
-#include "runtime/doorrun/startup.h"
 
 #include <optional>
 #include <string>

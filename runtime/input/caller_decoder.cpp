@@ -52,9 +52,7 @@ PString<3> ExtendedKey(std::uint8_t scanCode) {
 
 }  // namespace
 
-CallerDecoder::Patience CallerDecoder::patience() const {
-  return kPatience[static_cast<std::size_t>(state_)];
-}
+CallerDecoder::Patience CallerDecoder::patience() const { return kPatience[static_cast<std::size_t>(state_)]; }
 
 CallerDecoder::Result CallerDecoder::Finish(PString<3> keys) {
   state_ = State::Ground;
@@ -77,8 +75,7 @@ CallerDecoder::Result CallerDecoder::Feed(std::uint8_t byte) {
       for (const ControlKey& key : kControlKeys)
         if (key.received == byte) return Finish(ExtendedKey(key.scanCode));
       return Finish(PString<3>(std::string_view(reinterpret_cast<const char*>(&byte), 1)));
-    case State::AfterZero:
-      return Finish(ExtendedKey(byte));
+    case State::AfterZero: return Finish(ExtendedKey(byte));
     case State::AfterEsc:
       if (byte == '[') {
         state_ = State::AfterEscBracket;

@@ -23,8 +23,8 @@ class CallerDecoder {
   };
 
   struct Result {
-    bool complete = false;     // false: partial, the next byte is awaited
-    util::PString<3> keys;     // the key bytes for the key buffer (may be empty)
+    bool complete = false;  // false: partial, the next byte is awaited
+    util::PString<3> keys;  // the key bytes for the key buffer (may be empty)
   };
 
   Result Feed(std::uint8_t byte);

@@ -14,19 +14,18 @@
 #include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/bbsfiles/text_display.h"
-#include "runtime/state/drop_state.h"
-#include "runtime/state/hooks.h"
-#include "runtime/state/door_state.h"
 #include "runtime/input/status_line.h"
 #include "runtime/input/watch.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/windows.h"
 #include "runtime/serial/port.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/state/hooks.h"
 #include "util/text.h"
 
 namespace tolven::input {
-
 
 namespace {
 
@@ -52,8 +51,8 @@ std::uint8_t ReadLocalKeyDirectly() {
 // Writes a prompt line on status row 24 or 25 in the status colours, filled to 80 columns;
 // the attribute in force comes back after.
 void WriteStatusRow(int row, std::string_view text) {
-  const platform::ScopedTextAttr status(static_cast<std::uint8_t>(
-      Config.bbsConfig.get(BbsConfig::statusFore) + 16 * Config.bbsConfig.get(BbsConfig::statusBack)));
+  const platform::ScopedTextAttr status(static_cast<std::uint8_t>(Config.bbsConfig.get(BbsConfig::statusFore) +
+                                                                  16 * Config.bbsConfig.get(BbsConfig::statusBack)));
   platform::WriteScreenAt(0, row - 1, util::PadRight(text, 80));
 }
 
@@ -76,16 +75,16 @@ std::uint8_t RandomCharacter(std::minstd_rand& random) {
 void InitHotKeys() {
   HotKeys.HotKeyTable = {};
   auto& table = HotKeys.HotKeyTable;
-  table[0x10] = QuitToBbs;             // Alt-Q
-  table[0x18] = PagingOptions;         // Alt-O
-  table[0x1F] = ChangeSecurity;        // Alt-S
-  table[0x22] = SendRandomCharacters;  // Alt-G
-  table[0x23] = HangUp;                // Alt-H
-  table[0x24] = DosShell;              // Alt-J
-  table[0x26] = LockOutCaller;         // Alt-L
-  table[0x31] = ToggleSysopNext;       // Alt-N
-  table[0x48] = AddMinute;             // Up
-  table[0x50] = TakeMinute;            // Down
+  table[0x10] = QuitToBbs;                                                     // Alt-Q
+  table[0x18] = PagingOptions;                                                 // Alt-O
+  table[0x1F] = ChangeSecurity;                                                // Alt-S
+  table[0x22] = SendRandomCharacters;                                          // Alt-G
+  table[0x23] = HangUp;                                                        // Alt-H
+  table[0x24] = DosShell;                                                      // Alt-J
+  table[0x26] = LockOutCaller;                                                 // Alt-L
+  table[0x31] = ToggleSysopNext;                                               // Alt-N
+  table[0x48] = AddMinute;                                                     // Up
+  table[0x50] = TakeMinute;                                                    // Down
   for (int n = 1; n <= 10; ++n) table[0x67 + n] = [n] { RunFunctionKey(n); };  // Alt-F1..Alt-F10
   HotKeys.HotKeysEnabled = true;
   Watch.TimeFrozen = false;

@@ -11,7 +11,6 @@
 
 namespace tolven::input {
 
-
 void InitHotKeys();
 void QuitToBbs();
 void PagingOptions();

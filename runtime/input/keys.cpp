@@ -10,13 +10,13 @@
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/language.h"
-#include "runtime/state/door_state.h"
 #include "runtime/input/caller_decoder.h"
 #include "runtime/input/hot_key_state.h"
 #include "runtime/input/status_line.h"
 #include "runtime/input/watch.h"
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
+#include "runtime/state/door_state.h"
 #include "util/text.h"
 
 namespace tolven::input {
@@ -124,8 +124,7 @@ bool PollInput() {
   DoorRunWatch();
 
   if (platform::KeyPressed() && Keys.LocalKeyBuffer.size() < kBufferLimit) ReadLocalKey();
-  if (!Door.LocalMode && serial::CharReady() && Keys.RemoteKeyBuffer.size() < kBufferLimit)
-    ReadCallerKey();
+  if (!Door.LocalMode && serial::CharReady() && Keys.RemoteKeyBuffer.size() < kBufferLimit) ReadCallerKey();
 
   const bool keyWaiting = !Keys.LocalKeyBuffer.empty() || !Keys.RemoteKeyBuffer.empty();
   if (keyWaiting) {
@@ -197,13 +196,9 @@ void EndIfRequested() {
 void ServicePendingSignal() {
   if (platform::TakeDumpRequest()) platform::DumpScreenIfAsked();
   switch (platform::TakePendingSignal()) {
-    case platform::PendingSignal::Hangup:
-      bbsfiles::WriteLog("Carrier lost.");
-      platform::Halt(0);
-    case platform::PendingSignal::Terminate:
-      platform::Halt(0);
-    case platform::PendingSignal::None:
-      break;
+    case platform::PendingSignal::Hangup: bbsfiles::WriteLog("Carrier lost."); platform::Halt(0);
+    case platform::PendingSignal::Terminate: platform::Halt(0);
+    case platform::PendingSignal::None: break;
   }
 }
 

@@ -11,8 +11,8 @@
 #include "runtime/bbsfiles/date_format.h"
 #include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"
-#include "runtime/state/drop_state.h"
 #include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
 #include "util/text.h"
 
 namespace tolven::input {
@@ -40,9 +40,7 @@ struct PageLines {
 };
 
 // Pads `line` to `column` characters and appends `text` (a longer line is never cut).
-void AppendAt(Text& line, std::size_t column, std::string_view text) {
-  line = Concat(PadRight(line, column), text);
-}
+void AppendAt(Text& line, std::size_t column, std::string_view text) { line = Concat(PadRight(line, column), text); }
 
 Text Date4(std::string_view storedDate) { return bbsfiles::FormatDate(storedDate, 4); }
 
@@ -80,10 +78,10 @@ PageLines CallerPage() {
 
 PageLines HistoryPage() {
   const auto user = Drop.exitInfo.User();
-  const Text a = Concat(PadRight(Concat("Voice#: ", user.get(UserRecord::voicePhone)), 22),
-                        "Last Call    : ", user.get(UserRecord::lastTime), " on ",
-                        Date4(user.get(UserRecord::lastDate)), "  First Call : ",
-                        Date4(user.get(UserRecord::firstDate)));
+  const Text a =
+      Concat(PadRight(Concat("Voice#: ", user.get(UserRecord::voicePhone)), 22),
+             "Last Call    : ", user.get(UserRecord::lastTime), " on ", Date4(user.get(UserRecord::lastDate)),
+             "  First Call : ", Date4(user.get(UserRecord::firstDate)));
   Text b = Concat(PadRight(Concat("Data #: ", user.get(UserRecord::dataPhone)), 22),
                   "Times Called : ", NumText(user.get(UserRecord::calls)));
   AppendAt(b, 47, Concat("Age : ", NumText(CallerAge())));
@@ -101,8 +99,8 @@ PageLines TransferPage() {
   Text b = "Flags: ";
   for (int set = 0; set < 4; ++set) {
     if (set > 0) b += "  ";
-    b += Concat("(", std::string(1, static_cast<char>('A' + set)), "):",
-                bbsfiles::FormatFlags(user.get(doorrun::UserFlags(set))));
+    b += Concat("(", std::string(1, static_cast<char>('A' + set)),
+                "):", bbsfiles::FormatFlags(user.get(doorrun::UserFlags(set))));
   }
   return {a, b};
 }
@@ -114,10 +112,9 @@ PageLines SystemPage() {
                                         "    Total System Calls : ", NumText(info.get(ExitInfo::totalCalls))),
                                  67),
                         "[Time:", clock, "]");
-  Text b = info.get(ExitInfo::eventStatus) == 1
-               ? Concat("Next Event: ", info.get(ExitInfo::eventTime), ", ", "errlvl: ",
-                        NumText(info.get(ExitInfo::eventErrorlevel)))
-               : Text("Next Event: none, errlvl: 0");
+  Text b = info.get(ExitInfo::eventStatus) == 1 ? Concat("Next Event: ", info.get(ExitInfo::eventTime), ", ",
+                                                         "errlvl: ", NumText(info.get(ExitInfo::eventErrorlevel)))
+                                                : Text("Next Event: none, errlvl: 0");
   const Text comment = util::Trim(info.User().get(UserRecord::comment));
   if (!comment.empty()) b += Concat(", Com: ", comment);
   return {a, b};

@@ -8,13 +8,13 @@
 #include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language.h"
-#include "runtime/state/drop_state.h"
-#include "runtime/state/door_state.h"
 #include "runtime/input/hot_key_state.h"
-#include "runtime/state/key_state.h"
 #include "runtime/input/status_line.h"
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/state/key_state.h"
 #include "util/text.h"
 
 namespace tolven::input {
@@ -44,8 +44,7 @@ void ChangeTime(int minutesLeftStep) {
   auto& info = Drop.exitInfo;
   auto user = info.User();
   info.set(ExitInfo::timeLeft, static_cast<std::uint16_t>(info.get(ExitInfo::timeLeft) + minutesLeftStep));
-  user.set(UserRecord::minutesToday,
-           static_cast<std::int16_t>(user.get(UserRecord::minutesToday) - minutesLeftStep));
+  user.set(UserRecord::minutesToday, static_cast<std::int16_t>(user.get(UserRecord::minutesToday) - minutesLeftStep));
 }
 
 void ChargeMinutes() {
@@ -124,8 +123,8 @@ void AdjustMinutes(std::int16_t n) {
 
 void DefaultTimeWarningHook(std::uint16_t minutesLeft) {
   if (minutesLeft >= 1 && minutesLeft <= 3) {
-    output::Write(util::Concat(bbsfiles::GetText(65), " ", util::NumText(minutesLeft), " ",
-                               bbsfiles::GetText(40), "!\x07\r\n"));
+    output::Write(
+        util::Concat(bbsfiles::GetText(65), " ", util::NumText(minutesLeft), " ", bbsfiles::GetText(40), "!\x07\r\n"));
   } else if (minutesLeft == 0) {
     platform::RequestEnd();
     output::Write(util::Concat(bbsfiles::GetText(64), "\r\n"));

@@ -16,13 +16,13 @@
 
 #include "platform/console/console.h"
 #include "platform/console/multitasker.h"
-#include "runtime/state/door_state.h"
-#include "runtime/state/hooks.h"
-#include "runtime/state/key_state.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/inline_codes.h"
 #include "runtime/output/render.h"
 #include "runtime/serial/port.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/hooks.h"
+#include "runtime/state/key_state.h"
 #include "util/text.h"
 
 namespace tolven::output {

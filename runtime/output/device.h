@@ -20,7 +20,7 @@ namespace tolven::output {
 inline constexpr std::size_t kTransferBufferSize = 128;
 
 struct DeviceState {
-  util::Text StopKeys;  // empty: no stop armed
+  util::Text StopKeys;   // empty: no stop armed
   bool Stopped = false;  // a stop key was pressed: output is dropped until WaitForStopKey
   bool Installed = false;
 };

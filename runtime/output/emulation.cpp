@@ -8,10 +8,10 @@
 #include <string>
 
 #include "platform/console/console.h"
-#include "runtime/state/drop_state.h"
-#include "runtime/state/door_state.h"
 #include "runtime/output/render.h"
 #include "runtime/serial/port.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
 #include "util/text.h"
 
 namespace tolven::output {
@@ -41,8 +41,8 @@ void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 // SGR: ESC [ params m, sending only the parts that differ (or resetting first when
 // intensity or blink has to be switched off).
 std::string AnsiAttributeSequence(std::uint8_t from, std::uint8_t to) {
-  const int fg = AnsiColourOrder[to & 0x07];
-  const int bg = AnsiColourOrder[(to >> 4) & 0x07];
+  const int fg = kAnsiColourOrder[to & 0x07];
+  const int bg = kAnsiColourOrder[(to >> 4) & 0x07];
   bool sendFg = (from & 0x07) != (to & 0x07);
   bool sendBg = (from & 0x70) != (to & 0x70);
   bool sendBold = ((from ^ to) & 0x08) != 0;
@@ -111,8 +111,10 @@ void MovePlainCursor(int x, int y) {
     Sink().WriteThrough("\r\n");
     if (platform::WhereY() <= before) break;  // the window scrolled: no row further down
   }
-  if (platform::WhereX() < x) Sink().WriteThrough(util::RepeatChar(' ', static_cast<std::uint8_t>(x - platform::WhereX())));
-  if (platform::WhereX() > x) Sink().WriteThrough(util::RepeatChar('\b', static_cast<std::uint8_t>(platform::WhereX() - x)));
+  if (platform::WhereX() < x)
+    Sink().WriteThrough(util::RepeatChar(' ', static_cast<std::uint8_t>(x - platform::WhereX())));
+  if (platform::WhereX() > x)
+    Sink().WriteThrough(util::RepeatChar('\b', static_cast<std::uint8_t>(platform::WhereX() - x)));
 }
 
 }  // namespace
@@ -214,7 +216,8 @@ void ClearToEndOfLine() {
     case Kind::Avatar: SendAvatar("\x16\x07"); break;
     case Kind::Ansi: serial::SendString("\x1b[K"); break;
     case Kind::Plain:
-      if (platform::WhereX() < 80) Sink().WriteThrough(util::RepeatChar(' ', static_cast<std::uint8_t>(80 - platform::WhereX())));
+      if (platform::WhereX() < 80)
+        Sink().WriteThrough(util::RepeatChar(' ', static_cast<std::uint8_t>(80 - platform::WhereX())));
       break;
   }
 }

@@ -19,7 +19,7 @@ struct EmulationState {
 extern util::ModuleState<EmulationState> Emulation;
 
 // PC colour i -> ANSI colour number; the table is its own inverse.
-inline constexpr std::uint8_t AnsiColourOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+inline constexpr std::uint8_t kAnsiColourOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void SendAttribute();
 void SetForeground(std::uint8_t colour);

@@ -12,13 +12,13 @@
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
-#include "runtime/state/bbs_records.h"
-#include "runtime/state/config_state.h"
-#include "runtime/state/drop_state.h"
-#include "runtime/state/door_state.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/windows.h"
 #include "runtime/serial/port.h"
+#include "runtime/state/bbs_records.h"
+#include "runtime/state/config_state.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
 #include "runtime/state/hooks.h"
 #include "runtime/state/language_state.h"
 #include "util/text.h"
@@ -42,12 +42,8 @@ constexpr std::uint16_t kTextNo = 118;
 
 // ---- Backtick layer ----
 
-constexpr bool IsCodeLetter(char u) {
-  return (u >= 'A' && u <= 'H') || u == 'L' || u == 'S' || u == 'X' || u == 'Y';
-}
-constexpr bool IsArgumentChar(char c) {
-  return c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9') || c == ':';
-}
+constexpr bool IsCodeLetter(char u) { return (u >= 'A' && u <= 'H') || u == 'L' || u == 'S' || u == 'X' || u == 'Y'; }
+constexpr bool IsArgumentChar(char c) { return c == '+' || c == ',' || c == '-' || (c >= '0' && c <= '9') || c == ':'; }
 constexpr bool IsCodeChar(char u) { return IsArgumentChar(u) || IsCodeLetter(u) || u == kBacktick; }
 // What a backtick code is made of, its closing colon aside.
 constexpr bool IsCodeLetterOrArgument(char u) { return IsCodeLetter(u) || (IsArgumentChar(u) && u != ':'); }
@@ -151,7 +147,7 @@ std::uint16_t MessageInfoWord(int i) {
   }
   std::uint8_t words[6] = {};
   const std::size_t read = file.ReadBytes(words, sizeof words).value;
-  if (read < static_cast<std::size_t>(2 * i + 2)) return 0;
+  if (read < 2 * static_cast<std::size_t>(i) + 2) return 0;
   return static_cast<std::uint16_t>(words[2 * i] | (words[2 * i + 1] << 8));
 }
 
@@ -198,9 +194,7 @@ Text Ratio(std::int32_t a, std::int32_t b) {
   return NumText(static_cast<std::int32_t>(std::int64_t{a} / divisor));
 }
 
-Text WeekdayName() {
-  return runtime::hooks.text(static_cast<std::uint16_t>(251 + platform::Now().dayOfWeek));
-}
+Text WeekdayName() { return runtime::hooks.text(static_cast<std::uint16_t>(251 + platform::Now().dayOfWeek)); }
 
 Text FirstName() {
   const Text name = User().get(UserRecord::name);
@@ -392,9 +386,7 @@ Text ControlLayer(char ch) {
         return {};
       }
       return CtrlKValue(u);
-    case ControlState::AfterCtrlF:
-      Codes.Control = ControlState::Idle;
-      return CtrlFValue(u);
+    case ControlState::AfterCtrlF: Codes.Control = ControlState::Idle; return CtrlFValue(u);
     case ControlState::Idle: break;
   }
   switch (kControlChars[static_cast<std::uint8_t>(ch)]) {

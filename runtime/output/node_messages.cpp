@@ -2,12 +2,12 @@
 // shown after a clear screen and deleted. The text comes from other callers, so it may colour
 // and place itself but never run a program or open a file (see Codes.UntrustedText).
 #include "platform/dos/dos.h"
-#include "runtime/state/config_state.h"
-#include "runtime/state/door_state.h"
-#include "runtime/state/hooks.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/inline_codes.h"
+#include "runtime/state/config_state.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/hooks.h"
 #include "util/text.h"
 
 namespace tolven::output {

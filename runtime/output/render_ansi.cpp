@@ -29,7 +29,7 @@ enum class SequenceAction : std::uint8_t {
   Drop,  // ends the sequence, nothing happens
   Open,  // "["
   Digit,
-  Separator,  // ";"
+  Separator,       // ";"
   CursorPosition,  // CUP: ESC [ row ; col H  (also f)
   CursorUp,        // CUU: ESC [ n A
   CursorDown,      // CUD: ESC [ n B
@@ -88,8 +88,8 @@ constexpr std::array<AttributeOp, 256> MakeAttributeOps() {
   t[25] = {0x70, 0x00, true};  // blink off, foreground and intensity as before
   t[27] = {0x00, 0x07};        // reverse off
   for (int i = 0; i < 8; ++i) {
-    t[30 + i] = {0xF8, AnsiColourOrder[i]};
-    t[40 + i] = {0x8F, static_cast<std::uint8_t>(AnsiColourOrder[i] << 4)};
+    t[30 + i] = {0xF8, kAnsiColourOrder[i]};
+    t[40 + i] = {0x8F, static_cast<std::uint8_t>(kAnsiColourOrder[i] << 4)};
   }
   return t;
 }
@@ -140,9 +140,7 @@ void Finish(SequenceAction action) {
   const int x = platform::WhereX();
   const int y = platform::WhereY();
   switch (action) {
-    case SequenceAction::CursorPosition:
-      MoveWithinWindow(std::max(Param(2), 1), std::max(Param(1), 1));
-      break;
+    case SequenceAction::CursorPosition: MoveWithinWindow(std::max(Param(2), 1), std::max(Param(1), 1)); break;
     case SequenceAction::CursorUp:
       if (CountParam() < y) MoveWithinWindow(x, y - CountParam());
       break;

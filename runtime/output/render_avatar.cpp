@@ -20,27 +20,27 @@ util::ModuleState<AvatarState> Avatar;
 namespace {
 
 constexpr std::uint8_t kFormFeed = 0x0C;
-constexpr std::uint8_t kCommand = 0x16;  // AVT/0 command lead-in (Ctrl-V)
-constexpr std::uint8_t kRepeat = 0x19;   // RLE: 19h ch n (Ctrl-Y)
+constexpr std::uint8_t kCommand = 0x16;      // AVT/0 command lead-in (Ctrl-V)
+constexpr std::uint8_t kRepeat = 0x19;       // RLE: 19h ch n (Ctrl-Y)
 constexpr std::size_t kPatternOverhead = 4;  // 16h 19h n ... count
 
 enum class AvatarCommand : std::uint8_t {
-  None,  // 16h followed by this byte starts no command
-  SetAttribute,     // 16 01 a
-  Blink,            // 16 02
-  Up,               // 16 03
-  Down,             // 16 04
-  Left,             // 16 05
-  Right,            // 16 06
-  ClearToEol,       // 16 07
-  Locate,           // 16 08 row col
-  InsertOn,         // 16 09
-  ScrollUp,         // 16 0A n top left bottom right
-  ScrollDown,       // 16 0B n top left bottom right
-  ClearArea,        // 16 0C a rows cols
-  FillArea,         // 16 0D a ch rows cols
-  DeleteChar,       // 16 0E
-  RepeatPattern,    // 16 19 n p1 .. pn count
+  None,           // 16h followed by this byte starts no command
+  SetAttribute,   // 16 01 a
+  Blink,          // 16 02
+  Up,             // 16 03
+  Down,           // 16 04
+  Left,           // 16 05
+  Right,          // 16 06
+  ClearToEol,     // 16 07
+  Locate,         // 16 08 row col
+  InsertOn,       // 16 09
+  ScrollUp,       // 16 0A n top left bottom right
+  ScrollDown,     // 16 0B n top left bottom right
+  ClearArea,      // 16 0C a rows cols
+  FillArea,       // 16 0D a ch rows cols
+  DeleteChar,     // 16 0E
+  RepeatPattern,  // 16 19 n p1 .. pn count
 };
 
 struct CommandShape {

@@ -6,18 +6,16 @@
 
 #include <array>
 
+#include "runtime/output/emulation.h"
+#include "runtime/output/render.h"
 #include "runtime/state/drop_state.h"
 #include "runtime/state/hooks.h"
-#include "runtime/output/render.h"
-#include "runtime/output/emulation.h"
 
 namespace tolven::output {
 
 namespace {
 
-bool OnScreen(int x, int y) {
-  return x >= 1 && x <= platform::kScreenColumns && y >= 1 && y <= platform::kScreenRows;
-}
+bool OnScreen(int x, int y) { return x >= 1 && x <= platform::kScreenColumns && y >= 1 && y <= platform::kScreenRows; }
 
 struct BoxStyle {
   std::uint8_t topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;

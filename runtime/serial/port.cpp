@@ -35,8 +35,8 @@ void SetPortProblem(std::string reason) { Serial.portProblem = std::move(reason)
 bool OpenPort() {
   if (!PortSet()) return true;
   if (!Serial.driver || Serial.driverPort != Serial.PortNumber) {
-    Serial.driver = Serial.driverFactory ? Serial.driverFactory(Serial.PortNumber)
-                                         : platform::MakePortDriver(Serial.PortNumber);
+    Serial.driver =
+        Serial.driverFactory ? Serial.driverFactory(Serial.PortNumber) : platform::MakePortDriver(Serial.PortNumber);
     Serial.driverPort = Serial.PortNumber;
   }
   if (Serial.driver->Initialize() != platform::kFossilSignature) {

@@ -27,7 +27,7 @@ struct BbsConfig : util::Record<6331> {
   static constexpr util::U8Field windowFore{1528};
   static constexpr util::U8Field windowBack{1529};
   static constexpr util::BoolField multiLine{1538};
-  static constexpr util::U8Field logStyle{1547};  // 0: date and node tag in log lines
+  static constexpr util::U8Field logStyle{1547};         // 0: date and node tag in log lines
   static constexpr std::uint16_t functionKeysAt = 1552;  // Alt-F1..Alt-F10
   static constexpr util::BoolField shellHook{3026};
   static constexpr util::TextField semaphorePath{3027, 60};
@@ -38,9 +38,7 @@ static_assert(util::EndOf(BbsConfig::reserved3088) == BbsConfig::kSize);
 constexpr util::TextField PageStart(int day) {
   return {static_cast<std::uint16_t>(BbsConfig::pageStartAt + 6 * day), 5};
 }
-constexpr util::TextField PageEnd(int day) {
-  return {static_cast<std::uint16_t>(BbsConfig::pageEndAt + 6 * day), 5};
-}
+constexpr util::TextField PageEnd(int day) { return {static_cast<std::uint16_t>(BbsConfig::pageEndAt + 6 * day), 5}; }
 // Sysop function-key command n (1 to 10).
 constexpr util::TextField FunctionKey(int n) {
   return {static_cast<std::uint16_t>(BbsConfig::functionKeysAt + 61 * (n - 1)), 60};

@@ -12,12 +12,12 @@ namespace tolven::doorrun {
 enum class BbsKind { None, RA };
 
 struct DoorState {
-  util::Text ProgramDir;                   // the program file's directory, with a backslash
-  util::PString<80> StartDirPlain;         // current directory at start, as DOS reports it
-  util::PString<80> StartDir;              // StartDirPlain with a backslash
+  util::Text ProgramDir;            // the program file's directory, with a backslash
+  util::PString<80> StartDirPlain;  // current directory at start, as DOS reports it
+  util::PString<80> StartDir;       // StartDirPlain with a backslash
   BbsKind BbsState = BbsKind::None;
   bool DoorStarted = false;
-  bool LocalMode = false;                  // no modem: the drop file's baud is 0
+  bool LocalMode = false;  // no modem: the drop file's baud is 0
   std::uint8_t NodeNumber = 1;
   util::Text ShellLeaveText, ShellBackText;
   // Set while the exit procedure runs: nothing may end the program then, so the drop file is

@@ -39,8 +39,8 @@ struct Hooks {
   std::function<util::Text(std::uint8_t flags)> formatFlags = [](std::uint8_t) { return util::Text(); };
   std::function<void(std::string_view name)> showFile = [](std::string_view) {};
   // The door run (inline codes, hot keys): an external program or the DOS shell.
-  std::function<void(std::string_view commandLine, doorrun::ProgramKind kind)> runProgram =
-      [](std::string_view, doorrun::ProgramKind) {};
+  std::function<void(std::string_view commandLine, doorrun::ProgramKind kind)> runProgram = [](std::string_view,
+                                                                                               doorrun::ProgramKind) {};
 };
 extern util::ModuleState<Hooks> hooks;
 

@@ -5,7 +5,7 @@
 TOLVEN_RUN_PACKAGES=(libncursesw6 libtelnet2)
 TOLVEN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libtelnet-dev dpkg-dev file)
 TOLVEN_TEST_PACKAGES=(make libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux telnet python3
-  python3-pyte clang lintian)
+  python3-pyte clang clang-format clang-tidy lintian)
 
 # ensure_packages [run] [build] [test]: the sets named (all three when none is), installed
 # with apt-get when run as root, else the apt-get line to run is printed.

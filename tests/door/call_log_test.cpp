@@ -40,6 +40,7 @@ TEST(CallMinutes, OnlyTheHoursChooseTheRule) {
     const char *on, *off;
     std::int32_t minutes;
   };
+  // clang-format off
   const Case cases[] = {
       {"10:05", "10:35", 30},   {"23:50", "00:20", 30},  // past midnight
       {"10:50", "10:05", -45},                           // same hour, earlier minute
@@ -48,6 +49,7 @@ TEST(CallMinutes, OnlyTheHoursChooseTheRule) {
       {"xx:05", "01:05", 60},   {"10:5", "10:15", 10},   // unreadable parts count as 0
       {"", "", 0},              {"10", "11", 60},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(CallMinutes(c.on, c.off), c.minutes) << c.on << "-" << c.off;
 }
 
@@ -62,8 +64,8 @@ TEST(SpeedPercent, DividesFirstAndRoundsHalvesAwayFromZero) {
   struct Case {
     std::int32_t count, total, percent;
   };
-  const Case cases[] = {{3, 4, 75}, {1, 4, 25}, {1, 3, 33}, {2, 3, 67}, {1, 8, 13}, {3, 8, 38},
-                        {0, 5, 0},  {5, 5, 100}, {1, 0, 0}, {1, 200, 1}, {1, 201, 0}};
+  const Case cases[] = {{3, 4, 75}, {1, 4, 25},  {1, 3, 33}, {2, 3, 67},  {1, 8, 13}, {3, 8, 38},
+                        {0, 5, 0},  {5, 5, 100}, {1, 0, 0},  {1, 200, 1}, {1, 201, 0}};
   for (const Case& c : cases) EXPECT_EQ(SpeedPercent(c.count, c.total), c.percent) << c.count << "/" << c.total;
 }
 
@@ -88,8 +90,8 @@ TEST(CallStats, AttributesKeepTheCallButNotItsMinutes) {
 }
 
 TEST(CallStats, SpeedsZeroAndUnlistedAreOtherSpeeds) {
-  const CallStatsState stats = Count({Call("A", 0, "", ""), Call("B", 38400, "", ""), Call("C", 2400, "", ""),
-                                      Call("D", 2400, "", "")});
+  const CallStatsState stats =
+      Count({Call("A", 0, "", ""), Call("B", 38400, "", ""), Call("C", 2400, "", ""), Call("D", 2400, "", "")});
   EXPECT_EQ(stats.speedCount[7], 2);
   EXPECT_EQ(stats.speedPercent[7], 50);
   EXPECT_EQ(stats.speedPercent[1], 50);

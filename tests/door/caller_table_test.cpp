@@ -17,8 +17,8 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/startup.h"
 #include "runtime/doorrun/reset.h"
+#include "runtime/doorrun/startup.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/failing_calls.h"
 
@@ -56,7 +56,8 @@ class CallerTableBuild : public ::testing::Test {
   }
   std::vector<std::string> TableNames() const {
     std::vector<std::string> names;
-    for (const CallerEntry& e : bbs_.ReadRecords<CallerEntry>("TOLVEN.DAT")) names.emplace_back(e.get(CallerEntry::name));
+    for (const CallerEntry& e : bbs_.ReadRecords<CallerEntry>("TOLVEN.DAT"))
+      names.emplace_back(e.get(CallerEntry::name));
     return names;
   }
   // The exit code the build ends the program with, -1 when it does not.
@@ -80,11 +81,13 @@ TEST_F(CallerTableBuild, WhatLiesAtTheTemporaryNameIsReplacedNeverWrittenThrough
     const char* name;
     std::function<void(const test_support::BbsFixture&)> plant;
   };
+  // clang-format off
   const Case cases[] = {
       {"a stale temporary file", [](const auto& bbs) { bbs.WriteText(TemporaryName(), "half a table"); }},
       {"a symlink to another file",
        [](const auto& bbs) { ASSERT_EQ(::symlink(bbs.Path("VICTIM").c_str(), bbs.Path(TemporaryName()).c_str()), 0); }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(bbs_.Path("TOLVEN.DAT"));
@@ -109,12 +112,14 @@ TEST_F(CallerTableBuild, AFailedBuildLeavesNoTemporaryFileAndALostRaceIsNoFailur
     bool tableThere;
     int exitCode;  // -1: the build goes on
   };
+  // clang-format off
   const Case cases[] = {
       {"the disk is full", sys::Call::Write, ENOSPC, false, 101},
       {"the temporary file cannot be made", sys::Call::Open, EACCES, false, 5},
       {"another door renamed first", sys::Call::Rename, ENOENT, true, -1},
       {"the rename fails and there is no table", sys::Call::Rename, ENOENT, false, 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(bbs_.Path("TOLVEN.DAT"));

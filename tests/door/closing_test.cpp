@@ -35,8 +35,14 @@ class Closing : public ::testing::Test {
     std::vector<LoggedCall> calls;
     for (int i = 1; i <= 14; ++i) {
       const bool isFirst = std::find(firstTime.begin(), firstTime.end(), i) != firstTime.end();
-      calls.push_back({.line = 1, .name = i == excluded ? "Sysop Sam" : "Ann Lee", .city = "", .speed = 2400,
-                       .callCount = isFirst ? 1 : 9, .logOn = "10:00", .logOff = "10:10", .attributes = 0});
+      calls.push_back({.line = 1,
+                       .name = i == excluded ? "Sysop Sam" : "Ann Lee",
+                       .city = "",
+                       .speed = 2400,
+                       .callCount = isFirst ? 1 : 9,
+                       .logOn = "10:00",
+                       .logOff = "10:10",
+                       .attributes = 0});
     }
     door_.bbs.WriteCallLog(calls);
     ASSERT_EQ(CallLog.LogFile.Open(door_.bbs.DosPath("LASTCALL.BBS"), platform::dos::kReadShared, CallRecord::kSize),
@@ -64,6 +70,7 @@ TEST_F(Closing, RebuildsAfterTheRecordReadLastNotTheLastOfTheLog) {
     bool rebuildTable;
     std::size_t entries;
   };
+  // clang-format off
   const Case cases[] = {
       {"page 0 ends at record 12, a first-time caller's", {12}, 0, 0, true, 2},
       {"the log's last record is, but page 0 never read it", {14}, 0, 0, true, 1},
@@ -72,6 +79,7 @@ TEST_F(Closing, RebuildsAfterTheRecordReadLastNotTheLastOfTheLog) {
       {"the excluded caller's record read last counts too", {14}, 14, 1, true, 2},
       {"the fatal path never rebuilds", {12}, 0, 0, false, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CallLog = CallLogState{};

@@ -10,8 +10,8 @@
 #include "door/caller_table.h"
 #include "door/driver.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/startup.h"
 #include "runtime/doorrun/reset.h"
+#include "runtime/doorrun/startup.h"
 #include "tests/support/bbs_fixture.h"
 
 namespace tolven::door {
@@ -47,6 +47,7 @@ TEST(ControlNumber, ConvertsAsTheFileWritesNumbers) {
     const char* text;
     std::int32_t value;
   };
+  // clang-format off
   const Case cases[] = {
       {"14", 14},          {" 9", 9},       {"9 ", 0},           {"", 0},
       {"   ", 0},          {"+7", 7},       {"-12", -12},        {"$1f", 31},
@@ -55,6 +56,7 @@ TEST(ControlNumber, ConvertsAsTheFileWritesNumbers) {
       {"2147483648", 0},   {"-2147483648", -2147483647 - 1},    {"$FFFFFFFF", -1},
       {"$100000000", 0},   {"\t5", 0},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ControlNumber(c.text), c.value) << '"' << c.text << '"';
 }
 
@@ -71,15 +73,21 @@ TEST(ColourSequence, CoversTheSixteenNumbersOnly) {
 
 TEST(ParseControlLines, FindsEveryValueBehindCommentLines) {
   const ControlSettingsState s = Parse({
-      "; users", "; of the board", ";",
+      "; users",
+      "; of the board",
+      ";",
       "C:\\RA\\USERS.BBS ",
       "  Sysop Name \t",
       "; mode",
       "hx",
-      "; normal", "14",
-      "; highlight", "16",
-      "; lines", "x",  // a letter is no number: colour 0
-      "; labels", " 9",
+      "; normal",
+      "14",
+      "; highlight",
+      "16",
+      "; lines",
+      "x",  // a letter is no number: colour 0
+      "; labels",
+      " 9",
       "Sysop_255",
       ";_comment",
       ";Co-sysop_100",
@@ -116,9 +124,9 @@ TEST(ParseControlLines, FindsEveryValueBehindCommentLines) {
 
 TEST(ParseControlLines, LevelsAreSixCharactersInSixteenBits) {
   const ControlSettingsState s = Parse({"u", "x", "n", "1", "2", "3", "4",
-                                        "A_255 ",        // trailing blank: not a number
-                                        "B_1234567",     // only "123456" is read
-                                        "C_40000",       // beyond a signed 16-bit level
+                                        "A_255 ",     // trailing blank: not a number
+                                        "B_1234567",  // only "123456" is read
+                                        "C_40000",    // beyond a signed 16-bit level
                                         "D_-5"});
   EXPECT_EQ(s.LabelTable[0].level, 0);
   EXPECT_EQ(s.LabelTable[1].level, static_cast<std::int16_t>(123456 & 0xFFFF));
@@ -196,8 +204,14 @@ class ReadControlFileTest : public ::testing::Test {
 TEST_F(ReadControlFileTest, ReadsTheFileBesideTheProgramAndOpensTheCallLog) {
   // The last line has no line end, and the label table stops at the end of the file.
   bbs_.WriteText("TOLVEN.CTL", "; users\r\nZ:\\BBS\\USERS.BBS\r\n Sysop \r\nh\r\n14\r\n16\r\nx\r\n 9\r\nA_10\nB_20");
-  bbs_.WriteCallLog({{.line = 1, .name = "Ann", .city = "", .speed = 2400, .callCount = 1,
-                      .logOn = "10:00", .logOff = "10:15", .attributes = 0}});
+  bbs_.WriteCallLog({{.line = 1,
+                      .name = "Ann",
+                      .city = "",
+                      .speed = 2400,
+                      .callCount = 1,
+                      .logOn = "10:00",
+                      .logOff = "10:15",
+                      .attributes = 0}});
   ReadControlFile();
   EXPECT_EQ(ControlSettings.usersFile, "Z:\\BBS\\USERS.BBS");
   EXPECT_EQ(ControlSettings.excludedName, "Sysop");

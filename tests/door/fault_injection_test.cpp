@@ -44,7 +44,7 @@ using test_support::UserRecord;
 
 enum class Part { None, StartUp, List, TableBuild, ExitProcedure };
 constexpr std::array kParts = {Part::StartUp, Part::List, Part::TableBuild, Part::ExitProcedure};
-constexpr std::array kCalls = {sys::Call::Open, sys::Call::Read, sys::Call::Write,
+constexpr std::array kCalls = {sys::Call::Open,   sys::Call::Read,  sys::Call::Write,
                                sys::Call::Rename, sys::Call::Fsync, sys::Call::Close};
 constexpr std::array kErrors = {EIO, ENOSPC, EFBIG, EINTR, EAGAIN};
 
@@ -89,8 +89,8 @@ class PartPlan : public sys::FaultPlan {
 };
 
 // The board's files the door only reads.
-constexpr std::string_view kBoardFiles[] = {"CONFIG.RA", "MODEM.RA", "LIMITS.RA", "LANGUAGE.RA", "ENGLISH.RAL",
-                                            "USERS.BBS", "LASTCALL.BBS", "USERON.BBS", "TOLVEN.CTL", "DORINFO1.DEF"};
+constexpr std::string_view kBoardFiles[] = {"CONFIG.RA", "MODEM.RA",     "LIMITS.RA",  "LANGUAGE.RA", "ENGLISH.RAL",
+                                            "USERS.BBS", "LASTCALL.BBS", "USERON.BBS", "TOLVEN.CTL",  "DORINFO1.DEF"};
 
 class FaultInjection : public ::testing::Test {
  protected:
@@ -221,8 +221,8 @@ TEST_F(FaultInjection, EveryFailingCallEndsAsDefined) {
           // Only a failure of the drop file's own open or write at the end keeps it from going
           // back; the open is then reported in its two lines, the write as a run-time error.
           const bool writtenBack = dropFile.get(ExitInfo::writtenAt) != "--:--";
-          const bool dropFileFailed = part == Part::ExitProcedure && error != EINTR &&
-                                      (call == sys::Call::Open || call == sys::Call::Write);
+          const bool dropFileFailed =
+              part == Part::ExitProcedure && error != EINTR && (call == sys::Call::Open || call == sys::Call::Write);
           if (doorrun::Drop.ExitInfoRead) {
             EXPECT_EQ(writtenBack, !dropFileFailed);
           }

@@ -41,6 +41,7 @@ TEST(InertText, DoublesBackticksAndDropsControlBytes) {
   struct Case {
     std::string in, out;
   };
+  // clang-format off
   const Case cases[] = {
       {"Plain Name", "Plain Name"},
       {"`F12:Red", "``F12:Red"},
@@ -50,16 +51,17 @@ TEST(InertText, DoublesBackticksAndDropsControlBytes) {
       {"G\x81nter \xFF", "G\x81nter \xFF"},   // code page 437 letters stay
       {"``", "````"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(InertText(c.in), c.out) << c.in;
 }
 
 TEST(LabelFor, TheLastMatchingSlotWinsCutToEight) {
-  const ControlSettingsState settings =
-      Settings({{"Visitor", 10}, {"Member", 20}, {"Regular", 20}, {"Co-Sysop-Long", 100}, {"Zero", 0}, {"Big", -25536}});
+  const ControlSettingsState settings = Settings(
+      {{"Visitor", 10}, {"Member", 20}, {"Regular", 20}, {"Co-Sysop-Long", 100}, {"Zero", 0}, {"Big", -25536}});
   EXPECT_EQ(LabelFor(20, settings), "Regular");
   EXPECT_EQ(LabelFor(10, settings), "Visitor");
   EXPECT_EQ(LabelFor(100, settings), "Co-Sysop");
-  EXPECT_EQ(LabelFor(0, settings), "");  // the unfilled slots of level 0 come later
+  EXPECT_EQ(LabelFor(0, settings), "");      // the unfilled slots of level 0 come later
   EXPECT_EQ(LabelFor(40000, settings), "");  // 40000 read into a signed 16-bit level
   EXPECT_EQ(LabelFor(5, settings), "");
 }
@@ -101,7 +103,9 @@ TEST(ListLineText, PlacesEachValueWithColumnCodes) {
 TEST(ListLineText, CallerValuesCannotCarryCodes) {
   const ControlSettingsState settings = Settings({});
   CallRecord call = Call("x");
-  call.set(CallRecord::city, "`S:\x0b" "X");
+  call.set(CallRecord::city,
+           "`S:\x0b"
+           "X");
   call.set(CallRecord::logOn, "\x1b[2J");
   const std::string line = ListLineText(call, {"`X70:Eve\x01", ""}, settings);
   EXPECT_EQ(line, "<1>`X2:3`X6: ``X70:Eve`X28: ``S:X`X50: [2J`X58:10:35`X65:14400`X72:<4>");

@@ -23,7 +23,8 @@ std::string Visible(std::string_view text) {
 }
 
 TEST(TitleBox, ThreeLinesOfEightyCharacters) {
-  for (const std::string_view title : {kListTitle, std::string_view("Dorsan Software Last Callers List v0.10           ")}) {
+  for (const std::string_view title :
+       {kListTitle, std::string_view("Dorsan Software Last Callers List v0.10           ")}) {
     const std::string shown = Visible(TitleBox(title));
     ASSERT_EQ(shown.size(), 240u);
     EXPECT_EQ(shown.substr(0, 1), "\xDA");
@@ -54,6 +55,7 @@ TEST(ApplyListKey, FollowsTheStateTable) {
     ListOutcome outcome;
     ListState after;
   };
+  // clang-format off
   const Case cases[] = {
       {'Q', {3, false}, ListOutcome::Ended, {3, false}},
       {'q', {3, true}, ListOutcome::Ended, {3, true}},
@@ -70,6 +72,7 @@ TEST(ApplyListKey, FollowsTheStateTable) {
       {'\n', {1, false}, ListOutcome::Ignored, {1, false}},
       {'H', {1, false}, ListOutcome::Ignored, {1, false}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ListState state = c.before;
     EXPECT_EQ(ApplyListKey(c.key, state), c.outcome) << c.key;

@@ -27,9 +27,8 @@ const std::string kColours[4] = {N, H, L, B};
 const std::string kRule = std::string(80, '\xC4');
 
 std::string TitleBoxBytes(std::string_view title) {
-  return "\x1b[40m\x1b[2J\x1b[0;1;47m\xDA\x1b[30m" + std::string(78, '\xC4') + "\xBF" +
-         "\x1b[37m\xB3  \x1b[0;34;47m" + std::string(title) + "\x1b[1;37m" +
-         " (c) 2026 \x1b[33mD\x1b[37morsan Software " + "\x1b[30m\xB3" +
+  return "\x1b[40m\x1b[2J\x1b[0;1;47m\xDA\x1b[30m" + std::string(78, '\xC4') + "\xBF" + "\x1b[37m\xB3  \x1b[0;34;47m" +
+         std::string(title) + "\x1b[1;37m" + " (c) 2026 \x1b[33mD\x1b[37morsan Software " + "\x1b[30m\xB3" +
          "\x1b[37m\xC0" + std::string(78, '\xC4') + "\x1b[30m\xD9\x1b[0m";
 }
 
@@ -71,12 +70,30 @@ class ScreenBytes : public ::testing::Test {
   test_support::OutputDoor door_;
 };
 
-const LoggedCall kAnn{.line = 2, .name = "Ann Lee", .city = "Oslo", .speed = 14400, .callCount = 10,
-                    .logOn = "10:05", .logOff = "10:35", .attributes = 0};
-const LoggedCall kCarl{.line = 3, .name = "Carl New", .city = "Bergen", .speed = 0, .callCount = 1,
-                     .logOn = "11:00", .logOff = "11:20", .attributes = 0};
-const LoggedCall kSam{.line = 1, .name = "Sysop Sam", .city = "Here", .speed = 2400, .callCount = 1,
-                    .logOn = "09:00", .logOff = "09:30", .attributes = 0};
+const LoggedCall kAnn{.line = 2,
+                      .name = "Ann Lee",
+                      .city = "Oslo",
+                      .speed = 14400,
+                      .callCount = 10,
+                      .logOn = "10:05",
+                      .logOff = "10:35",
+                      .attributes = 0};
+const LoggedCall kCarl{.line = 3,
+                       .name = "Carl New",
+                       .city = "Bergen",
+                       .speed = 0,
+                       .callCount = 1,
+                       .logOn = "11:00",
+                       .logOff = "11:20",
+                       .attributes = 0};
+const LoggedCall kSam{.line = 1,
+                      .name = "Sysop Sam",
+                      .city = "Here",
+                      .speed = 2400,
+                      .callCount = 1,
+                      .logOn = "09:00",
+                      .logOff = "09:30",
+                      .attributes = 0};
 
 std::string FooterBytes(int page, int pages) {
   return L + kRule + "\x1b[0m" + N + " [" + H + "<" + N + "] Last Page    [" + H + ">" + N + "] [" + H + "Enter" + N +
@@ -89,14 +106,10 @@ TEST_F(ScreenBytes, AListPageInTheOrderOfItsParts) {
   OpenLog({kAnn, kSam, kCarl});
   ShowListPage(0);
   const std::string expected =
-      TitleBoxBytes(kListTitle) + "\r\n" +
-      N + "       Last 2 Callers at " + H + "Fixture BBS\r\n" +
-      "\r\n" +
-      N + " Node Name                  City                  Login  Logout Baud   UserID\r\n" +
-      L + kRule + "\x1b[0m" +
-      N + "2" + " Ann Lee" + " Oslo" + " 10:05" + "10:35" + "14400" + B + "Member\r\n" +
-      N + "3" + " Carl New" + " Bergen" + " 11:00" + "11:20" + "2400" + B + "NEW\r\n" +
-      FooterBytes(1, 1);
+      TitleBoxBytes(kListTitle) + "\r\n" + N + "       Last 2 Callers at " + H + "Fixture BBS\r\n" + "\r\n" + N +
+      " Node Name                  City                  Login  Logout Baud   UserID\r\n" + L + kRule + "\x1b[0m" + N +
+      "2" + " Ann Lee" + " Oslo" + " 10:05" + "10:35" + "14400" + B + "Member\r\n" + N + "3" + " Carl New" + " Bergen" +
+      " 11:00" + "11:20" + "2400" + B + "NEW\r\n" + FooterBytes(1, 1);
   EXPECT_EQ(WithoutCursorMoves(door_.Sent()), expected);
   EXPECT_TRUE(List.endOfLog);
 
@@ -128,9 +141,17 @@ TEST_F(ScreenBytes, HeadlineForOneCallAndForNone) {
 }
 
 TEST_F(ScreenBytes, TheStatisticsScreenInTheOrderOfItsItems) {
-  OpenLog({kAnn, kCarl, kSam,
-           {.line = 1, .name = "Dan", .city = "", .speed = 38400, .callCount = 4, .logOn = "23:50",
-            .logOff = "00:20", .attributes = 0}});
+  OpenLog({kAnn,
+           kCarl,
+           kSam,
+           {.line = 1,
+            .name = "Dan",
+            .city = "",
+            .speed = 38400,
+            .callCount = 4,
+            .logOn = "23:50",
+            .logOff = "00:20",
+            .attributes = 0}});
   CommandLine.Arguments = {"/S"};
   door_.port.Script("\r");  // the Enter that the screen waits for
   ShowStatistics();
@@ -141,23 +162,15 @@ TEST_F(ScreenBytes, TheStatisticsScreenInTheOrderOfItsItems) {
     return N + std::string(position) + H + std::to_string(count) + N + " (" + H + std::to_string(percent) + N + " %)";
   };
   const std::string expected =
-      TitleBoxBytes(kStatisticsTitle) + "\r\n" +
-      L + "\x1b[5;0H" + kRule + "\x1b[0m" +
-      H + "Connect Statistics :\r\n" +
+      TitleBoxBytes(kStatisticsTitle) + "\r\n" + L + "\x1b[5;0H" + kRule + "\x1b[0m" + H + "Connect Statistics :\r\n" +
       item("\x1b[8;5HCalls at 1200 : ", 0, 0) + item("\x1b[8;45HCalls at 2400 : ", 0, 0) +
       item("\x1b[9;5HCalls at 9600 : ", 0, 0) + item("\x1b[9;45HCalls at 14k4 : ", 1, 33) +
       item("\x1b[10;5HCalls at 16k8 : ", 0, 0) + item("\x1b[10;45HCalls at 19k2 : ", 0, 0) +
-      item("\x1b[11;5HCalls at 28k8 : ", 0, 0) + item("\x1b[11;45HCalls at Other Speeds : ", 2, 67) + "\r\n" +
-      "\r\n" +
-      H + "Time Statistics :\r\n" +
-      N + "\x1b[15;5HTotal Time Online     : " + H + "1" + N + " Hours and " + H + "20" + N + " Minutes (" + H + "80" +
-      N + " Minutes Online)\r\n" +
-      "\r\n" +
-      H + "Call Statistics :\r\n" +
-      N + "\x1b[19;5HNumber of Calls Today :  " + H + "3" +
-      N + "\x1b[20;5HNumber of New Callers :  " + H + "2" +
-      L + "\x1b[21;1H" + kRule + "\x1b[0m" +
-      N + "\x1b[22;50HPress [" + H + "ENTER" + N + "] to Continue.";
+      item("\x1b[11;5HCalls at 28k8 : ", 0, 0) + item("\x1b[11;45HCalls at Other Speeds : ", 2, 67) + "\r\n" + "\r\n" +
+      H + "Time Statistics :\r\n" + N + "\x1b[15;5HTotal Time Online     : " + H + "1" + N + " Hours and " + H + "20" +
+      N + " Minutes (" + H + "80" + N + " Minutes Online)\r\n" + "\r\n" + H + "Call Statistics :\r\n" + N +
+      "\x1b[19;5HNumber of Calls Today :  " + H + "3" + N + "\x1b[20;5HNumber of New Callers :  " + H + "2" + L +
+      "\x1b[21;1H" + kRule + "\x1b[0m" + N + "\x1b[22;50HPress [" + H + "ENTER" + N + "] to Continue.";
   EXPECT_EQ(sent.substr(start), expected);
   EXPECT_TRUE(door_.port.input.empty()) << "the screen waited for Enter";
 }

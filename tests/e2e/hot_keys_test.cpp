@@ -27,12 +27,12 @@ namespace tolven {
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::Eventually;
-using test_support::Installed;
-using test_support::Output;
 using test_support::BbsFixture;
+using test_support::Eventually;
 using test_support::ExitInfo;
+using test_support::Installed;
 using test_support::LanguageText;
+using test_support::Output;
 using test_support::UserRecord;
 
 // The door under test: the tolven door itself, or the probe that reports its keys.
@@ -67,11 +67,17 @@ class HotKeysTest : public ::testing::Test {
     bbs_.WriteRal("ENGLISH.RAL", std::vector<LanguageText>{{0, "Yes"}});
     bbs_.WriteLanguage({{.name = "English", .ralFile = bbs_.DosPath("ENGLISH.RAL")}});
     bbs_.WriteUserOn({{.line = 1, .name = std::string(BbsFixture::kCallerName)}});
-    bbs_.WriteControlFile({bbs_.DosPath("USERS.BBS"), "Sysop Sam", "N", "3", "11", "9", "14", "Visitor_10",
-                           "Member_50", "Sysop_255"});
+    bbs_.WriteControlFile(
+        {bbs_.DosPath("USERS.BBS"), "Sysop Sam", "N", "3", "11", "9", "14", "Visitor_10", "Member_50", "Sysop_255"});
     bbs_.WriteUsers({{.name = "Ann Lee", .handle = "Annie", .security = 50, .location = ""}});
-    bbs_.WriteCallLog({{.line = 1, .name = "Ann Lee", .city = "Oslo", .speed = 2400, .callCount = 10,
-                        .logOn = "10:00", .logOff = "10:15", .attributes = 0}});
+    bbs_.WriteCallLog({{.line = 1,
+                        .name = "Ann Lee",
+                        .city = "Oslo",
+                        .speed = 2400,
+                        .callCount = 10,
+                        .logOn = "10:00",
+                        .logOff = "10:15",
+                        .attributes = 0}});
   }
 
   std::string ProgramPath() const {
@@ -102,19 +108,20 @@ class HotKeysTest : public ::testing::Test {
     socklen_t length = sizeof address;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
 
-    bbs_.WriteText("run.sh", "cd '" + bbs_.Dir() + "' || exit 1\n"
-                             "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(ntohs(address.sin_port)) + "\n"
-                             "export DOOR_CONSOLE=tty DOOR_CONSOLE_DIR=off LANG=C.UTF-8 RA='" + bbs_.Dos() + "' " + extraEnv + "\n" +
-                             // A job of its own, with the terminal signals at their defaults
-                             // as an interactive shell leaves them.
-                             (job == Job::Background ? "set -m\nenv --default-signal=TTIN,TTOU " : "") +
-                             (link == Link::Descriptor
-                                  ? "DOOR_COM1=fd:3 '" + ProgramPath() + "'"
-                                  : "DOOR_COM1=stdio '" + ProgramPath() + "' <&3 >&3 3>&-") +
-                             (job == Job::Background ? " &\nwait $!\n" : "\n") +
-                             "echo $? > exitcode.txt\n");
-    const std::string started =
-        Output(tmux_ + "new-session -d -x 80 -y 25 'bash " + bbs_.Path("run.sh") + "' 2>&1");
+    bbs_.WriteText("run.sh", "cd '" + bbs_.Dir() +
+                                 "' || exit 1\n"
+                                 "exec 3<>/dev/tcp/127.0.0.1/" +
+                                 std::to_string(ntohs(address.sin_port)) +
+                                 "\n"
+                                 "export DOOR_CONSOLE=tty DOOR_CONSOLE_DIR=off LANG=C.UTF-8 RA='" +
+                                 bbs_.Dos() + "' " + extraEnv + "\n" +
+                                 // A job of its own, with the terminal signals at their defaults
+                                 // as an interactive shell leaves them.
+                                 (job == Job::Background ? "set -m\nenv --default-signal=TTIN,TTOU " : "") +
+                                 (link == Link::Descriptor ? "DOOR_COM1=fd:3 '" + ProgramPath() + "'"
+                                                           : "DOOR_COM1=stdio '" + ProgramPath() + "' <&3 >&3 3>&-") +
+                                 (job == Job::Background ? " &\nwait $!\n" : "\n") + "echo $? > exitcode.txt\n");
+    const std::string started = Output(tmux_ + "new-session -d -x 80 -y 25 'bash " + bbs_.Path("run.sh") + "' 2>&1");
     ASSERT_EQ(started, "");
     pollfd waiting{listener, POLLIN, 0};
     ASSERT_EQ(::poll(&waiting, 1, 10000), 1) << "the door did not connect";
@@ -161,8 +168,7 @@ class HotKeysTest : public ::testing::Test {
   void Keys(const std::string& keys) { Output(tmux_ + "send-keys -t 0 " + keys); }
 
   int ExitCode() {
-    if (!Eventually([&] { return bbs_.Exists("exitcode.txt") && !bbs_.ReadFile("exitcode.txt").empty(); }))
-      return -1;
+    if (!Eventually([&] { return bbs_.Exists("exitcode.txt") && !bbs_.ReadFile("exitcode.txt").empty(); })) return -1;
     return std::stoi(bbs_.ReadFile("exitcode.txt"));
   }
   ExitInfo DropFile() const { return bbs_.ReadRecords<ExitInfo>("EXITINFO.BBS").front(); }

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <initializer_list>
-#include <utility>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/bbs_fixture.h"
@@ -19,15 +19,15 @@ namespace tolven {
 namespace {
 
 using test_support::BbsFixture;
+using test_support::BoardUser;
 using test_support::CallerEntry;
-using test_support::LoggedCall;
 using test_support::DoorProcess;
 using test_support::DoorProcessOptions;
 using test_support::DoorResult;
 using test_support::ExitInfo;
 using test_support::LanguageText;
+using test_support::LoggedCall;
 using test_support::UserRecord;
-using test_support::BoardUser;
 
 // The colours of the default control file: 3 (cyan) for text, 11 (bright cyan) for values.
 constexpr std::string_view kNormal = "\x1b[0;36m";
@@ -72,9 +72,12 @@ std::string Cut(const std::string& row, int from, int count) {
   for (std::size_t i = 0; i < row.size();) {
     std::size_t length = 1;
     const auto lead = static_cast<unsigned char>(row[i]);
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
+    if (lead >= 0xF0)
+      length = 4;
+    else if (lead >= 0xE0)
+      length = 3;
+    else if (lead >= 0xC0)
+      length = 2;
     ++column;
     if (column >= from && column < from + count) part += row.substr(i, length);
     i += length;
@@ -109,8 +112,14 @@ std::string TodayDayMonthYear() {
 }
 
 LoggedCall Call(std::string name, int speed = 2400, std::string on = "10:00", std::string off = "10:15") {
-  return {.line = 1, .name = std::move(name), .city = "Springfield", .speed = speed, .callCount = 10,
-          .logOn = std::move(on), .logOff = std::move(off), .attributes = 0};
+  return {.line = 1,
+          .name = std::move(name),
+          .city = "Springfield",
+          .speed = speed,
+          .callCount = 10,
+          .logOn = std::move(on),
+          .logOff = std::move(off),
+          .attributes = 0};
 }
 
 // Calls "Caller 1" .. "Caller n"; the names listed in `excluded` positions (from 1) are the sysop's.
@@ -142,8 +151,8 @@ class ListDoor : public ::testing::Test {
   }
 
   DoorProcessOptions Door(std::vector<std::string> args = {}) {
-    return {.program = bbs_.Path("tolven"), .args = std::move(args), .workingDir = bbs_.Dir(),
-            .env = {{"RA", bbs_.Dos()}}};
+    return {
+        .program = bbs_.Path("tolven"), .args = std::move(args), .workingDir = bbs_.Dir(), .env = {{"RA", bbs_.Dos()}}};
   }
 
   // Waits until `text` has reached the caller `count` times in all.
@@ -172,10 +181,22 @@ class ListDoor : public ::testing::Test {
 };
 
 TEST_F(ListDoor, ShowsTheListThenSaysGoodbye) {
-  bbs_.WriteCallLog({{.line = 2, .name = "Ann Lee", .city = "Oslo", .speed = 14400, .callCount = 10,
-                      .logOn = "10:05", .logOff = "10:35", .attributes = 0},
-                     {.line = 3, .name = "Carl New", .city = "Bergen", .speed = 0, .callCount = 1,
-                      .logOn = "11:00", .logOff = "11:20", .attributes = 0},
+  bbs_.WriteCallLog({{.line = 2,
+                      .name = "Ann Lee",
+                      .city = "Oslo",
+                      .speed = 14400,
+                      .callCount = 10,
+                      .logOn = "10:05",
+                      .logOff = "10:35",
+                      .attributes = 0},
+                     {.line = 3,
+                      .name = "Carl New",
+                      .city = "Bergen",
+                      .speed = 0,
+                      .callCount = 1,
+                      .logOn = "11:00",
+                      .logOff = "11:20",
+                      .attributes = 0},
                      Call("Bob Marsh")});
   DoorProcess door(Door());
   const std::string page = FirstPage(door);
@@ -183,20 +204,23 @@ TEST_F(ListDoor, ShowsTheListThenSaysGoodbye) {
   EXPECT_EQ(Row(page, 2), "│  Dorsan Software Last Callers List v0.10a           (c) 2026 Dorsan Software │");
   EXPECT_EQ(TrimRight(Row(page, 4)), "");
   EXPECT_EQ(TrimRight(Row(page, 5)), "       Last 3 Callers at Fixture BBS");
-  EXPECT_EQ(TrimRight(Row(page, 7)),
-            " Node Name                  City                  Login  Logout Baud   UserID");
+  EXPECT_EQ(TrimRight(Row(page, 7)), " Node Name                  City                  Login  Logout Baud   UserID");
   // Columns 2, 7, 29, 51, 58, 65 and 72; a speed of 0 shows as 2400, a first-time caller as NEW.
   EXPECT_EQ(TrimRight(Row(page, 9)),
             At({{2, "2"}, {7, "Ann Lee"}, {29, "Oslo"}, {51, "10:05"}, {58, "10:35"}, {65, "14400"}, {72, "Member"}}));
   EXPECT_EQ(TrimRight(Row(page, 10)),
             At({{2, "3"}, {7, "Carl New"}, {29, "Bergen"}, {51, "11:00"}, {58, "11:20"}, {65, "2400"}, {72, "NEW"}}));
-  EXPECT_EQ(TrimRight(Row(page, 11)), At({{2, "1"}, {7, "Bob Marsh"}, {29, "Springfield"}, {51, "10:00"},
-                                          {58, "10:15"}, {65, "2400"}, {72, "Visitor"}}));
+  EXPECT_EQ(TrimRight(Row(page, 11)), At({{2, "1"},
+                                          {7, "Bob Marsh"},
+                                          {29, "Springfield"},
+                                          {51, "10:00"},
+                                          {58, "10:15"},
+                                          {65, "2400"},
+                                          {72, "Visitor"}}));
   EXPECT_EQ(Row(page, 8), Repeat("─", 80));
   EXPECT_EQ(Cut(Row(page, 21), 1, 5 + 8), "──── " + TodayDayMonthYear()) << Row(page, 21);
   EXPECT_EQ(Cut(Row(page, 21), 60, 14), " Page 1 of 1 ─") << Row(page, 21);
-  EXPECT_EQ(TrimRight(Row(page, 22)),
-            " [<] Last Page    [>] [Enter] Next Page       [S]tatistics      [Q]uit");
+  EXPECT_EQ(TrimRight(Row(page, 22)), " [<] Last Page    [>] [Enter] Next Page       [S]tatistics      [Q]uit");
 
   door.Send("q");
   const DoorResult result = door.Wait();
@@ -292,7 +316,9 @@ TEST_F(ListDoor, AMissingFileShowsTheBoxCountsDownAndEndsWithOne) {
     EXPECT_EQ(Cut(Row(box, 14), 32, 13), "[Wait 3 sec.]") << box;
     // Yellow frame and countdown, the file name bright white, all on blue.
     const std::string attributes = tools::ReadBytes(door.DumpPath() + ".attr");
-    const auto attribute = [&](int row, int column) { return attributes.substr(161 * (row - 1) + 2 * (column - 1), 2); };
+    const auto attribute = [&](int row, int column) {
+      return attributes.substr(161 * (row - 1) + 2 * (column - 1), 2);
+    };
     EXPECT_EQ(attribute(10, 20), "1E");
     EXPECT_EQ(attribute(12, 28), "1F");
     EXPECT_EQ(attribute(12, 28 + nameLength + 11), "1F");
@@ -318,9 +344,22 @@ TEST_F(ListDoor, ControlFileCommentsColoursHandlesAndLabels) {
   labels.push_back("Late_70");  // the 20th entry and those after it are never read
   for (int i = 21; i <= 25; ++i) labels.push_back("After" + std::to_string(i) + "_70");
   bbs_.WriteControlFile([&] {
-    std::vector<std::string> lines = {"; users", "; of this board", ";", bbs_.DosPath("USERS.BBS"),
-                                      "; left out", "  Sysop Sam  ", "; names or handles", "h",
-                                      "; text", "14", "; values", "16", "; lines", "x", "; labels", "12"};
+    std::vector<std::string> lines = {"; users",
+                                      "; of this board",
+                                      ";",
+                                      bbs_.DosPath("USERS.BBS"),
+                                      "; left out",
+                                      "  Sysop Sam  ",
+                                      "; names or handles",
+                                      "h",
+                                      "; text",
+                                      "14",
+                                      "; values",
+                                      "16",
+                                      "; lines",
+                                      "x",
+                                      "; labels",
+                                      "12"};
     lines.insert(lines.end(), labels.begin(), labels.end());
     return lines;
   }());
@@ -328,8 +367,8 @@ TEST_F(ListDoor, ControlFileCommentsColoursHandlesAndLabels) {
                    {.name = "Zero Level", .handle = "Zed", .security = 0, .location = ""},
                    {.name = "Late Comer", .handle = "Latte", .security = 70, .location = ""},
                    {.name = "No Handle", .handle = "", .security = 255, .location = ""}});
-  bbs_.WriteCallLog({Call("Mod Erator"), Call("Zero Level"), Call("Late Comer"), Call("No Handle"),
-                     Call("Stranger"), Call("Sysop Sam")});
+  bbs_.WriteCallLog({Call("Mod Erator"), Call("Zero Level"), Call("Late Comer"), Call("No Handle"), Call("Stranger"),
+                     Call("Sysop Sam")});
 
   DoorProcess door(Door());
   // The highlight colour is no colour: the page marker carries the text colour only.
@@ -385,6 +424,7 @@ TEST_F(ListDoor, StatisticsScreenShowsTheCounts) {
   excludedNew.callCount = 1;
   LoggedCall noMinutes = Call("Dan", 14400, "09:00", "11:00");
   noMinutes.attributes = 1;
+  // clang-format off
   const Case cases[] = {
       {"minutes and shares",
        {Call("Ann", 2400, "10:05", "10:35"), Call("Bob", 2400, "23:50", "00:20"),
@@ -414,6 +454,7 @@ TEST_F(ListDoor, StatisticsScreenShowsTheCounts) {
         {19, At({{5, "Number of Calls Today :  0"}})},
         {20, At({{5, "Number of New Callers :  1"}})}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     bbs_.WriteCallLog(c.calls);
@@ -554,8 +595,15 @@ TEST_F(ListDoor, AnAvatarCallerStillGetsAnsi) {
 }
 
 TEST_F(ListDoor, CodesInCallerDataShowAsText) {
-  bbs_.WriteCallLog({{.line = 1, .name = "`S:Mal\x0bXory", .city = "`F4:Town\x06" "A\x01", .speed = 2400,
-                      .callCount = 3, .logOn = "10:00", .logOff = "`X1:", .attributes = 0}});
+  bbs_.WriteCallLog({{.line = 1,
+                      .name = "`S:Mal\x0bXory",
+                      .city = "`F4:Town\x06"
+                              "A\x01",
+                      .speed = 2400,
+                      .callCount = 3,
+                      .logOn = "10:00",
+                      .logOff = "`X1:",
+                      .attributes = 0}});
   DoorProcess door(Door());
   const std::string page = FirstPage(door);
   EXPECT_EQ(TrimRight(Row(page, 9)),

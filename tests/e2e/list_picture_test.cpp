@@ -17,10 +17,10 @@ namespace tolven {
 namespace {
 
 using test_support::BbsFixture;
-using test_support::LoggedCall;
 using test_support::DoorProcess;
 using test_support::ExitInfo;
 using test_support::LanguageText;
+using test_support::LoggedCall;
 
 std::string Rows(const std::string& screen, int count) {
   std::size_t end = 0;
@@ -42,14 +42,19 @@ class ListPicture : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(test_support::TerminalOracleAvailable()) << "python3 with pyte is missing (scripts/test installs it)";
     test_support::InstallListDoor(bbs_);
-    bbs_.WriteControlFile({bbs_.DosPath("USERS.BBS"), "Sysop Sam", "N", "3", "11", "9", "14", "Visitor_10",
-                           "Member_50"});
+    bbs_.WriteControlFile(
+        {bbs_.DosPath("USERS.BBS"), "Sysop Sam", "N", "3", "11", "9", "14", "Visitor_10", "Member_50"});
     bbs_.WriteUsers({{.name = "Ann Lee", .handle = "Annie", .security = 50, .location = ""},
                      {.name = "Bob Marsh", .handle = "Bobby", .security = 10, .location = ""}});
     std::vector<LoggedCall> calls;
     for (int i = 1; i <= 14; ++i) {
-      calls.push_back({.line = i % 4 + 1, .name = i % 2 ? "Ann Lee" : "Bob Marsh", .city = "Springfield",
-                       .speed = 2400 * i, .callCount = i == 3 ? 1 : 10, .logOn = "10:05", .logOff = "10:35",
+      calls.push_back({.line = i % 4 + 1,
+                       .name = i % 2 ? "Ann Lee" : "Bob Marsh",
+                       .city = "Springfield",
+                       .speed = 2400 * i,
+                       .callCount = i == 3 ? 1 : 10,
+                       .logOn = "10:05",
+                       .logOff = "10:35",
                        .attributes = 0});
     }
     // Values longer than their columns are overwritten by the next column on both screens.
@@ -77,8 +82,7 @@ class ListPicture : public ::testing::Test {
 };
 
 TEST_F(ListPicture, PagesAndStatisticsLookTheSameOnBothSides) {
-  DoorProcess door({.program = bbs_.Path("tolven"), .args = {}, .workingDir = bbs_.Dir(),
-                    .env = {{"RA", bbs_.Dos()}}});
+  DoorProcess door({.program = bbs_.Path("tolven"), .args = {}, .workingDir = bbs_.Dir(), .env = {{"RA", bbs_.Dos()}}});
   const std::string pageOf = "\x1b[0;36m of \x1b[1;36m2 \r\n";
   ExpectSamePicture(door, pageOf, 1);
   door.Send("\r");
@@ -118,8 +122,9 @@ class SamplePicture : public ::testing::TestWithParam<CallerCase> {
                          const std::string& step) {
     ASSERT_FALSE(screen.empty()) << step;
     const test_support::TerminalPicture caller = test_support::CallerPicture(received, GetParam().terminal);
-    EXPECT_EQ(test_support::PictureDifference(caller, screen, attributes, 23), "")
-        << step << "\ncaller:\n" << caller.text << "\nlocal:\n" << screen;
+    EXPECT_EQ(test_support::PictureDifference(caller, screen, attributes, 23), "") << step << "\ncaller:\n"
+                                                                                   << caller.text << "\nlocal:\n"
+                                                                                   << screen;
   }
 
   // Waits for the `count`th `text`, then compares the local screen with the caller's picture.
@@ -159,11 +164,11 @@ TEST_P(SamplePicture, EveryScreenOfTheListLooksTheSameOnBothSides) {
   ExpectSamePicture(result.screen, result.screenAttributes, result.callerReceived, "goodbye");
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, SamplePicture,
-                         ::testing::Values(CallerCase{"BbsTerminal", "", {}},
-                                           CallerCase{"Xterm", ",xterm", {.xterm = true}},
-                                           CallerCase{"Xterm100x30", ",xterm", {.xterm = true, .columns = 100, .lines = 30}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, SamplePicture,
+    ::testing::Values(CallerCase{"BbsTerminal", "", {}}, CallerCase{"Xterm", ",xterm", {.xterm = true}},
+                      CallerCase{"Xterm100x30", ",xterm", {.xterm = true, .columns = 100, .lines = 30}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tolven

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,11 +29,11 @@ namespace tolven {
 namespace {
 
 namespace fs = std::filesystem;
+using doorrun::ExitInfo;
+using doorrun::UserRecord;
 using test_support::DoorProcess;
 using test_support::DoorProcessOptions;
 using test_support::DoorResult;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
 
 const fs::path kRecordings = fs::path(TOLVEN_SOURCE_DIR) / "tests/e2e/recordings";
 
@@ -136,7 +136,9 @@ class RecordedRuns : public ::testing::Test {
   }
 
   DoorProcessOptions Options(const fs::path& program, std::vector<std::string> args = {}) {
-    return {.program = program.string(), .args = std::move(args), .workingDir = board_.string(),
+    return {.program = program.string(),
+            .args = std::move(args),
+            .workingDir = board_.string(),
             .env = {{"RA", board_.string()}}};
   }
 
@@ -152,11 +154,13 @@ class RecordedRuns : public ::testing::Test {
 
   // Compares the run with its recording `name` (or records it).
   void Check(const std::string& name, const DoorResult& result) {
+    // clang-format off
     std::map<std::string, std::string> parts = {
         {name + ".caller", result.callerReceived},
         {name + ".screens", screens_ + "-- at the end\n" + result.screen + result.screenAttributes},
         {name + ".exit", std::to_string(result.exitCode) + "\n" + result.standardOutput + result.standardError},
     };
+    // clang-format on
     std::string files;
     for (const auto& [file, bytes] : BoardFiles()) {
       if (auto was = before_.find(file); was != before_.end() && was->second == bytes) continue;

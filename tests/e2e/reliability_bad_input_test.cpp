@@ -49,9 +49,9 @@ struct Outcome {
   std::string log;
 };
 
-constexpr std::string_view kBbsFiles[] = {"CONFIG.RA", "MODEM.RA",    "LIMITS.RA",  "LANGUAGE.RA",
-                                          "ENGLISH.RAL", "USERS.BBS", "LASTCALL.BBS", "USERON.BBS",
-                                          "TOLVEN.CTL", "NODE1/DORINFO1.DEF"};
+constexpr std::string_view kBbsFiles[] = {"CONFIG.RA",   "MODEM.RA",          "LIMITS.RA",    "LANGUAGE.RA",
+                                          "ENGLISH.RAL", "USERS.BBS",         "LASTCALL.BBS", "USERON.BBS",
+                                          "TOLVEN.CTL",  "NODE1/DORINFO1.DEF"};
 
 std::string RandomBytes(std::size_t n, std::uint32_t seed) {
   std::mt19937 random(seed);
@@ -110,6 +110,7 @@ std::vector<Case> BbsFileCases() {
   const Spoilt incompatible{End::Message, "Incompatible Remote Access version"};
   const Spoilt noDriver{End::Message, "Unable to initialize fossil driver!!", "Unable to initialize fossil driver"};
   const Spoilt unreadableTexts{End::RunError, "100", "Runtime error 100 at "};
+  // clang-format off
   const File files[] = {
       // Version 0 is refused. Random paths: the call log's directory does not exist, so the
       // first read of it fails (file not open).
@@ -129,6 +130,7 @@ std::vector<Case> BbsFileCases() {
       {"USERON.BBS", 214, list, list, list, list, list},
       {"TOLVEN.DAT", 76, list, list, list, list, list},
   };
+  // clang-format on
   std::vector<Case> cases;
   std::uint32_t seed = 1;
   for (const File& f : files) {
@@ -149,13 +151,15 @@ std::vector<Case> BbsFileCases() {
     add(name + " empty", resized(0, false), f.empty);
     add(name + " of 1 byte", resized(1, false), f.oneByte);
     add(name + " a byte short of a record", resized(0, true), f.shortRecord);
-    add(name + " oversized",
+    add(
+        name + " oversized",
         [name, s = seed++](ReliabilityBbs& bbs) {
           if (name == "TOLVEN.DAT") bbs.Files().WriteText(name, bbs.ExpectedTable());
           bbs.Files().WriteText(name, bbs.Files().ReadFile(name) + RandomBytes(65536 + 13, s));
         },
         f.oversized);
-    add(name + " random",
+    add(
+        name + " random",
         [name, s = seed++](ReliabilityBbs& bbs) {
           const std::size_t size =
               name == "TOLVEN.DAT" ? bbs.ExpectedTable().size() : bbs.Files().ReadFile(name).size();
@@ -274,7 +278,10 @@ std::vector<Case> CallerCases() {
   return {
       {"caller sends 1 MiB of random bytes", [](ReliabilityBbs&) {}, End::List, {}, RandomBytes(1u << 20, 99)},
       {"caller sends endless ESC [ sequences, then Q", [](ReliabilityBbs&) {}, End::List, {}, escapes + "Q"},
-      {"caller types 1000 page keys faster than they are read, then Q", [](ReliabilityBbs&) {}, End::List, {},
+      {"caller types 1000 page keys faster than they are read, then Q",
+       [](ReliabilityBbs&) {},
+       End::List,
+       {},
        pages + "Q"},
   };
 }
@@ -326,12 +333,8 @@ TEST(ReliabilityBadInput, EveryCaseEndsAsDefined) {
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_NE(r.screen.find(c.text), std::string::npos) << r.screen;
         break;
-      case End::CarrierLost:
-        EXPECT_EQ(r.exitCode, 0);
-        break;
-      case End::RunError:
-        EXPECT_EQ(r.exitCode, std::stoi(c.text));
-        break;
+      case End::CarrierLost: EXPECT_EQ(r.exitCode, 0); break;
+      case End::RunError: EXPECT_EQ(r.exitCode, std::stoi(c.text)); break;
     }
     if (!c.logged.empty()) {
       EXPECT_NE(o.log.find(c.logged), std::string::npos) << o.log;

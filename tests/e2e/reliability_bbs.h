@@ -87,8 +87,11 @@ class ReliabilityBbs {
     std::vector<test_support::LoggedCall> calls;
     for (const LogCaller& c : LogCallers()) {
       users.push_back({.name = c.name, .handle = c.handle, .security = c.security, .location = "Town"});
-      calls.push_back({.line = 1 + static_cast<int>(calls.size()) % 8, .name = c.name, .city = "Town",
-                       .speed = 14400, .callCount = static_cast<int>(calls.size()) + 1 == kCallsInLog ? 1 : 5});
+      calls.push_back({.line = 1 + static_cast<int>(calls.size()) % 8,
+                       .name = c.name,
+                       .city = "Town",
+                       .speed = 14400,
+                       .callCount = static_cast<int>(calls.size()) + 1 == kCallsInLog ? 1 : 5});
     }
     std::vector<test_support::OnlineUser> lines;
     for (int n = 1; n <= nodes_; ++n) {
@@ -109,8 +112,8 @@ class ReliabilityBbs {
     bbs_.WriteUsers(users);
     bbs_.WriteCallLog(calls);
     bbs_.WriteUserOn(lines);
-    bbs_.WriteControlFile({"; users", bbs_.DosPath("USERS.BBS"), "; excluded", "", "; handles", "H", "3", "11",
-                           "9", "14", ";_labels", "Visitor_10", "Member_50", "Caller_100"});
+    bbs_.WriteControlFile({"; users", bbs_.DosPath("USERS.BBS"), "; excluded", "", "; handles", "H", "3", "11", "9",
+                           "14", ";_labels", "Visitor_10", "Member_50", "Caller_100"});
     InstallDoor(bbs_.Path("tolven"));
   }
 

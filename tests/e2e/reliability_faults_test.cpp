@@ -12,8 +12,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <regex>
+#include <thread>
 
 #include "tests/e2e/reliability_bbs.h"
 #include "tools/lib/bbs_writer.h"
@@ -76,6 +76,7 @@ TEST_F(ReliabilityFaults, SignalsEndTheCallWithTheDropFileWrittenBack) {
     When when;
     bool logsCarrierLost;
   };
+  // clang-format off
   const Case cases[] = {
       {"SIGHUP while waiting for a key", SIGHUP, When::WaitingForAKey, true},
       {"SIGHUP while a page is sent", SIGHUP, When::SendingAPage, true},
@@ -85,13 +86,16 @@ TEST_F(ReliabilityFaults, SignalsEndTheCallWithTheDropFileWrittenBack) {
       {"SIGTERM while the caller takes no output", SIGTERM, When::CallerTakesNoOutput, false},
       {"SIGQUIT while waiting for a key", SIGQUIT, When::WaitingForAKey, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(Files().Path("RA.LOG"));
-    Files().WriteExitInfo([](ExitInfo& e) {
-      e.set(ExitInfo::baud, std::uint16_t{2400});
-      e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
-    }, ReliabilityBbs::DropFile(1));
+    Files().WriteExitInfo(
+        [](ExitInfo& e) {
+          e.set(ExitInfo::baud, std::uint16_t{2400});
+          e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
+        },
+        ReliabilityBbs::DropFile(1));
     auto door = StartAtFirstPage();
     if (c.when == When::SendingAPage) SendPagesAhead(*door);
     if (c.when == When::CallerTakesNoOutput) {
@@ -152,8 +156,9 @@ TEST_F(ReliabilityFaults, DropFileThatCannotBeWrittenAtTheEndIsReported) {
       << result.screen;
   EXPECT_EQ(DropFile(), before);
   // The log names the file on Linux and why; the call was not lost.
-  EXPECT_TRUE(std::regex_match(bbs_.Log(), std::regex(R"(> \d\d-\w{3} \d\d:\d\d:\d\d RA01 Z:\\\S*\\NODE1\\EXITINFO\.BBS)"
-                                                      R"( = /\S*/NODE1/EXITINFO\.BBS: the file is in use by another program\r\n)")))
+  EXPECT_TRUE(std::regex_match(bbs_.Log(),
+                               std::regex(R"(> \d\d-\w{3} \d\d:\d\d:\d\d RA01 Z:\\\S*\\NODE1\\EXITINFO\.BBS)"
+                                          R"( = /\S*/NODE1/EXITINFO\.BBS: the file is in use by another program\r\n)")))
       << bbs_.Log();
 }
 
@@ -200,13 +205,14 @@ TEST_F(ReliabilityFaults, LanguageFileWithDamagedStartsGivesEmptyTexts) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
-  const std::string today = std::to_string(100 + local.tm_mday).substr(1) + "--" +
-                            std::to_string(100 + local.tm_year % 100).substr(1);
+  const std::string today =
+      std::to_string(100 + local.tm_mday).substr(1) + "--" + std::to_string(100 + local.tm_year % 100).substr(1);
 
   struct Case {
     const char* name;
     std::function<std::uint16_t(std::uint16_t)> storedMonthStart;
   };
+  // clang-format off
   const Case cases[] = {
       {"past the end", [](std::uint16_t) { return std::uint16_t{0xFFFF}; }},
       // Each month starts after the next one does, December after the text behind it.
@@ -215,6 +221,7 @@ TEST_F(ReliabilityFaults, LanguageFileWithDamagedStartsGivesEmptyTexts) {
          return tools::RalStoredStart(position(kDecember + 1) + (kDecember - n) + 1u);
        }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string ral(2 + 2 * kCount, '\0');
@@ -229,11 +236,13 @@ TEST_F(ReliabilityFaults, LanguageFileWithDamagedStartsGivesEmptyTexts) {
     }
     ral.append(kCount, '\0');
     Files().WriteText("ENGLISH.RAL", ral);
-    Files().WriteExitInfo([](ExitInfo& e) {
-      e.set(ExitInfo::baud, std::uint16_t{2400});
-      e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
-      e.User().set(UserRecord::dateFormat, std::uint8_t{4});
-    }, ReliabilityBbs::DropFile(1));
+    Files().WriteExitInfo(
+        [](ExitInfo& e) {
+          e.set(ExitInfo::baud, std::uint16_t{2400});
+          e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
+          e.User().set(UserRecord::dateFormat, std::uint8_t{4});
+        },
+        ReliabilityBbs::DropFile(1));
 
     auto door = StartAtFirstPage();
     door->Send("Q");
@@ -283,10 +292,11 @@ TEST_F(ReliabilityFaults, ProgramDirectoryWhereNothingCanBeCreated) {
     }
     EXPECT_EQ(result.exitCode, 5) << result.standardError;
     // The door's line, then the file it could not create, on Linux, and why.
-    EXPECT_TRUE(std::regex_search(bbs_.Log(), std::regex(R"(RA01 Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4} )"
-                                                         R"(within door, back to the BBS\.\r\n)"
-                                                         R"(> \S+ \S+ RA01 Z:\\\S+\\TOLVEN\.\$\d+ = /\S+/TOLVEN\.\$\d+: )"
-                                                         R"(Permission denied\r\n)")))
+    EXPECT_TRUE(
+        std::regex_search(bbs_.Log(), std::regex(R"(RA01 Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4} )"
+                                                 R"(within door, back to the BBS\.\r\n)"
+                                                 R"(> \S+ \S+ RA01 Z:\\\S+\\TOLVEN\.\$\d+ = /\S+/TOLVEN\.\$\d+: )"
+                                                 R"(Permission denied\r\n)")))
         << bbs_.Log();
     EXPECT_TRUE(DropFileWrittenBack());
     EXPECT_EQ(Files().ReadFile("USERON.BBS"), userOn);

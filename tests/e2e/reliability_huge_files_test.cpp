@@ -62,10 +62,12 @@ TEST(ReliabilityHugeFiles, SigtermEndsTheDoorWhileItReadsAHugeFile) {
     const char* file;
     std::uintmax_t size;
   };
+  // clang-format off
   const Case cases[] = {
       {"LASTCALL.BBS", 8 * kGiB},
       {"USERON.BBS", 8 * kGiB},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     ReliabilityBbs bbs(1);
@@ -73,13 +75,15 @@ TEST(ReliabilityHugeFiles, SigtermEndsTheDoorWhileItReadsAHugeFile) {
     std::filesystem::resize_file(path, c.size);
     DoorProcess door(bbs.Door(1));
     const pid_t pid = door.Pid();
-    ASSERT_TRUE(test_support::Eventually([&] { return HasOpen(pid, path); }, std::chrono::seconds(20))) << "never opened";
+    ASSERT_TRUE(test_support::Eventually([&] { return HasOpen(pid, path); }, std::chrono::seconds(20)))
+        << "never opened";
     ::kill(pid, SIGSTOP);
     ASSERT_TRUE(test_support::Eventually([&] { return State(pid) == 'T'; }));
     const std::uintmax_t readBefore = BytesRead(pid);
     ::kill(pid, SIGTERM);
     ::kill(pid, SIGCONT);
-    EXPECT_TRUE(test_support::Eventually([&] { return State(pid) == 'Z'; }, std::chrono::seconds(30))) << "still reading";
+    EXPECT_TRUE(test_support::Eventually([&] { return State(pid) == 'Z'; }, std::chrono::seconds(30)))
+        << "still reading";
     const std::uintmax_t readAfter = BytesRead(pid);
     const DoorResult result = door.Wait(std::chrono::seconds(5));
     EXPECT_EQ(result.termSignal, 0);

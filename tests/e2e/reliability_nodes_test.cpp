@@ -113,8 +113,7 @@ TEST(ReliabilityNodes, EightNodesPageThroughTheListAtOnceWhileTheTableIsBuilt) {
       TableWatcher watcher(files.Path("TOLVEN.DAT"), table.size());
       std::latch start(bbs.Nodes());
       std::vector<std::thread> callers;
-      for (int n = 1; n <= bbs.Nodes(); ++n)
-        callers.emplace_back([&, n] { runs[n - 1] = RunNode(bbs, n, start); });
+      for (int n = 1; n <= bbs.Nodes(); ++n) callers.emplace_back([&, n] { runs[n - 1] = RunNode(bbs, n, start); });
       for (std::thread& t : callers) t.join();
       watcher.Stop();
       tableLooks += watcher.seen();
@@ -143,10 +142,9 @@ TEST(ReliabilityNodes, EightNodesPageThroughTheListAtOnceWhileTheTableIsBuilt) {
         if (at >= ExitInfo::writtenAt.at && at < ExitInfo::writtenAt.at + 6) continue;
         ASSERT_EQ(after[at], before[at]) << "drop file byte " << at;
       }
-      EXPECT_TRUE(std::regex_match(files.ReadRecords<ExitInfo>(ReliabilityBbs::DropFile(n))[0]
-                                       .get(ExitInfo::writtenAt)
-                                       .str(),
-                                   std::regex(R"(\d\d:\d\d)")));
+      EXPECT_TRUE(
+          std::regex_match(files.ReadRecords<ExitInfo>(ReliabilityBbs::DropFile(n))[0].get(ExitInfo::writtenAt).str(),
+                           std::regex(R"(\d\d:\d\d)")));
       EXPECT_FALSE(files.Exists("UserDoes." + std::to_string(n)));
     }
 

@@ -41,12 +41,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::BbsFixture;
-using test_support::LoggedCall;
 using test_support::DoorProcess;
 using test_support::DoorProcessOptions;
 using test_support::Eventually;
 using test_support::ExitInfo;
 using test_support::Installed;
+using test_support::LoggedCall;
 using test_support::Output;
 namespace wire = platform::wire;
 
@@ -56,8 +56,8 @@ constexpr int kNobody = 65534;
 
 // What the caller receives when page `page` of 3 is complete.
 std::string PageMarker(int page) {
-  return " Page " + std::string(kHigh) + std::to_string(page) + std::string(kNormal) + " of " +
-         std::string(kHigh) + "3 \r\n";
+  return " Page " + std::string(kHigh) + std::to_string(page) + std::string(kNormal) + " of " + std::string(kHigh) +
+         "3 \r\n";
 }
 
 // The first 25 lines of a screen, without their trailing blanks.
@@ -160,13 +160,19 @@ class SocketConsoleTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(Installed("tmux")) << "the console end-to-end tests need tmux";
     test_support::InstallListDoor(bbs_);
-    bbs_.WriteControlFile({bbs_.DosPath("USERS.BBS"), "Sysop Sam", "N", "3", "11", "9", "14", "Visitor_10",
-                           "Member_50", "Sysop_255"});
+    bbs_.WriteControlFile(
+        {bbs_.DosPath("USERS.BBS"), "Sysop Sam", "N", "3", "11", "9", "14", "Visitor_10", "Member_50", "Sysop_255"});
     bbs_.WriteUsers({{.name = "Ann Lee", .handle = "Annie", .security = 50, .location = ""}});
     std::vector<LoggedCall> calls;
     for (int i = 1; i <= 30; ++i) {
-      calls.push_back({.line = 1, .name = "Caller " + std::to_string(i), .city = "Springfield", .speed = 2400,
-                       .callCount = 10, .logOn = "10:00", .logOff = "10:15", .attributes = 0});
+      calls.push_back({.line = 1,
+                       .name = "Caller " + std::to_string(i),
+                       .city = "Springfield",
+                       .speed = 2400,
+                       .callCount = 10,
+                       .logOn = "10:00",
+                       .logOff = "10:15",
+                       .attributes = 0});
     }
     bbs_.WriteCallLog(calls);
     consoleDir_ = bbs_.Path("consoles");
@@ -177,7 +183,9 @@ class SocketConsoleTest : public ::testing::Test {
   std::string SocketPath() const { return consoleDir_ + "/node1.sock"; }
 
   std::unique_ptr<DoorProcess> StartDoor(const std::string& consoleDir) {
-    DoorProcessOptions options{.program = bbs_.Path("tolven"), .args = {}, .workingDir = bbs_.Dir(),
+    DoorProcessOptions options{.program = bbs_.Path("tolven"),
+                               .args = {},
+                               .workingDir = bbs_.Dir(),
                                .env = {{"RA", bbs_.Dos()}, {"DOOR_CONSOLE_DIR", consoleDir}}};
     auto door = std::make_unique<DoorProcess>(std::move(options));
     EXPECT_TRUE(door->WaitForCallerText(PageMarker(1))) << door->CallerReceived();
@@ -195,7 +203,8 @@ class SocketConsoleTest : public ::testing::Test {
   // ends stays in the pane.
   void Attach(const std::string& name) {
     bbs_.WriteText("attach.sh", ConsoleCommand("1", consoleDir_) + "\necho \"[console ended $?]\"\nsleep 600\n");
-    ASSERT_EQ(Output(tmux_ + "new-session -d -s " + name + " -x 80 -y 27 'sh " + bbs_.Path("attach.sh") + "' 2>&1"), "");
+    ASSERT_EQ(Output(tmux_ + "new-session -d -s " + name + " -x 80 -y 27 'sh " + bbs_.Path("attach.sh") + "' 2>&1"),
+              "");
   }
   std::string Pane(const std::string& name) const { return Output(tmux_ + "capture-pane -p -t " + name); }
   void Keys(const std::string& name, const std::string& keys) const {
@@ -320,7 +329,8 @@ TEST_F(SocketConsoleTest, AltJOnAHeadlessNodeRunsAShellOnTheConsolesTerminalUnti
 }
 
 TEST_F(SocketConsoleTest, AProgramOfAFunctionKeyWritesOnTheLocalScreenAndTheConsole) {
-  bbs_.WriteConfig([](test_support::BbsConfig& c) { c.set(bbsfiles::FunctionKey(1), "Z:\\bin\\echo from-the-program"); });
+  bbs_.WriteConfig(
+      [](test_support::BbsConfig& c) { c.set(bbsfiles::FunctionKey(1), "Z:\\bin\\echo from-the-program"); });
   auto door = StartDoor();
   Attach("one");
   ASSERT_TRUE(ShowsDoorScreen("one", *door)) << Explain("one", *door);
@@ -410,13 +420,12 @@ TEST_F(SocketConsoleTest, AClientOfAnotherUserIsRefused) {
   ASSERT_EQ(::chmod(link.c_str(), 0666), 0);
   const std::string program = std::string(reachable) + "/tolven-console";
   std::filesystem::copy_file(TOLVEN_BINARY_DIR "/tolven-console", program);
-  const std::string asNobody = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" +
-                               std::to_string(kNobody) + " --clear-groups ";
+  const std::string asNobody =
+      "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) + " --clear-groups ";
   const std::string listing = Output(asNobody + ConsoleCommand("", reachable, program) + " 2>&1");
   const std::string attach = Output(asNobody + ConsoleCommand("1", reachable, program) + " 2>&1; echo \"[exit $?]\"");
   std::filesystem::remove_all(reachable);
-  EXPECT_NE(listing.find("1     node 1 belongs to another user: only that user and root may attach"),
-            std::string::npos)
+  EXPECT_NE(listing.find("1     node 1 belongs to another user: only that user and root may attach"), std::string::npos)
       << listing;
   EXPECT_NE(attach.find("node 1 belongs to another user"), std::string::npos) << attach;
   EXPECT_NE(attach.find("[exit 1]"), std::string::npos) << attach;

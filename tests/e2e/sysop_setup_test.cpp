@@ -58,7 +58,8 @@ class SysopSetup : public ::testing::Test {
   }
 
   void WriteSample(const std::string& options) {
-    const std::string command = (kBuild / "tolven-sample").string() + " " + options + " " + dir_.string() + " >/dev/null";
+    const std::string command =
+        (kBuild / "tolven-sample").string() + " " + options + " " + dir_.string() + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   void InstallDoor() { fs::copy_file(kBuild / "tolven", dir_ / "tolven"); }
@@ -89,8 +90,8 @@ TEST_F(SysopSetup, HelpAndVersionNeedNoBoardAndTouchNoFile) {
       << version.standardOutput;
   const DoorResult help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* part : {"usage: tolven [/S]...", "tolven --check", "DOOR_COMn", "DOOR_DRIVE_x", "TOLVEN.CTL",
-                           "Exit codes: 0"})
+  for (const char* part :
+       {"usage: tolven [/S]...", "tolven --check", "DOOR_COMn", "DOOR_DRIVE_x", "TOLVEN.CTL", "Exit codes: 0"})
     EXPECT_NE(help.standardOutput.find(part), std::string::npos) << part;
   EXPECT_EQ(Tree(dir_), before);
 
@@ -110,15 +111,16 @@ void ExpectResolved(const std::string& report, const fs::path& board, const std:
 }
 
 TEST_F(SysopSetup, CheckResolvesTheSampleBoards) {
-  const std::vector<std::string> items = {"CONFIG.RA",  "system dir", "EXITINFO.BBS", "DORINFO1.DEF", "TOLVEN.CTL",
-                                          "user file",  "call log",   "TOLVEN.DAT",   "door dir",     "log file"};
+  const std::vector<std::string> items = {"CONFIG.RA", "system dir", "EXITINFO.BBS", "DORINFO1.DEF", "TOLVEN.CTL",
+                                          "user file", "call log",   "TOLVEN.DAT",   "door dir",     "log file"};
   WriteSample("");
   InstallDoor();
   auto before = Tree(dir_);
   DoorResult check = Run({"--check"}, {{"RA", dir_.string()}});
   EXPECT_EQ(check.exitCode, 0) << check.standardOutput;
   ExpectResolved(check.standardOutput, dir_, items);
-  for (const char* part : {"single-line", "a local call by Erik Tolven", "\n  node          1 ", "The door can run here."})
+  for (const char* part :
+       {"single-line", "a local call by Erik Tolven", "\n  node          1 ", "The door can run here."})
     EXPECT_NE(check.standardOutput.find(part), std::string::npos) << part << " in\n" << check.standardOutput;
   EXPECT_EQ(Tree(dir_), before);
 
@@ -132,9 +134,10 @@ TEST_F(SysopSetup, CheckResolvesTheSampleBoards) {
   check = Run({"--check"}, {{"RA", dir_.string()}, {"DOOR_COM1", link}}, dir_ / "NODE2");
   EXPECT_EQ(check.exitCode, 0) << check.standardOutput;
   ExpectResolved(check.standardOutput, dir_, items);
-  for (const std::string& part : {std::string("multi-line"), std::string("NODE2/EXITINFO.BBS"),
-                                  std::string("a remote call at 19200 bps by Anna Berg"), std::string("\n  node          2 "),
-                                  "COM1: DOOR_COM1=" + link, std::string("The door can run here.")})
+  for (const std::string& part :
+       {std::string("multi-line"), std::string("NODE2/EXITINFO.BBS"),
+        std::string("a remote call at 19200 bps by Anna Berg"), std::string("\n  node          2 "),
+        "COM1: DOOR_COM1=" + link, std::string("The door can run here.")})
     EXPECT_NE(check.standardOutput.find(part), std::string::npos) << part << " in\n" << check.standardOutput;
   EXPECT_EQ(Tree(dir_), before);
 }
@@ -142,13 +145,14 @@ TEST_F(SysopSetup, CheckResolvesTheSampleBoards) {
 TEST_F(SysopSetup, CheckNamesWhatStopsTheDoor) {
   struct Case {
     const char* name;
-    const char* sample;                        // tolven-sample options
+    const char* sample;  // tolven-sample options
     std::function<void(const fs::path&)> break_;
-    const char* startIn;                       // below the board, "" for the board itself
+    const char* startIn;  // below the board, "" for the board itself
     bool asOrdinaryUser;
-    const char* problem;                       // a regular expression for the problem line
+    const char* problem;  // a regular expression for the problem line
   };
   const auto remove = [](const char* file) { return [file](const fs::path& d) { fs::remove(d / file); }; };
+  // clang-format off
   const Case cases[] = {
       {"no CONFIG.RA", "", remove("CONFIG.RA"), "", false, R"(problem: CONFIG\.RA: not found in the start directory)"},
       {"drop files in a node directory of a single-line board", "",
@@ -172,6 +176,7 @@ TEST_F(SysopSetup, CheckNamesWhatStopsTheDoor) {
       {"DORINFO1.DEF missing on a remote call", "--remote 19200", remove("DORINFO1.DEF"), "", false,
        R"(problem: DORINFO1\.DEF: Z:\\\S+ = \S+: No such file or directory \(a remote call needs its COM port\))"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::permissions(dir_, fs::perms::owner_all);
@@ -208,6 +213,7 @@ TEST_F(SysopSetup, LinkThatCannotOpenIsExplained) {
     std::function<void(const fs::path&)> break_;
     std::string reason;  // a regular expression
   };
+  // clang-format off
   const Case cases[] = {
       {"port in use", [](const fs::path&) {}, "DOOR_COM1=" + link + ": cannot listen: Address already in use"},
       {"DORINFO1.DEF missing", [](const fs::path& d) { fs::remove(d / "DORINFO1.DEF"); },
@@ -215,6 +221,7 @@ TEST_F(SysopSetup, LinkThatCannotOpenIsExplained) {
       {"DORINFO1.DEF short", [](const fs::path& d) { std::ofstream(d / "DORINFO1.DEF", std::ios::binary) << "The Tolven Board\r\nErik\r\n"; },
        R"(DORINFO1\.DEF at Z:\\\S+ = \S+ names no COM port \(its fourth line is ""\))"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_);

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "platform/console/clock.h"
-#include "platform/ports/port_link.h"
 #include "platform/console/wait_sources.h"
+#include "platform/ports/port_link.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/shell_tools.h"
@@ -37,8 +37,8 @@ class TelnetClientTest : public ::testing::Test {
     serial::SetPortNumber(0);
     std::thread door([] { serial::OpenPort(); });
     for (int i = 0; i < 500 && !test_support::ListeningOn(port_); ++i) std::this_thread::sleep_for(10ms);
-    const std::string started = Output(tmux_ + "new-session -d -x 100 -y 30 'telnet 127.0.0.1 " +
-                                       std::to_string(port_) + "' 2>&1");
+    const std::string started =
+        Output(tmux_ + "new-session -d -x 100 -y 30 'telnet 127.0.0.1 " + std::to_string(port_) + "' 2>&1");
     door.join();
     ASSERT_EQ(started, "");
     ASSERT_NE(serial::ActiveDriver(), nullptr);

@@ -66,7 +66,8 @@ class TelnetPicture : public ::testing::TestWithParam<Window> {
       return false;
     };
     while (!shows()) {
-      if (std::chrono::steady_clock::now() > deadline) return "\"" + marker + "\" never showed:\n" + Output(tmux_ + "capture-pane -p");
+      if (std::chrono::steady_clock::now() > deadline)
+        return "\"" + marker + "\" never showed:\n" + Output(tmux_ + "capture-pane -p");
       std::this_thread::sleep_for(20ms);
     }
     const std::vector<std::string> local = Lines(door.RequestScreenDump());
@@ -79,7 +80,8 @@ class TelnetPicture : public ::testing::TestWithParam<Window> {
       for (std::size_t row = 0; row < pane.size() && difference.empty(); ++row) {
         const std::string expected = row < 23 ? local[row] : "";
         if (pane[row] != expected) {
-          difference = "row " + std::to_string(row + 1) + ": the window shows\n" + pane[row] + "\nthe sysop's screen\n" + expected;
+          difference = "row " + std::to_string(row + 1) + ": the window shows\n" + pane[row] +
+                       "\nthe sysop's screen\n" + expected;
         }
       }
       if (difference.empty() && pane.size() == static_cast<std::size_t>(GetParam().lines)) return "";
@@ -106,7 +108,7 @@ TEST_P(TelnetPicture, EveryScreenShowsAsTheSysopSeesIt) {
     const char* keys;  // tmux send-keys arguments, sent after the screen is compared
     const char* marker;
   } steps[] = {{"-l '>'", "Page 1 of 3"}, {"-l '>'", "Page 2 of 3"}, {"-l '<'", "Page 3 of 3"},
-               {"-l S", "Page 2 of 3"},   {"Enter", "to Continue"},   {"-l Q", "Page 2 of 3"}};
+               {"-l S", "Page 2 of 3"},   {"Enter", "to Continue"},  {"-l Q", "Page 2 of 3"}};
   for (const auto& step : steps) {
     EXPECT_EQ(Compare(door, step.marker), "") << "at " << step.marker;
     Output(tmux_ + "send-keys " + step.keys);

@@ -19,7 +19,8 @@ std::uint16_t Word(int value) { return static_cast<std::uint16_t>(value); }
 
 std::uint16_t WordAt(std::string_view bytes, std::size_t at) {
   if (at + 2 > bytes.size()) throw std::out_of_range("language file too short");
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1])
+                                                                               << 8);
 }
 
 std::size_t RalPosition(std::uint16_t stored) { return stored - stored / 256u; }
@@ -94,9 +95,8 @@ void BbsFixture::WriteExitInfo(const std::function<void(ExitInfo&)>& edit, std::
 }
 
 void BbsFixture::WriteDorInfo(int comPort, std::string_view name) const {
-  WriteText(name, tools::DosTextLines({"Fixture BBS", "Sam", "Sysop", "COM" + std::to_string(comPort),
-                                       "0 BAUD,N,8,1", " 0", "JOHN", "SMITH", "Springfield", "1", "100", "60",
-                                       "-1"}));
+  WriteText(name, tools::DosTextLines({"Fixture BBS", "Sam", "Sysop", "COM" + std::to_string(comPort), "0 BAUD,N,8,1",
+                                       " 0", "JOHN", "SMITH", "Springfield", "1", "100", "60", "-1"}));
 }
 
 void BbsFixture::WriteCallLog(const std::vector<LoggedCall>& calls, std::string_view name) const {

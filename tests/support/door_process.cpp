@@ -1,9 +1,9 @@
 #include "tests/support/door_process.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
-#include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -83,7 +83,8 @@ DoorProcess::DoorProcess(DoorProcessOptions options) {
   options.env.try_emplace("DOOR_CONSOLE", "none");
   options.env.try_emplace("DOOR_CONSOLE_DIR", "off");
   options.env["DOOR_SCREEN_DUMP"] = dumpPath_;
-  if (options.withCaller) options.env[options.callerVariable] = "fd:" + std::to_string(options.callerFd) + options.callerSuffixes;
+  if (options.withCaller)
+    options.env[options.callerVariable] = "fd:" + std::to_string(options.callerFd) + options.callerSuffixes;
   const std::vector<std::string> env = ChildEnvironment(options.env);
   std::vector<char*> envp;
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
@@ -249,8 +250,7 @@ DoorResult DoorProcess::Wait(std::chrono::milliseconds timeout) {
   return result_;
 }
 
-DoorResult RunDoorProcess(DoorProcessOptions options, std::string_view callerInput,
-                          std::chrono::milliseconds timeout) {
+DoorResult RunDoorProcess(DoorProcessOptions options, std::string_view callerInput, std::chrono::milliseconds timeout) {
   DoorProcess door(std::move(options));
   door.Send(callerInput);
   return door.Wait(timeout);

@@ -27,17 +27,17 @@ struct DoorProcessOptions {
   std::map<std::string, std::string> env;  // added to (and overriding) the test's environment
   bool withCaller = true;                  // a caller on a socket pair
   std::string callerVariable = "DOOR_COM1";
-  int callerFd = 3;                        // the descriptor number the program gets
-  std::string callerSuffixes{};            // after "fd:N", such as ",xterm"
-  long long fileSizeLimit = -1;            // bytes (RLIMIT_FSIZE, as `ulimit -f`); -1: none set
+  int callerFd = 3;              // the descriptor number the program gets
+  std::string callerSuffixes{};  // after "fd:N", such as ",xterm"
+  long long fileSizeLimit = -1;  // bytes (RLIMIT_FSIZE, as `ulimit -f`); -1: none set
   // Run as root, the program still cannot write where file modes forbid it (it goes without
   // CAP_DAC_OVERRIDE), as an ordinary user's could not.
   bool withFileModesForRoot = false;
 };
 
 struct DoorResult {
-  int exitCode = -1;     // -1 when the process did not exit by itself
-  int termSignal = 0;    // the signal that ended it, if one did
+  int exitCode = -1;   // -1 when the process did not exit by itself
+  int termSignal = 0;  // the signal that ended it, if one did
   bool timedOut = false;
   std::string callerReceived;  // every byte the program sent to the caller
   std::string standardOutput, standardError;
@@ -55,8 +55,7 @@ class DoorProcess {
   // Sends bytes as the caller.
   void Send(std::string_view bytes);
   // Collects the caller's bytes until `text` has arrived (true) or the time is up (false).
-  bool WaitForCallerText(std::string_view text,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool WaitForCallerText(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // The caller hangs up: our end of the link is closed.
   void HangUp();
   void Signal(int signalNumber);

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <thread>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace tolven::test_support {
 

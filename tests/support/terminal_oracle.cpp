@@ -50,9 +50,7 @@ std::string Run(const std::string& command) {
 
 }  // namespace
 
-bool TerminalOracleAvailable() {
-  return std::system((Python() + " -c 'import pyte' >/dev/null 2>&1").c_str()) == 0;
-}
+bool TerminalOracleAvailable() { return std::system((Python() + " -c 'import pyte' >/dev/null 2>&1").c_str()) == 0; }
 
 namespace {
 
@@ -116,7 +114,8 @@ std::string PictureDifference(const TerminalPicture& caller, std::string_view lo
   const auto callerAttributes = Lines(caller.attributes);
   const auto localAttributeLines = Lines(localAttributes);
   if (callerAttributes.empty()) return "the caller's terminal could not be replayed";
-  if (localCells.size() < static_cast<std::size_t>(rows) || localAttributeLines.size() < static_cast<std::size_t>(rows)) {
+  if (localCells.size() < static_cast<std::size_t>(rows) ||
+      localAttributeLines.size() < static_cast<std::size_t>(rows)) {
     return "the local screen has fewer than " + std::to_string(rows) + " rows";
   }
   for (std::size_t y = 0; y < callerAttributes.size(); ++y) {

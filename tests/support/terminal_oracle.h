@@ -33,7 +33,8 @@ std::string TerminalScreen(std::string_view callerBytes);
 
 // Where the caller's picture differs from the local screen (ScreenText, ScreenAttributes) on
 // rows 1 to `rows`: the first such cell, or "" when there is none. A blank shows only its
-// background; blink is not compared (pyte keeps none). Cells of a larger terminal right of column 80 or below row 25 must be blank.
+// background; blink is not compared (pyte keeps none). Cells of a larger terminal right of column 80 or below row 25
+// must be blank.
 std::string PictureDifference(const TerminalPicture& caller, std::string_view localText,
                               std::string_view localAttributes, int rows);
 

@@ -149,7 +149,8 @@ TEST_F(SampleBbs, CallLogAndUsersFitTogether) {
   EXPECT_EQ(pastMidnight, 1);
   EXPECT_LE(unknownCallers, 1);
   EXPECT_GE(nodes.size(), 3u);
-  for (int speed : {0, 1200, 2400, 9600, 14400, 16800, 19200, 28800, 38400}) EXPECT_TRUE(speeds.contains(speed)) << speed;
+  for (int speed : {0, 1200, 2400, 9600, 14400, 16800, 19200, 28800, 38400})
+    EXPECT_TRUE(speeds.contains(speed)) << speed;
 }
 
 TEST_F(SampleBbs, ControlFileNamesTheUserFileAndTheSysop) {
@@ -180,11 +181,13 @@ TEST(SampleBbsOptions, DropFilesAndNodesFollowTheOptions) {
     std::vector<std::string> dropDirs;  // where the drop files are, "" for the board itself
     std::string dorInfoPort, dorInfoSpeed;
   };
+  // clang-format off
   const Case cases[] = {
       {"remote on COM2", {.baud = 19200, .comPort = 2}, {""}, "COM2", "19200 BAUD,N,8,1"},
       {"local on node 3", {.node = 3}, {""}, "COM0", "0 BAUD,N,8,1"},
       {"two nodes, remote", {.baud = 2400, .nodes = 2}, {"NODE1", "NODE2"}, "COM1", "2400 BAUD,N,8,1"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BbsFixture bbs;
@@ -210,8 +213,8 @@ TEST(SampleBbsOptions, DropFilesAndNodesFollowTheOptions) {
 }
 
 TEST(SampleBbsOptions, RefusesOptionsOutOfRange) {
-  const tools::SampleOptions wrong[] = {{.nodes = tools::kMaxSampleNodes + 1}, {.node = 0}, {.nodes = 2, .node = 2},
-                                        {.baud = 2400, .comPort = 0}};
+  const tools::SampleOptions wrong[] = {
+      {.nodes = tools::kMaxSampleNodes + 1}, {.node = 0}, {.nodes = 2, .node = 2}, {.baud = 2400, .comPort = 0}};
   for (const tools::SampleOptions& options : wrong) {
     BbsFixture bbs;
     EXPECT_THROW(tools::WriteSampleBbs(bbs.Dir(), options), std::runtime_error);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-
 namespace tolven::util {
 namespace {
 
@@ -36,6 +35,7 @@ TEST(TextToNum, ReadsSignedDecimalAndHexadecimal) {
     const char* text;
     std::int32_t value;
   };
+  // clang-format off
   const Case cases[] = {
       {"14", 14},
       {" 9", 9},
@@ -69,6 +69,7 @@ TEST(TextToNum, ReadsSignedDecimalAndHexadecimal) {
       {"$100000000", 0},
       {"99999999999999999999", 0},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(TextToNum(c.text), c.value) << '"' << c.text << '"';
 }
 

@@ -28,8 +28,7 @@ std::chrono::milliseconds SteadyNow() {
 
 class AttachedConsole {
  public:
-  AttachedConsole(int node, DoorLink& door)
-      : node_(node), door_(door), utf8_(platform::LocaleIsUtf8()) {}
+  AttachedConsole(int node, DoorLink& door) : node_(node), door_(door), utf8_(platform::LocaleIsUtf8()) {}
 
   int Run() {
     tcgetattr(STDIN_FILENO, &shellModes_);
@@ -53,8 +52,10 @@ class AttachedConsole {
       FollowWindowSize();
       if (ended_) done_ = true;
     }
-    if (programRunning_) tcsetattr(STDIN_FILENO, TCSANOW, &shellModes_);
-    else endwin();
+    if (programRunning_)
+      tcsetattr(STDIN_FILENO, TCSANOW, &shellModes_);
+    else
+      endwin();
     std::printf(ended_ ? "\nThe door on node %d has ended.\n" : "\nDetached from node %d; the door goes on.\n", node_);
     return 0;
   }
@@ -89,11 +90,8 @@ class AttachedConsole {
         grid_->Invalidate();
         Draw();
         break;
-      case wire::Type::DoorEnded:
-        ended_ = true;
-        break;
-      default:
-        break;
+      case wire::Type::DoorEnded: ended_ = true; break;
+      default: break;
     }
   }
 

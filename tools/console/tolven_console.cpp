@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
   int node = 0;
   const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), node);
   if (argc > 2 || error != std::errc{} || end != argument.data() + argument.size() || node < 0) {
-    std::fprintf(stderr, "usage: tolven-console [NODE]\n"
-                         "  without NODE: list the doors running now; with NODE: attach to that node's door\n");
+    std::fprintf(stderr,
+                 "usage: tolven-console [NODE]\n"
+                 "  without NODE: list the doors running now; with NODE: attach to that node's door\n");
     return 2;
   }
   // The first directory that holds the node's socket; the first of all to report a miss.

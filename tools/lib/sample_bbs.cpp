@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "door/records.h"
+#include "runtime/bbsfiles/default_texts.h"
 #include "runtime/state/bbs_records.h"
 #include "runtime/state/config_records.h"
-#include "runtime/bbsfiles/default_texts.h"
 #include "runtime/state/exit_info.h"
 #include "tools/lib/bbs_writer.h"
 
@@ -32,6 +32,7 @@ struct SampleUser {
 
 // The sysop first, then the callers; every caller of the call log is among them except the
 // one who joined today after the door's caller table was made.
+// clang-format off
 constexpr SampleUser kUsers[] = {
     {"Erik Tolven", "Sysop", "Tolvsrud", 255, 1843},
     {"Anna Berg", "Annie", "Oslo", 50, 212},
@@ -66,6 +67,7 @@ constexpr SampleUser kUsers[] = {
     {"Dmitri Volkov", "Wolf", "Tver", 100, 377},
     {"Elin Strand", "Shore", "Bodo", 10, 9},
 };
+// clang-format on
 
 struct SampleCall {
   std::uint8_t line;
@@ -78,6 +80,7 @@ struct SampleCall {
 };
 
 // Today's calls in the order they ended, the first one begun before midnight.
+// clang-format off
 constexpr SampleCall kCalls[] = {
     {2, "Frank Miller", 28800, 1210, "23:48", "00:21"},
     {3, "Hiro Tanaka", 14400, 44, "00:40", "01:02"},
@@ -111,14 +114,17 @@ constexpr SampleCall kCalls[] = {
     {3, "Dmitri Volkov", 9600, 377, "20:02", "20:30"},
     {2, "Anna Berg", 14400, 213, "20:45", "21:05"},
 };
+// clang-format on
 
 // Texts of the language file that carry a colour; the others are stored without one. Month
 // and day names stay plain, because dates and days are shown inside other texts.
+// clang-format off
 const std::map<std::uint16_t, std::uint8_t> kTextColours = {
     {37, 12},  {40, 11},  {64, 12},  {65, 12},  {66, 12},  {67, 12},  {68, 14},  {69, 11},
     {71, 11},  {72, 11},  {73, 11},  {98, 14},  {99, 12},  {104, 12}, {105, 11}, {106, 11}, {168, 11}, {169, 14},
     {258, 14}, {298, 14}, {299, 14}, {489, 11},
 };
+// clang-format on
 constexpr std::uint16_t kLanguageTextCount = 653;
 // Texts the board has but the runtime has no built-in form of: what the caller reads while
 // the sysop is in the DOS shell, and when the sysop is back.
@@ -340,28 +346,27 @@ void WriteUserOn(const Layout& at, const std::vector<NodeCall>& calls) {
 }
 
 void WriteControlFile(const Layout& at) {
-  WriteBytes(at.File("TOLVEN.CTL"),
-             DosTextLines({
-                 "; TOLVEN.CTL - settings of the Tolven last callers door",
-                 "; Lines starting with a semicolon are comments.",
-                 "; The BBS user file:",
-                 at.DosFile("USERS.BBS"),
-                 "; A caller name left out of the list:",
-                 Sysop().name,
-                 "; H shows handles, anything else real names:",
-                 "H",
-                 "; Colours 0-15: text, highlight, lines, labels",
-                 "3",
-                 "11",
-                 "9",
-                 "14",
-                 ";_ Labels for security levels, label_level (at most 19)",
-                 "Visitor_10",
-                 "Member_50",
-                 "Regular_100",
-                 "CoSysop_200",
-                 "Sysop_255",
-             }));
+  WriteBytes(at.File("TOLVEN.CTL"), DosTextLines({
+                                        "; TOLVEN.CTL - settings of the Tolven last callers door",
+                                        "; Lines starting with a semicolon are comments.",
+                                        "; The BBS user file:",
+                                        at.DosFile("USERS.BBS"),
+                                        "; A caller name left out of the list:",
+                                        Sysop().name,
+                                        "; H shows handles, anything else real names:",
+                                        "H",
+                                        "; Colours 0-15: text, highlight, lines, labels",
+                                        "3",
+                                        "11",
+                                        "9",
+                                        "14",
+                                        ";_ Labels for security levels, label_level (at most 19)",
+                                        "Visitor_10",
+                                        "Member_50",
+                                        "Regular_100",
+                                        "CoSysop_200",
+                                        "Sysop_255",
+                                    }));
 }
 
 }  // namespace

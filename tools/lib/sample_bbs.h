@@ -15,19 +15,21 @@ inline constexpr std::string_view kSampleSystemName = "The Tolven Board";
 inline constexpr std::string_view kSampleSysop = "Erik Tolven";
 
 // The files written, in the order written.
+// clang-format off
 inline constexpr std::string_view kSampleFiles[] = {
     "CONFIG.RA",    "MODEM.RA",     "LIMITS.RA",  "LANGUAGE.RA", "ENGLISH.RAL", "EXITINFO.BBS",
     "DORINFO1.DEF", "LASTCALL.BBS", "USERS.BBS",  "USERON.BBS",  "TOLVEN.CTL",
 };
+// clang-format on
 
 // The most nodes a multi-line sample has: each node's caller is another of its users.
 inline constexpr int kMaxSampleNodes = 32;
 
 struct SampleOptions {
-  std::uint16_t baud = 0;     // 0: a local call; else a remote call at this speed
-  std::uint8_t comPort = 1;   // the COM port of a remote call (DORINFO1.DEF)
-  int nodes = 0;              // 0: single-line; 1 to kMaxSampleNodes: multi-line, NODE1 ...
-  std::uint8_t node = 1;      // single-line: the node the call is on
+  std::uint16_t baud = 0;    // 0: a local call; else a remote call at this speed
+  std::uint8_t comPort = 1;  // the COM port of a remote call (DORINFO1.DEF)
+  int nodes = 0;             // 0: single-line; 1 to kMaxSampleNodes: multi-line, NODE1 ...
+  std::uint8_t node = 1;     // single-line: the node the call is on
 };
 
 // The node directory of node n on a multi-line sample ("NODE2").

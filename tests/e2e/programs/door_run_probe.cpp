@@ -6,8 +6,8 @@
 
 #include "platform/console/console.h"
 #include "platform/console/multitasker.h"
-#include "platform/dos/dos.h"
 #include "platform/console/run_main.h"
+#include "platform/dos/dos.h"
 #include "runtime/doorrun/run_program.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"
@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     if (runProgram) doorrun::RunProgram(argv[2]);
     if (forceRunError) {
       platform::dos::File missing;
-      if (const auto error = missing.Open("NOSUCH.DAT", platform::dos::kReadDenyWrite, 1); error != platform::dos::Error::Ok)
-        platform::dos::RunError(error);
+      const auto error = missing.Open("NOSUCH.DAT", platform::dos::kReadDenyWrite, 1);
+      if (error != platform::dos::Error::Ok) platform::dos::RunError(error);
     }
   });
   platform::StopConsole();

@@ -38,7 +38,8 @@ TEST(ConsoleWire, MessagesSurviveAnySplitAndUnknownTypesArePassedOver) {
 }
 
 TEST(ConsoleWire, DoorInfoKeepsItsFieldsApartAndRejectsDamage) {
-  const DoorInfo sent{.node = 12, .caller = "Ann\tLee", .activity = "Reading\nmail", .minutesLeft = -3, .since = 1798761600};
+  const DoorInfo sent{
+      .node = 12, .caller = "Ann\tLee", .activity = "Reading\nmail", .minutesLeft = -3, .since = 1798761600};
   const auto got = DecodeInfo(EncodeInfo(sent));
   ASSERT_TRUE(got);
   EXPECT_EQ(got->node, 12);

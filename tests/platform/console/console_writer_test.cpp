@@ -60,27 +60,55 @@ const std::string kPanel = "..........\n..........\n..........\n..........\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Writer, WriterTable,
-    ::testing::Values(
-        WriterCase{"CrLfStartsTheNextLine", {}, "", 1, 1, "AB\r\nC", "AB\nC\n", 2, 2},
-        WriterCase{"LineFeedKeepsTheColumn", {}, "", 1, 1, "ab\nc", "ab\n  c\n", 4, 2},
-        WriterCase{"CarriageReturnOverwrites", {}, "", 1, 1, "abc\rX", "Xbc\n", 2, 1},
-        WriterCase{"BackspaceMovesLeftWithoutErasing", {}, "", 1, 1, "abc\b\bX", "aXc\n", 3, 1},
-        WriterCase{"BackspaceStopsAtTheLeftEdge", {}, "", 1, 2, "\b\bA", "\nA\n", 2, 2},
-        WriterCase{"BellWritesNothing", {}, "", 3, 1, "\a", "\n", 3, 1},
-        WriterCase{"ByteZeroIsStoredAndShownBlank", {}, "", 1, 1, std::string("a\0b", 3), "a b\n", 4, 1},
-        WriterCase{"LastColumnWrapsAtOnce", {}, "", 1, 1, k80, k80 + "\n\n", 1, 2},
-        WriterCase{"TextWrapsOnToTheNextLine", {}, "", 79, 1, "abc", std::string(78, ' ') + "ab\nc\n", 2, 2},
-        WriterCase{"LastCellScrollsTheScreen", {}, "top\nsecond\n", 80, 25, "Z", "second\n", 1, 25},
-        WriterCase{"LineFeedAtTheBottomScrolls", {}, "top\nsecond\n", 1, 25, "\n", "second\n", 1, 25},
-        // A window of columns 3-6, rows 2-3 over a painted panel: only the window moves.
-        WriterCase{"WrapAtTheWindowsRightEdge", {3, 2, 6, 3}, kPanel, 1, 1, "abcdef",
-                   "..........\n..abcd....\n..ef......\n..........\n", 3, 2},
-        WriterCase{"ScrollInsideTheWindow", {3, 2, 6, 3}, kPanel, 1, 1, "abcdefgh",
-                   "..........\n..efgh....\n..    ....\n..........\n", 1, 2},
-        WriterCase{"CarriageReturnGoesToTheWindowsLeftEdge", {3, 2, 6, 3}, kPanel, 3, 1, "\rZ",
-                   "..........\n..Z.......\n..........\n..........\n", 2, 1},
-        WriterCase{"BackspaceStopsAtTheWindowsLeftEdge", {3, 2, 6, 3}, kPanel, 2, 2, "\b\bQ",
-                   "..........\n..........\n..Q.......\n..........\n", 2, 2}),
+    ::testing::Values(WriterCase{"CrLfStartsTheNextLine", {}, "", 1, 1, "AB\r\nC", "AB\nC\n", 2, 2},
+                      WriterCase{"LineFeedKeepsTheColumn", {}, "", 1, 1, "ab\nc", "ab\n  c\n", 4, 2},
+                      WriterCase{"CarriageReturnOverwrites", {}, "", 1, 1, "abc\rX", "Xbc\n", 2, 1},
+                      WriterCase{"BackspaceMovesLeftWithoutErasing", {}, "", 1, 1, "abc\b\bX", "aXc\n", 3, 1},
+                      WriterCase{"BackspaceStopsAtTheLeftEdge", {}, "", 1, 2, "\b\bA", "\nA\n", 2, 2},
+                      WriterCase{"BellWritesNothing", {}, "", 3, 1, "\a", "\n", 3, 1},
+                      WriterCase{"ByteZeroIsStoredAndShownBlank", {}, "", 1, 1, std::string("a\0b", 3), "a b\n", 4, 1},
+                      WriterCase{"LastColumnWrapsAtOnce", {}, "", 1, 1, k80, k80 + "\n\n", 1, 2},
+                      WriterCase{
+                          "TextWrapsOnToTheNextLine", {}, "", 79, 1, "abc", std::string(78, ' ') + "ab\nc\n", 2, 2},
+                      WriterCase{"LastCellScrollsTheScreen", {}, "top\nsecond\n", 80, 25, "Z", "second\n", 1, 25},
+                      WriterCase{"LineFeedAtTheBottomScrolls", {}, "top\nsecond\n", 1, 25, "\n", "second\n", 1, 25},
+                      // A window of columns 3-6, rows 2-3 over a painted panel: only the window moves.
+                      WriterCase{"WrapAtTheWindowsRightEdge",
+                                 {3, 2, 6, 3},
+                                 kPanel,
+                                 1,
+                                 1,
+                                 "abcdef",
+                                 "..........\n..abcd....\n..ef......\n..........\n",
+                                 3,
+                                 2},
+                      WriterCase{"ScrollInsideTheWindow",
+                                 {3, 2, 6, 3},
+                                 kPanel,
+                                 1,
+                                 1,
+                                 "abcdefgh",
+                                 "..........\n..efgh....\n..    ....\n..........\n",
+                                 1,
+                                 2},
+                      WriterCase{"CarriageReturnGoesToTheWindowsLeftEdge",
+                                 {3, 2, 6, 3},
+                                 kPanel,
+                                 3,
+                                 1,
+                                 "\rZ",
+                                 "..........\n..Z.......\n..........\n..........\n",
+                                 2,
+                                 1},
+                      WriterCase{"BackspaceStopsAtTheWindowsLeftEdge",
+                                 {3, 2, 6, 3},
+                                 kPanel,
+                                 2,
+                                 2,
+                                 "\b\bQ",
+                                 "..........\n..........\n..Q.......\n..........\n",
+                                 2,
+                                 2}),
     [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleTest, ScrolledInLineAndClearsUseTheTextAttribute) {
@@ -144,6 +172,7 @@ TEST_F(ConsoleTest, CursorMovesStayInsideTheWindow) {
 }
 
 TEST_F(ConsoleTest, ChangesMarkTheScreenDirty) {
+  // clang-format off
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"write", [] { WriteChar('a'); }},      {"scroll", [] { GotoXY(1, 25); WriteChar('\n'); }},
       {"clear", [] { ClrScr(); }},            {"clear to end", [] { ClrEol(); }},
@@ -155,6 +184,7 @@ TEST_F(ConsoleTest, ChangesMarkTheScreenDirty) {
       {"delete cell", [] { DeleteCellAtCursor(0x07); }},
       {"shown text", [] { WriteShownText("abc"); }},
   };
+  // clang-format on
   for (const auto& [name, change] : changes) {
     MarkScreenShown();
     change();

@@ -13,10 +13,18 @@ TEST(Cp437, GlyphsAndTheWayBack) {
     std::uint8_t byte;
     char32_t glyph;
   };
-  for (const Case& c : std::vector<Case>{{0xC4, U'\u2500'}, {0xB3, U'\u2502'}, {0xDA, U'\u250C'},
-                                         {0x82, U'\u00E9'}, {0xCD, U'\u2550'}, {0xDB, U'\u2588'},
-                                         {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
-                                         {'A', U'A'}, {' ', U' '}, {'~', U'~'}}) {
+  for (const Case& c : std::vector<Case>{{0xC4, U'\u2500'},
+                                         {0xB3, U'\u2502'},
+                                         {0xDA, U'\u250C'},
+                                         {0x82, U'\u00E9'},
+                                         {0xCD, U'\u2550'},
+                                         {0xDB, U'\u2588'},
+                                         {0xE1, U'\u00DF'},
+                                         {0xFE, U'\u25A0'},
+                                         {0xFF, U'\u00A0'},
+                                         {'A', U'A'},
+                                         {' ', U' '},
+                                         {'~', U'~'}}) {
     EXPECT_EQ(Cp437ToUnicode(c.byte), c.glyph) << int(c.byte);
     EXPECT_EQ(UnicodeToCp437(c.glyph), c.byte) << int(c.byte);
   }
@@ -45,8 +53,8 @@ TEST(Cp437, ControlRangeShowsThePcGlyphsButTypedGlyphsNeverBecomeControls) {
 
 TEST(Cp437, Utf8OfTheGlyphs) {
   std::string text;
-  for (std::uint8_t b : {std::uint8_t{'A'}, std::uint8_t{0x00}, std::uint8_t{0x82}, std::uint8_t{0xC4},
-                         std::uint8_t{0x01}}) {
+  for (std::uint8_t b :
+       {std::uint8_t{'A'}, std::uint8_t{0x00}, std::uint8_t{0x82}, std::uint8_t{0xC4}, std::uint8_t{0x01}}) {
     AppendUtf8(text, b);
   }
   EXPECT_EQ(text, "A \xC3\xA9\xE2\x94\x80\xE2\x98\xBA");
@@ -58,6 +66,7 @@ TEST(Utf8Decoder, DecodesAndReplacesMalformedSequences) {
     std::string bytes;
     std::u32string decoded;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"ascii", "Az", U"Az"},
       {"two bytes", "\xC3\xA9", U"\u00E9"},
@@ -71,6 +80,7 @@ TEST(Utf8Decoder, DecodesAndReplacesMalformedSequences) {
       {"cut by a lead byte", "\xC3\xC3\xA9", U"\uFFFD\u00E9"},
       {"cut by ascii keeps the ascii", "\xE2\x94" "A", U"A"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Utf8Decoder decoder;
     std::u32string decoded;

@@ -15,10 +15,12 @@ using std::chrono::milliseconds;
 // What xterm's terminfo entry says, plus one sequence only this terminal sends (kf5) and a
 // one-byte kdch1 as some entries have it.
 std::vector<KeySequence> XtermLikeTable() {
+  // clang-format off
   const std::map<std::string, std::string> capabilities = {
       {"kf1", "\x1bOP"},     {"kf5", "\x1b[M"},   {"kf49", "\x1b[1;3P"}, {"kcuu1", "\x1bOA"},
       {"khome", "\x1bOH"},   {"kdch1", "\x7f"},   {"kLFT5", "\x1b[1;5D"},
   };
+  // clang-format on
   return TerminalKeyTable([&](std::string_view name) -> std::optional<std::string> {
     const auto it = capabilities.find(std::string(name));
     if (it == capabilities.end()) return std::nullopt;
@@ -39,6 +41,7 @@ struct MatchCase {
 TEST(TerminalKeys, MatcherTable) {
   const auto table = XtermLikeTable();
   using R = KeyMatchResult;
+  // clang-format off
   const std::vector<MatchCase> cases = {
       // Function keys in each terminal family's form.
       {"\x1bOP", 0, R::Complete, 3, Extended(0x3B)},
@@ -92,6 +95,7 @@ TEST(TerminalKeys, MatcherTable) {
       {"a", 0, R::NotMine, 0, ""},
       {"\x7f", 0, R::NotMine, 0, ""},
   };
+  // clang-format on
   for (const MatchCase& c : cases) {
     const KeyMatch match = MatchKey(table, c.bytes, milliseconds(c.elapsedMs));
     SCOPED_TRACE(::testing::PrintToString(c.bytes) + " after " + std::to_string(c.elapsedMs) + " ms");
@@ -129,7 +133,9 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsAndTheEscapeDelay) {
   // An ESC typed long before the next key: each byte's own arrival counts.
   decoder.Feed("\x1b", milliseconds(400));
   decoder.Feed("x", milliseconds(500));
-  EXPECT_EQ(decoder.Take(milliseconds(500)), "\x1b" "x");
+  EXPECT_EQ(decoder.Take(milliseconds(500)),
+            "\x1b"
+            "x");
 }
 
 TEST(TerminalKeys, TypedTextBecomesCodePage437) {
@@ -138,6 +144,7 @@ TEST(TerminalKeys, TypedTextBecomesCodePage437) {
     std::string typed;
     std::string keys;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {true, "\xC3\xA9", "\x82"},          // é
       {true, "\xE2\x94\x80", "\xC4"},      // ─
@@ -147,6 +154,7 @@ TEST(TerminalKeys, TypedTextBecomesCodePage437) {
       {false, "\xE9", "\x82"},             // Latin-1 é
       {false, "\x80", "?"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TerminalKeyDecoder decoder(XtermLikeTable(), c.utf8);
     decoder.Feed(c.typed, milliseconds(0));

@@ -5,14 +5,13 @@
 
 #include <csignal>
 #include <cstdio>
-#include <string>
-#include <string_view>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console/console.h"
-
 
 namespace tolven::platform {
 namespace {
@@ -107,8 +106,7 @@ TEST_F(HaltTest, OtherFailuresEndAsRunTimeErrors) {
 }
 
 TEST(CallSiteAddress, IsStableAndTellsCallSitesApart) {
-  EXPECT_EQ(CallSiteAddress("/home/a/build/door/main.cpp", 40),
-            CallSiteAddress("/srv/tolven/door/main.cpp", 40));
+  EXPECT_EQ(CallSiteAddress("/home/a/build/door/main.cpp", 40), CallSiteAddress("/srv/tolven/door/main.cpp", 40));
   EXPECT_NE(CallSiteAddress("door/main.cpp", 40), CallSiteAddress("door/main.cpp", 41));
   EXPECT_NE(CallSiteAddress("door/main.cpp", 40), CallSiteAddress("door/scan.cpp", 40));
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fstream>
 
 #include <csignal>
 #include <cstring>
@@ -207,6 +207,7 @@ TEST_F(DosFilesTest, SharingModesAcrossProcessesRefuseAtOnce) {
     std::uint8_t wanted;
     Error expected;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {kReadDenyWrite, kReadWriteExclusive, Error::AccessDenied},
       {kReadDenyWrite, kWriteExclusive, Error::AccessDenied},
@@ -222,6 +223,7 @@ TEST_F(DosFilesTest, SharingModesAcrossProcessesRefuseAtOnce) {
       {kReadWriteShared, kReadShared, Error::Ok},
       {kReadWriteShared, kReadWriteShared, Error::Ok},
   };
+  // clang-format on
   dir.Put("USERON.BBS", "data");
   const std::string name = dir.Dos("USERON.BBS");
   for (const Case& c : cases) {
@@ -229,8 +231,7 @@ TEST_F(DosFilesTest, SharingModesAcrossProcessesRefuseAtOnce) {
     ASSERT_TRUE(other.Opened());
     NoWaiting guard;
     File file;
-    EXPECT_EQ(file.Open(name, c.wanted, 1), c.expected)
-        << "held " << int(c.held) << ", wanted " << int(c.wanted);
+    EXPECT_EQ(file.Open(name, c.wanted, 1), c.expected) << "held " << int(c.held) << ", wanted " << int(c.wanted);
   }
 }
 

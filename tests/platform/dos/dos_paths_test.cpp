@@ -45,6 +45,7 @@ TEST_F(DosPathsTest, TranslatesDosPathsToLinuxPaths) {
     std::optional<std::string> expected;
   };
   const std::string zRoot = "Z:" + dir.Linux();  // the scratch directory seen through Z:
+  // clang-format off
   const std::vector<Case> cases = {
       {zRoot + "\\bbs\\RA\\CONFIG.RA", "", "bbs/RA/CONFIG.RA"},
       {"C:\\RA\\CONFIG.RA", "", "bbs/RA/CONFIG.RA"},
@@ -70,18 +71,18 @@ TEST_F(DosPathsTest, TranslatesDosPathsToLinuxPaths) {
       {"C:\\RA\\ODD ", "", "bbs/RA/ODD"},  // a Linux name that ends in a blank has no DOS form
       {"CONFIG.RA", "bbs/Odd ", "bbs/Odd /CONFIG.RA"},  // the current directory keeps its own name
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string cwd = c.currentDir.empty() ? dir.Linux() : dir.Linux(c.currentDir);
-    const std::optional<std::string> expected =
-        c.expected ? std::optional(dir.Linux(*c.expected)) : std::nullopt;
+    const std::optional<std::string> expected = c.expected ? std::optional(dir.Linux(*c.expected)) : std::nullopt;
     EXPECT_EQ(ToLinuxPath(c.dosPath, env, cwd), expected) << c.dosPath << " in " << c.currentDir;
   }
 }
 
 TEST(DosPaths, ShowsLinuxPathsOnTheirDrive) {
-  const EnvLookup env = TableEnv({{"DOOR_DRIVE_C", "/srv/bbs/"},
-                                  {"DOOR_DRIVE_D", "/srv/bbs/node1"},
-                                  {"DOOR_DRIVE_E", ""}});
+  const EnvLookup env =
+      TableEnv({{"DOOR_DRIVE_C", "/srv/bbs/"}, {"DOOR_DRIVE_D", "/srv/bbs/node1"}, {"DOOR_DRIVE_E", ""}});
+  // clang-format off
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/srv/bbs/RA/CONFIG.RA", "C:\\RA\\CONFIG.RA"},
       {"/srv/bbs", "C:\\"},
@@ -91,6 +92,7 @@ TEST(DosPaths, ShowsLinuxPathsOnTheirDrive) {
       {"/home/sysop/./door/../door/", "Z:\\home\\sysop\\door"},
       {"/", "Z:\\"},
   };
+  // clang-format on
   for (const auto& [linuxPath, dosPath] : cases) {
     EXPECT_EQ(ToDosPath(linuxPath, env), dosPath) << linuxPath;
   }

@@ -28,9 +28,7 @@ class ExecuteTest : public testing::Test {
 
 TEST_F(ExecuteTest, ArgumentsReachTheProgramAsPlainTextWithoutAShell) {
   ScopedEnv out("OUT", dir.Linux("out.txt"));
-  ASSERT_EQ(Execute(dir.Dos("ARGS.SH"), "  a;b $(touch PWNED) `id` *  \"q r\" |x ",
-                    {"DOOR_COM1=fd:3"}),
-            Error::Ok);
+  ASSERT_EQ(Execute(dir.Dos("ARGS.SH"), "  a;b $(touch PWNED) `id` *  \"q r\" |x ", {"DOOR_COM1=fd:3"}), Error::Ok);
   EXPECT_EQ(dir.Get("out.txt"), "a;b\n$(touch\nPWNED)\n`id`\n*\n\"q\nr\"\n|x\nfd:3\n");
   EXPECT_FALSE(dir.Exists("PWNED"));
 }

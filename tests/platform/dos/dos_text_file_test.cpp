@@ -33,6 +33,7 @@ TEST_F(TextFileTest, LinesEndWithCrLfOrALoneLineEnd) {
     std::string bytes;
     std::vector<std::string> lines;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"", {}},
       {"one\r\ntwo\r\n", {"one", "two"}},
@@ -43,6 +44,7 @@ TEST_F(TextFileTest, LinesEndWithCrLfOrALoneLineEnd) {
       {"\r\n", {""}},
       {"a\0b\x1a\xff\r\n"s, {"a\0b\x1a\xff"s}},  // NUL, Ctrl-Z and high bytes are text
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(Lines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
 }
 

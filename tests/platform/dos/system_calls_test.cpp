@@ -54,6 +54,7 @@ TEST(SystemCallFaults, EachKernelErrorArrivesAsItsDosError) {
     return RenameFile(dir.Dos("CALLS.BBS"), dir.Dos("CALLS.OLD"));
   };
   const auto changeDir = [](const test_support::DosTestDir& dir) { return ChangeDir(dir.Dos()); };
+  // clang-format off
   const std::vector<Case> cases = {
       {"a full disk", Call::Write, ENOSPC, writeRecord, Error::DiskWriteError, "abcd"},
       {"a file grown past its limit", Call::Write, EFBIG, writeRecord, Error::DiskWriteError, "abcd"},
@@ -69,6 +70,7 @@ TEST(SystemCallFaults, EachKernelErrorArrivesAsItsDosError) {
       {"an interrupted read", Call::Read, EINTR, readRecords, Error::Ok, "abcd"},
       {"an interrupted open", Call::Open, EINTR, readRecords, Error::Ok, "abcd"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     test_support::DosTestDir dir;
     dir.Put("CALLS.BBS", "abcd");

@@ -25,6 +25,7 @@ TEST(LinkSettingTest, GoodValuesSelectTheirLink) {
     const char* device;
     bool utf8;
   };
+  // clang-format off
   const Case cases[] = {
       {"", LinkKind::Stdio, -1, "", 0, "", false},
       {"stdio", LinkKind::Stdio, -1, "", 0, "", false},
@@ -40,6 +41,7 @@ TEST(LinkSettingTest, GoodValuesSelectTheirLink) {
       {"connect:[::1]:4000,utf8", LinkKind::Connect, -1, "::1", 4000, "", true},
       {"door32", LinkKind::Door32, -1, "", 0, "", false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const LinkSetting s = ParseLinkSetting(c.value);

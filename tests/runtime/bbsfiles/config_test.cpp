@@ -1,5 +1,5 @@
-#include "platform/console/run_main.h"
 #include "runtime/bbsfiles/config.h"
+#include "platform/console/run_main.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/startup.h"
 #include "runtime/doorrun/reset.h"
+#include "runtime/doorrun/startup.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/screen_text.h"
 
@@ -188,6 +188,7 @@ TEST_F(SecurityLevelTest, ChoosesTheHighestEntryNotAboveTheNewLevel) {
     std::int16_t minutesToday;
     std::uint16_t timeLeft, downloadLimit;
   };
+  // clang-format off
   const Case cases[] = {
       {60, 2400, 0, 60, 5002},     // the entry for 50
       {100, 300, 20, 100, 10000},  // exactly 100
@@ -197,6 +198,7 @@ TEST_F(SecurityLevelTest, ChoosesTheHighestEntryNotAboveTheNewLevel) {
       {10, 28800, 0, 30, 1010},    // any other speed
       {10, 9600, -5, 35, 1005},    // minutes today below zero add up
   };
+  // clang-format on
   for (const Case& c : cases) {
     SetUp();
     Caller(c.baud, c.minutesToday);

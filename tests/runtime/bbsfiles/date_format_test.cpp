@@ -27,6 +27,7 @@ TEST_F(DateFormat, EachFormatOfAValidDate) {
     std::uint8_t format;
     const char* shown;
   };
+  // clang-format off
   const Case cases[] = {
       {"12-25-95", 1, "25-12-95 "},
       {"12-25-95", 2, "12-25-95 "},
@@ -40,6 +41,7 @@ TEST_F(DateFormat, EachFormatOfAValidDate) {
       {"12-25-95", 7, "25-Dec-95"},
       {"12-25-95", 255, "25-Dec-95"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(FormatDate(c.stored, c.format), c.shown) << c.stored << " " << int{c.format};
 }
 
@@ -72,7 +74,7 @@ TEST(FormatFlags, LowestBitFirstFilledWithDashes) {
     std::uint8_t flags;
     const char* picture;
   };
-  const Case cases[] = {{0, "--------"}, {1, "X-------"},   {5, "X-X-----"},
+  const Case cases[] = {{0, "--------"},   {1, "X-------"},   {5, "X-X-----"},
                         {128, "-------X"}, {255, "XXXXXXXX"}, {0x81, "X------X"}};
   for (const Case& c : cases) EXPECT_EQ(FormatFlags(c.flags), c.picture) << int{c.flags};
 }

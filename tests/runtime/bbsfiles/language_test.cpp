@@ -1,11 +1,11 @@
-#include "platform/console/run_main.h"
 #include "runtime/bbsfiles/language.h"
+#include "platform/console/run_main.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 #include "platform/console/clock.h"
 #include "platform/dos/dos.h"
@@ -13,8 +13,8 @@
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language_load.h"
 #include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/startup.h"
 #include "runtime/doorrun/reset.h"
+#include "runtime/doorrun/startup.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/screen_text.h"
 
@@ -62,13 +62,17 @@ TEST_F(LanguageTest, TextsComeWithTheirColourCode) {
              {2, {14, "Press (Enter) to continue:"}},
              {3, {10, "Y Yes\xFF"}},
              {4, {10, "Ja\xFF"}},
-             {5, {12, "A\xFF" "B C"}},
+             {5,
+              {12,
+               "A\xFF"
+               "B C"}},
              {6, {0, std::string("Hi\0\xFF\0", 5)}},
              {7, {7, ""}},
              {8, {0, std::string("\0\xFF", 2)}},
              {9, {0, ""}},
              {10, {3, "Last"}}});
   EXPECT_EQ(Language.TextCount, 10);
+  // clang-format off
   const std::pair<std::uint16_t, std::string_view> cases[] = {
       {1, "Plain"},
       {2, "`A14:Press (Enter) to continue:"},
@@ -83,6 +87,7 @@ TEST_F(LanguageTest, TextsComeWithTheirColourCode) {
       {0, ""},
       {11, ""},
   };
+  // clang-format on
   for (const auto& [n, expected] : cases) EXPECT_EQ(GetText(n), expected) << n;
 }
 
@@ -90,6 +95,7 @@ TEST(SplitColourCode, TakesOnlyTheCodeInFrontOfTheText) {
   struct Case {
     std::string_view text, colourCode, rest;
   };
+  // clang-format off
   const Case cases[] = {
       {"`A14:Press (Enter)", "`A14:", "Press (Enter)"},
       {"`A255:x", "`A255:", "x"},
@@ -101,6 +107,7 @@ TEST(SplitColourCode, TakesOnlyTheCodeInFrontOfTheText) {
       {"`A1234:y", "", "`A1234:y"},
       {"`A14", "", "`A14"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const ColouredText split = SplitColourCode(c.text);
     EXPECT_EQ(split.colourCode, c.colourCode) << c.text;

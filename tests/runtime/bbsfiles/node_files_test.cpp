@@ -1,9 +1,9 @@
-#include "platform/console/run_main.h"
 #include "runtime/bbsfiles/node_files.h"
+#include "platform/console/run_main.h"
 
 #include <gtest/gtest.h>
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include <cstdio>
 #include <string>
@@ -12,8 +12,8 @@
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/startup.h"
 #include "runtime/doorrun/reset.h"
+#include "runtime/doorrun/startup.h"
 #include "tests/support/bbs_fixture.h"
 
 namespace tolven::bbsfiles {
@@ -74,12 +74,12 @@ TEST_F(NodeFilesTest, WithoutUserOnFileTheCallerIsOnNodeOneAndNothingIsWritten) 
 }
 
 TEST_F(NodeFilesTest, WriteNodeRecordRewritesOnlyTheCallersRecord) {
-  bbs_.WriteUserOn({{.line = 1, .name = "ANN LEE"}, {.line = 2, .name = "JOHN SMITH", .status = 255,
-                                                      .statusText = "busy"}});
+  bbs_.WriteUserOn(
+      {{.line = 1, .name = "ANN LEE"}, {.line = 2, .name = "JOHN SMITH", .status = 255, .statusText = "busy"}});
   FindNode();
   // Another node changes its own record meanwhile; that change must survive.
-  bbs_.WriteUserOn({{.line = 1, .name = "BOB OTHER"}, {.line = 2, .name = "JOHN SMITH", .status = 255,
-                                                        .statusText = "busy"}});
+  bbs_.WriteUserOn(
+      {{.line = 1, .name = "BOB OTHER"}, {.line = 2, .name = "JOHN SMITH", .status = 255, .statusText = "busy"}});
   Drop.exitInfo.User().set(UserRecord::handle, "JS");
   EXPECT_EQ(platform::RunMain([] { WriteNodeRecord(); }), 0);
 
@@ -141,10 +141,12 @@ TEST_F(NodeFilesTest, ActivityFileIsNeverWrittenThroughASymlink) {
 }
 
 TEST_F(NodeFilesTest, PagingStateFromTheFile) {
+  // clang-format off
   const std::pair<const char*, int> cases[] = {
       {nullptr, 1}, {"2\r\n", 2}, {"3\r\n", 3}, {"1\r\n", 1}, {"\r\n", 1}, {"abc\r\n", 1}, {" 2 \r\n2\r\n", 2},
       {"258\r\n", 2}, {"99999999999\r\n", 1}, {"0\r\n", 0},
   };
+  // clang-format on
   for (const auto& [contents, state] : cases) {
     std::remove(bbs_.Path("PAGESTAT.RA").c_str());
     if (contents != nullptr) bbs_.WriteText("PAGESTAT.RA", contents);
@@ -165,12 +167,14 @@ TEST_F(NodeFilesTest, PagingAllowedWithinTheHoursStrictly) {
     int hour, minute;
     bool allowed;
   };
+  // clang-format off
   const Case cases[] = {
       {"08:00", "22:00", 8, 0, false},  {"08:00", "22:00", 8, 1, true},  {"08:00", "22:00", 22, 0, false},
       {"08:00", "22:00", 12, 0, true},  {"22:00", "06:00", 23, 15, true}, {"22:00", "06:00", 5, 59, true},
       {"22:00", "06:00", 12, 0, false}, {"22:00", "06:00", 22, 0, false}, {"10:00", "10:00", 10, 0, false},
       {"10:00", "10:00", 10, 1, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     PagingHours(c.start, c.end);
     At(c.hour, c.minute);

@@ -1,6 +1,6 @@
+#include "runtime/bbsfiles/text_display.h"
 #include "platform/console/run_main.h"
 #include "runtime/bbsfiles/language_load.h"
-#include "runtime/bbsfiles/text_display.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +90,7 @@ TEST_F(TextDisplayTest, FindsTheFormThatSuitsTheCaller) {
     std::vector<std::string> files;
     std::string shown;
   };
+  // clang-format off
   const Case cases[] = {
       {"ANSI caller: the runtime's own form first", true, false, false, {"LANG/W.RDU", "LANG/W.ANS"}, "LANG/W.RDU"},
       {"ANSI caller without .RDU", true, false, false, {"LANG/W.ANS", "LANG/W.ASC"}, "LANG/W.ANS"},
@@ -104,6 +105,7 @@ TEST_F(TextDisplayTest, FindsTheFormThatSuitsTheCaller) {
       {"BBS text directory", false, false, false, {"TEXT/W.ASC"}, "TEXT/W.ASC"},
       {"the bare name last", false, false, false, {"CUR/W"}, "CUR/W"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (const char* dir : {"LANG", "PROG", "CUR", "TEXT"})
       for (const char* ext : {"", ".RDU", ".RIP", ".AVT", ".ANS", ".ASC"})
@@ -276,6 +278,7 @@ TEST_F(PagedDisplayTest, StopKeyOnTheFirstPageEndsTheDisplayThere) {
     std::function<int()> show;
     int result;  // -1: the inline code reports none
   };
+  // clang-format off
   const Case cases[] = {
       {"a display with stop keys", [] { return DisplayFile("LONG", "sS", 1); }, 's'},
       {"the inline code", [] {
@@ -284,6 +287,7 @@ TEST_F(PagedDisplayTest, StopKeyOnTheFirstPageEndsTheDisplayThere) {
        }, -1},
       {"nested in a display with stop keys", [] { return DisplayFile("OUTER", "sS", 1); }, 's'},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     caller.output.clear();

@@ -1,6 +1,6 @@
+#include "runtime/doorrun/drop_files.h"
 #include "platform/console/run_main.h"
 #include "runtime/bbsfiles/language_load.h"
-#include "runtime/doorrun/drop_files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language.h"
-#include "runtime/doorrun/startup.h"
 #include "runtime/doorrun/reset.h"
+#include "runtime/doorrun/startup.h"
 #include "runtime/serial/port.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/bell_counter.h"
@@ -85,8 +85,7 @@ TEST_F(DropFilesTest, RoundTripKeepsEveryByteTheDoorDidNotChange) {
   expected.set(ExitInfo::writtenAt, "14:03");
   const auto written = bbs_.ReadRecords<ExitInfo>("EXITINFO.BBS");
   ASSERT_EQ(written.size(), 1u);
-  for (std::size_t i = 0; i < ExitInfo::kSize; ++i)
-    ASSERT_EQ(written[0].bytes[i], expected.bytes[i]) << "offset " << i;
+  for (std::size_t i = 0; i < ExitInfo::kSize; ++i) ASSERT_EQ(written[0].bytes[i], expected.bytes[i]) << "offset " << i;
   EXPECT_TRUE(Drop.ExitInfoWritten);
 }
 
@@ -97,12 +96,14 @@ TEST_F(DropFilesTest, ReadTakesTimeLeftAndEmulation) {
     std::uint16_t expectedTimeLeft;
     bool ansi, avatar;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 0x08, 0x00, 1, true, false},
       {30, 0x0A, 0x02, 30, true, true},
       {7, 0xF7, 0xFD, 7, false, false},
       {1, 0x00, 0x02, 1, false, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     bbs_.WriteExitInfo([&](ExitInfo& e) {
       e.set(ExitInfo::timeLeft, c.timeLeft);

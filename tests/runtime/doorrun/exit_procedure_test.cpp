@@ -1,23 +1,23 @@
+#include "runtime/doorrun/exit_procedure.h"
 #include "platform/console/run_main.h"
 #include "runtime/bbsfiles/bbs_log.h"
-#include "runtime/doorrun/exit_procedure.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "platform/console/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"
 #include "runtime/output/device.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/fake_port.h"
@@ -78,11 +78,13 @@ TEST_F(ExitProcedureTest, LogLineLayouts) {
     std::uint8_t logStyle, node;
     std::string line;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 1, "> 21-Dec 10:00:00 RA01 Carrier lost.\r\n"},
       {0, 123, "> 21-Dec 10:00:00 RA123 Carrier lost.\r\n"},
       {1, 1, "> 10:00:00  Carrier lost.\r\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::remove(bbs_.Path("RA.LOG").c_str());
     Config.bbsConfig.set(BbsConfig::logStyle, c.logStyle);

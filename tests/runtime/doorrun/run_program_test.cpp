@@ -43,6 +43,7 @@ TEST_F(StarCodesTest, CodesAreReplacedByTheCallersData) {
   struct Case {
     std::string line, expanded;
   };
+  // clang-format off
   const Case cases[] = {
       {"*C", "D:\\COMMAND.COM"},
       {"PROG.EXE *F *L *N *B *T", "PROG.EXE JOHN SMITH 2 2400 45"},
@@ -54,6 +55,7 @@ TEST_F(StarCodesTest, CodesAreReplacedByTheCallersData) {
       {"*", "*"},
       {"", ""},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ExpandStarCodes(c.line).commandLine, c.expanded) << c.line;
 }
 
@@ -94,8 +96,9 @@ class RunProgramTest : public ::testing::Test {
     Drop.ExitInfoPath = std::string_view(door.bbs.DosPath("EXITINFO.BBS"));
     Drop.ExitInfoRead = true;
     Door.BbsState = BbsKind::RA;
-    door.bbs.WriteUserOn({{.line = 1, .name = "someone else"},
-                          {.line = 2, .name = std::string(BbsFixture::kCallerName), .status = 255, .statusText = "In door"}});
+    door.bbs.WriteUserOn(
+        {{.line = 1, .name = "someone else"},
+         {.line = 2, .name = std::string(BbsFixture::kCallerName), .status = 255, .statusText = "In door"}});
     bbsfiles::FindNode();
     const std::string node = door.bbs.MakeDir("NODE");
     Door.StartDirPlain = std::string_view(door.bbs.DosPath("NODE"));
@@ -109,9 +112,7 @@ class RunProgramTest : public ::testing::Test {
     returnDir = platform::dos::CurrentDir();
   }
   std::string Program() const { return door.bbs.DosPath("PROG.SH"); }
-  std::string NodeFile(std::string_view name) const {
-    return door.bbs.ReadFile("NODE/" + std::string(name));
-  }
+  std::string NodeFile(std::string_view name) const { return door.bbs.ReadFile("NODE/" + std::string(name)); }
 
   DoorRun door;
   std::string returnDir;

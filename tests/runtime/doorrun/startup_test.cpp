@@ -1,14 +1,14 @@
+#include "runtime/doorrun/startup.h"
 #include "platform/console/multitasker.h"
 #include "platform/console/run_main.h"
-#include "runtime/doorrun/startup.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
@@ -17,10 +17,10 @@
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/input/hot_keys.h"
 #include "runtime/input/watch.h"
 #include "runtime/output/device.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/fake_port.h"
@@ -97,6 +97,7 @@ TEST_F(StartupTest, FailuresEndWithTheirMessageAndExitCodeZero) {
     std::function<void(StartupTest&)> arrange;
     std::vector<std::string> rows;
   };
+  // clang-format off
   const Case cases[] = {
       {"no BBS", [](StartupTest&) {}, {" \xFE No BBS system detected, halting !"}},
       {"unreadable CONFIG.RA",
@@ -121,14 +122,14 @@ TEST_F(StartupTest, FailuresEndWithTheirMessageAndExitCodeZero) {
        [](StartupTest& t) { t.WriteBbs([](ExitInfo& e) { e.set(ExitInfo::baud, std::uint16_t{2400}); }, 0); },
        {"Unable to initialize fossil driver!!"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SetUp();
     c.arrange(*this);
     bool bodyRan = false;
     EXPECT_EQ(RunDoor([&] { bodyRan = true; }), 0) << c.what;
     EXPECT_FALSE(bodyRan) << c.what;
-    for (std::size_t i = 0; i < c.rows.size(); ++i)
-      EXPECT_EQ(RowTrimmed(static_cast<int>(i) + 1), c.rows[i]) << c.what;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(RowTrimmed(static_cast<int>(i) + 1), c.rows[i]) << c.what;
     ::unsetenv("DOOR_COM2");
     std::filesystem::remove_all(bbs_.Path("Config.RA"));
   }
@@ -173,6 +174,7 @@ TEST_F(StartupTest, PortIsOpenedOnlyForARemoteCallWithACaller) {
     int comPort;
     std::vector<std::uint16_t> openedPorts;
   };
+  // clang-format off
   const Case cases[] = {
       {0, "John Smith", 2, {}},
       {0, "John Smith", 0, {}},
@@ -180,6 +182,7 @@ TEST_F(StartupTest, PortIsOpenedOnlyForARemoteCallWithACaller) {
       {2400, "John Smith", 2, {1}},
       {2400, "John Smith", 0, {0xFFFF}},  // ComPort - 1 in 16 bits
   };
+  // clang-format on
   for (const Case& c : cases) {
     SetUp();
     WriteBbs(

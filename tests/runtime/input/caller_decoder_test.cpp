@@ -24,6 +24,7 @@ TEST(CallerDecoderTest, TurnsTheCallersBytesIntoPcKeys) {
   struct Case {
     std::string received, keys;
   };
+  // clang-format off
   const Case cases[] = {
       {"a", "a"},
       {"\x01", "\0\x73"s},
@@ -46,6 +47,7 @@ TEST(CallerDecoderTest, TurnsTheCallersBytesIntoPcKeys) {
       {"\x1B\x1B", "\x1B\x1B"},
       {"\x0D\x08\x1A", "\x0D\x08\x1A"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(Decode(c.received), c.keys) << "received: " << c.received;
 }
 

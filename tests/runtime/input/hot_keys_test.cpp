@@ -44,10 +44,12 @@ class HotKeysTest : public ::testing::Test {
 };
 
 TEST_F(HotKeysTest, TableHoldsTheSysopKeysAndNothingElse) {
-  const std::string withHandler = "\x10\x18\x1F\x22\x23\x24\x26\x31\x48\x50"
-                                  "\x68\x69\x6A\x6B\x6C\x6D\x6E\x6F\x70\x71";
+  const std::string withHandler =
+      "\x10\x18\x1F\x22\x23\x24\x26\x31\x48\x50"
+      "\x68\x69\x6A\x6B\x6C\x6D\x6E\x6F\x70\x71";
   for (std::size_t scan = 0; scan < HotKeys.HotKeyTable.size(); ++scan)
-    EXPECT_EQ(static_cast<bool>(HotKeys.HotKeyTable[scan]), withHandler.find(static_cast<char>(scan)) != std::string::npos)
+    EXPECT_EQ(static_cast<bool>(HotKeys.HotKeyTable[scan]),
+              withHandler.find(static_cast<char>(scan)) != std::string::npos)
         << scan;
   EXPECT_TRUE(HotKeys.HotKeysEnabled);
 }
@@ -58,6 +60,7 @@ TEST_F(HotKeysTest, ChangeSecurityTakesTypedDigits) {
     std::string keys;
     std::uint16_t security;
   };
+  // clang-format off
   const Case cases[] = {
       {"50\r", 50},              // typing replaces the shown level
       {"\b\r", 10},              // backspace divides by ten
@@ -68,6 +71,7 @@ TEST_F(HotKeysTest, ChangeSecurityTakesTypedDigits) {
       {"\r", 100},
       {"\0\x30"s "\0\x39"s "2\r", 2},  // extended keys are no digits
   };
+  // clang-format on
   for (const Case& c : cases) {
     Drop.exitInfo.User().set(UserRecord::security, std::uint16_t{100});
     platform::PushKeys(c.keys);
@@ -80,7 +84,9 @@ TEST_F(HotKeysTest, ChangeSecurityTakesTypedDigits) {
 TEST_F(HotKeysTest, AltSAppliesTheLimitsOfTheNewLevel) {
   door.bbs.WriteLimits({{.level = 10, .dailyMinutes = 30}, {.level = 50, .dailyMinutes = 90}});
   Drop.exitInfo.User().set(UserRecord::minutesToday, std::int16_t{20});
-  platform::PushKeys("\0\x1F" "50\r"s);
+  platform::PushKeys(
+      "\0\x1F"
+      "50\r"s);
   PollInput();
   EXPECT_EQ(Security(), 50);
   EXPECT_EQ(TimeLeft(), 70);
@@ -126,7 +132,12 @@ TEST_F(HotKeysTest, PagingOptionsStoreThePagingState) {
     std::string keys, stored;
   };
   // The Up arrow's scan code is the letter H: it is no answer.
-  const Case cases[] = {{"n", "3"}, {"H", "1"}, {"xo", "2"}, {"\0\x48"s "N", "3"}};
+  const Case cases[] = {{"n", "3"},
+                        {"H", "1"},
+                        {"xo", "2"},
+                        {"\0\x48"s
+                         "N",
+                         "3"}};
   for (const Case& c : cases) {
     door.bbs.WriteText("PAGESTAT.RA", "9\r\n");
     platform::PushKeys(c.keys);
@@ -179,8 +190,7 @@ TEST_F(HotKeysTest, LockOutUsesUpTheTimeAndDisconnects) {
   const std::string clearScreen = ":\b \b\x1B[0;36m\x1B[2J\x1B[H";
   ASSERT_TRUE(beforeText.ends_with(clearScreen)) << out;
   EXPECT_TRUE(beforeText.substr(0, beforeText.size() - clearScreen.size()).ends_with("\x1B[0m")) << out;
-  EXPECT_NE(out.find("Sorry, but your access to this system has been suspended by the sysop.\r\n"),
-            std::string::npos)
+  EXPECT_NE(out.find("Sorry, but your access to this system has been suspended by the sysop.\r\n"), std::string::npos)
       << out;
 }
 
@@ -199,8 +209,7 @@ TEST_F(HotKeysTest, RandomCharactersAreNeverCodesOfTheOutputPath) {
     SendRandomCharacters();
     const std::string& sent = door.port.output;
     EXPECT_EQ(sent.size(), 51u);
-    EXPECT_EQ(sent.find_first_of(std::string("\x01\x06\x0B\x0C\x11\x13\x16\x17\x18\x19\x1A`", 12)),
-              std::string::npos);
+    EXPECT_EQ(sent.find_first_of(std::string("\x01\x06\x0B\x0C\x11\x13\x16\x17\x18\x19\x1A`", 12)), std::string::npos);
     EXPECT_EQ(sent.find('\xFF'), std::string::npos);
   }
 }

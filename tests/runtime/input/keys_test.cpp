@@ -102,7 +102,8 @@ TEST_F(KeysTest, FunctionKeysSelectStatusPagesAndQueueNothing) {
 
 TEST_F(KeysTest, FunctionKeysOneToSevenAndTenNeverRunAHandlerButEightAndNineMay) {
   std::vector<int> ran;
-  for (std::uint8_t scan = 0x3B; scan <= 0x44; ++scan) HotKeys.HotKeyTable[scan] = [&ran, scan] { ran.push_back(scan); };
+  for (std::uint8_t scan = 0x3B; scan <= 0x44; ++scan)
+    HotKeys.HotKeyTable[scan] = [&ran, scan] { ran.push_back(scan); };
   struct Case {
     std::uint8_t scan;
     bool enabled, runs;
@@ -123,7 +124,9 @@ TEST_F(KeysTest, FunctionKeysOneToSevenAndTenNeverRunAHandlerButEightAndNineMay)
 
 TEST_F(KeysTest, ExtendedKeysWithoutHandlerReachTheProgram) {
   InitHotKeys();
-  platform::PushKeys("\0\x2E"s "\0\x12"s);  // Alt-C, Alt-E
+  platform::PushKeys(
+      "\0\x2E"s
+      "\0\x12"s);  // Alt-C, Alt-E
   EXPECT_EQ(ReadKeys(4), "\0\x2E\0\x12"s);
 }
 

@@ -82,7 +82,8 @@ class LinkedCall {
       done = true;
     });
     const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!done && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     stillRunning = !done;
     if (stillRunning) ::shutdown(caller.Get(), SHUT_RDWR);
     door.join();
@@ -131,6 +132,7 @@ TEST(SendWaitTest, WhatEndsACallEndsTheWaitForACallerWhoTakesNoOutput) {
     const char* logged;
     void (*body)() = WriteForEver;
   };
+  // clang-format off
   const Case cases[] = {
       {"one minute left", 1, nullptr, 0, ""},
       {"one minute left, waiting for the output to drain", 1, nullptr, 0, "", WriteThenDrain},
@@ -138,6 +140,7 @@ TEST(SendWaitTest, WhatEndsACallEndsTheWaitForACallerWhoTakesNoOutput) {
       {"the sysop presses Alt-Q", 60, [](LinkedCall&) { platform::PushKeys(std::string("\0\x10", 2)); }, 60, ""},
       {"the caller hangs up", 60, [](LinkedCall& call) { call.caller.Reset(); }, 60, "Carrier lost."},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LinkedCall call(c.minutesLeft, c.firstStall);

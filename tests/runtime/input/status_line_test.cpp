@@ -97,6 +97,7 @@ class StatusLineTest : public ::testing::Test {
 
 TEST_F(StatusLineTest, PagesShowTheCallersDetailsInTheirColumns) {
   SetDoorTitle("Tolven last callers", "by the sysop");
+  // clang-format off
   const std::pair<std::string, std::string> expected[] = {
       {Columns({{1, "John Smith of Springfield at 2400/ARQ/V42 bps"}, {59, "[PAGE OFF]"}, {70, "[Line: 3]"}}),
        Columns({{1, "Security: 100   Time: 45 mins"}, {39, "[SN]"}, {44, "[ANSI]"}, {51, "[AVT]"}, {70, "[F9]=Help"}})},
@@ -115,6 +116,7 @@ TEST_F(StatusLineTest, PagesShowTheCallersDetailsInTheirColumns) {
       {Columns({{1, "ALT: [C]hat [E]dit [J]Dos shell [H]angup [L]ockOut [N]extOn [Q]uit to BBS"}}),
        Columns({{1, "     [S]ecurity [O]verride Paging  \x18-Inc Time \x19-Dec Time  [F1]-[F7]=Extra Stats"}})},
   };
+  // clang-format on
   for (std::uint8_t p = 1; p <= 9; ++p) {
     EXPECT_EQ(Page(p), expected[p - 1]) << "page " << int(p);
     EXPECT_EQ(test_support::RowAttributes(24), Repeat("70", 80)) << "page " << int(p);
@@ -129,6 +131,7 @@ TEST_F(StatusLineTest, PageOneVariants) {
     std::string lineA, lineB;
   };
   auto& e = Drop.exitInfo;
+  // clang-format off
   const Case cases[] = {
       {"suffix with its own slash", [] { Config.modemConfig.set(ModemConfig::errorFreeSuffix, "/ARQ/V42"); },
        Columns({{1, "John Smith of Springfield at 2400/ARQ/V42 bps"}, {59, "[PAGE OFF]"}, {70, "[Line: 3]"}}), {}},
@@ -149,6 +152,7 @@ TEST_F(StatusLineTest, PageOneVariants) {
        },
        {}, Columns({{1, "Security: 100   Time: 45 mins"}, {44, "[RIP]"}, {70, "[F9]=Help"}})},
   };
+  // clang-format on
   for (const Case& c : cases) {
     FillDropFile();
     door.bbs.WriteText("PAGESTAT.RA", "2\r\n");
@@ -242,6 +246,7 @@ TEST(CallerAgeTest, WholeYearsFromTheBirthDate) {
     const char* birthDate;
     int age;
   };
+  // clang-format off
   const Case cases[] = {
       {1995, 12, 21, "07-04-70", 25}, {1995, 7, 4, "07-04-70", 25},  {1995, 7, 3, "07-04-70", 24},
       {1995, 6, 30, "07-04-70", 24},  {1995, 3, 1, "02-30-70", 25},  {1995, 12, 21, "13-04-70", 0},
@@ -255,6 +260,7 @@ TEST(CallerAgeTest, WholeYearsFromTheBirthDate) {
       {2026, 3, 10, "03-10-05", 21},  {2026, 3, 9, "03-10-05", 20},  {2026, 1, 1, "01-01-00", 26},
       {2026, 1, 1, "12-31-25", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     platform::LocalDateTime today;
     today.year = c.year, today.month = c.month, today.day = c.day;

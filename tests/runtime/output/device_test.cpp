@@ -28,8 +28,10 @@ TEST(CentringTest, PlacesTheLineByItsVisibleWidth) {
       {"`c:" + std::string(79, 'w'), 2},
       {"`C:" + std::string(80, 'w'), 1},
       {"`C:" + std::string(81, 'w'), 1},
-      {"`C:`F14:Hi`X+0:", 40},        // codes take no room
-      {"`C:\x06" "A!", 36},            // a value counts with its width: "John Smith!"
+      {"`C:`F14:Hi`X+0:", 40},  // codes take no room
+      {"`C:\x06"
+       "A!",
+       36},                           // a value counts with its width: "John Smith!"
       {"`C:Hello\r\nmore text", 39},  // measured up to the line end
   };
   for (const auto& c : cases) {
@@ -129,7 +131,9 @@ TEST_F(StopKeyTest, ArmingWaitsForTheCallersOutputUnlessLocal) {
 
 TEST(ReadDeviceLineTest, EditsAndEchoesTheLine) {
   OutputDoor door;
-  platform::PushKeys("a`b\x08\x08\x01" "c\0\x48\r"s);
+  platform::PushKeys(
+      "a`b\x08\x08\x01"
+      "c\0\x48\r"s);
   EXPECT_EQ(ReadDeviceLine(), "ac");
   EXPECT_EQ(door.Sent(), "a`b\b \b\b \bc\r\n");
   EXPECT_EQ(RowTrimmed(1), "ac");
@@ -148,7 +152,10 @@ TEST(ReadDeviceLineTest, HoldsAt126Characters) {
 
 TEST(WriteTest, ANestedWriteIsDoneBeforeTheOuterTextGoesOn) {
   OutputDoor door(Kind::Avatar);
-  Write("A\x16\x19\x01" "B\x03" "C");  // the pattern repeat writes BBB itself
+  Write(
+      "A\x16\x19\x01"
+      "B\x03"
+      "C");  // the pattern repeat writes BBB itself
   EXPECT_EQ(door.Sent(), "ABBBC");
   EXPECT_EQ(RowTrimmed(1), "ABBBC");
 }

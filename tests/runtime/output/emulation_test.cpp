@@ -33,6 +33,7 @@ struct AttributeCase {
 };
 
 TEST(SendAttributeTest, SendsOnlyWhatDiffers) {
+  // clang-format off
   const AttributeCase cases[] = {
       {Kind::Ansi, 0x07, 0x0F, "\x1b[1m"},
       {Kind::Ansi, 0x0F, 0x07, "\x1b[0m"},
@@ -52,6 +53,7 @@ TEST(SendAttributeTest, SendsOnlyWhatDiffers) {
       {Kind::Avatar, 0x9E, 0x1E, "\x16\x01\x1E"},  // blink off: the attribute again
       {Kind::Plain, 0x07, 0x1E, ""},
   };
+  // clang-format on
   for (const AttributeCase& c : cases) {
     OutputDoor door(c.kind);
     Emulation.SentAttr = c.from;
@@ -94,6 +96,7 @@ struct MoveCase {
 };
 
 TEST(MoveCursorTest, SendsTheShortestFormFromColumn10Row5) {
+  // clang-format off
   const MoveCase cases[] = {
       {Kind::Ansi, 10, 4, "\x1b[1A", 10, 4},
       {Kind::Ansi, 1, 5, "\x1b[5H", 1, 5},  // as short as ESC[9D, and earlier
@@ -113,6 +116,7 @@ TEST(MoveCursorTest, SendsTheShortestFormFromColumn10Row5) {
       {Kind::Plain, 10, 2, "", 10, 5},  // never up
       {Kind::Plain, 7, 5, "\b\b\b", 7, 5},
   };
+  // clang-format on
   for (const MoveCase& c : cases) {
     OutputDoor door(c.kind);
     platform::GotoXY(10, 5);
@@ -231,8 +235,9 @@ TEST_F(NodeMessageTest, IsShownAfterAClearScreenAndDeleted) {
   ClearScreen();
   EXPECT_FALSE(MessageExists());
   // Shown, then the screen is cleared again.
-  EXPECT_EQ(door.Sent(), ":\b \b\x1b[0;36m\x1b[2J\x1b[H\x1b[1;33mFrom node 1:\r\nHello there\r\n"
-                         ":\b \b\x1b[0;36m\x1b[2J\x1b[H");
+  EXPECT_EQ(door.Sent(),
+            ":\b \b\x1b[0;36m\x1b[2J\x1b[H\x1b[1;33mFrom node 1:\r\nHello there\r\n"
+            ":\b \b\x1b[0;36m\x1b[2J\x1b[H");
   EXPECT_EQ(test_support::ScreenPicture(2), "\n\n");
 }
 
@@ -241,7 +246,9 @@ TEST_F(NodeMessageTest, EachCharacterIsWrittenOnItsOwnAndCtrlAWaitsForEnter) {
   door.port.Script("x\r");
   ClearScreen();
   // No write operation opens with the centring code, so nothing is centred.
-  EXPECT_NE(door.Sent().find("\x1b[H" "Hithere\r\n:"), std::string::npos);
+  EXPECT_NE(door.Sent().find("\x1b[H"
+                             "Hithere\r\n:"),
+            std::string::npos);
   EXPECT_TRUE(door.port.input.empty());
   EXPECT_TRUE(input::Keys.RemoteKeyBuffer.empty());
 }

@@ -83,9 +83,9 @@ class ByteSoup {
   }
 
   std::string Backtick() {
-    static const char* const kCodes[] = {"``",     "` ",      "`Q",     "`F1a",  "`F`",   "`:",     "`C:",
-                                         "`E5:",   "`H:",     "`L:",    "`S:",   "`X+5:", "`X-90:", "`Y+2:",
-                                         "`G3,4:", "`G+0,+1:", "`D65,4:", "`D66:", "`A30:", "`B2:",   "`F14:"};
+    static const char* const kCodes[] = {
+        "``",    "` ",     "`Q",    "`F1a",   "`F`",      "`:",      "`C:",   "`E5:",  "`H:",  "`L:",  "`S:",
+        "`X+5:", "`X-90:", "`Y+2:", "`G3,4:", "`G+0,+1:", "`D65,4:", "`D66:", "`A30:", "`B2:", "`F14:"};
     return kCodes[Uniform(0, static_cast<int>(std::size(kCodes)) - 1)];
   }
 
@@ -108,8 +108,9 @@ class ByteSoup {
       case 3: return "\x16" + B(Uniform(2, 7));
       case 4: return "\x16\x08" + B(Uniform(0, 27)) + B(Uniform(0, 82));
       case 5: return "\x16\x09" + Text(Uniform(1, 20));
-      case 6: return "\x16" + B(Uniform(0x0A, 0x0B)) + B(Uniform(0, 3)) + B(Uniform(0, 26)) + B(Uniform(0, 81)) +
-                     B(Uniform(0, 26)) + B(Uniform(0, 81));
+      case 6:
+        return "\x16" + B(Uniform(0x0A, 0x0B)) + B(Uniform(0, 3)) + B(Uniform(0, 26)) + B(Uniform(0, 81)) +
+               B(Uniform(0, 26)) + B(Uniform(0, 81));
       case 7: return "\x16\x0C" + B(Uniform(0, 255)) + B(Uniform(0, 6)) + B(Uniform(0, 30));
       case 8: return "\x16\x0D" + B(Uniform(0, 255)) + B(AnyByte()) + B(Uniform(0, 6)) + B(Uniform(0, 30));
       case 9: return "\x16\x0E";

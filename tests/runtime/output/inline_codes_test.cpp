@@ -40,6 +40,7 @@ struct BacktickCase {
 };
 
 TEST(BacktickCodeTest, ActsOnBothScreensAndShowsNothing) {
+  // clang-format off
   const BacktickCase cases[] = {
       {"foreground", 1, 1, "`F15:", "\x1b[1m", 1, 1, 0x0F, ""},
       {"background", 1, 1, "`b1:", "\x1b[44m", 1, 1, 0x17, ""},
@@ -69,6 +70,7 @@ TEST(BacktickCodeTest, ActsOnBothScreensAndShowsNothing) {
       {"centring later in the text centres nothing", 1, 1, "ab`C:", "ab", 3, 1, 0x07, "ab"},
       {"a code longer than its buffer acts with what it kept", 1, 1, "`X000000078:", "\x1b[6C", 7, 1, 0x07, ""},
   };
+  // clang-format on
   for (const BacktickCase& c : cases) {
     OutputDoor door(Kind::Ansi);
     platform::GotoXY(c.x, c.y);
@@ -166,80 +168,228 @@ TEST_F(ControlCodeTest, ValuesAboutTheCallerAndTheSystem) {
   const struct {
     std::string in, shown;
   } cases[] = {
-      {"\x06" "A", "John Smith"},
-      {"\x06" "b", "Springfield"},  // the letter in either case
-      {"\x06" "C", "Unknown"},
-      {"\x06" "D", "555-1234"},
-      {"\x06" "F", std::string(bbsfiles::FormatDate("12-01-95", 0))},
-      {"\x06" "E", "555-9876"},
-      {"\x06" "G", "09:15"},
-      {"\x06" "H", "X-X-----"},
-      {"\x06" "I", "-------X"},
-      {"\x06" "J", "--------"},
-      {"\x06" "K", "XXXXXXXX"},
-      {"\x06" "M", "7"},
-      {"\x06" "N", "1234"},
-      {"\x06" "P", "99"},
-      {"\x06" "Q", "4"},
-      {"\x06" "R", "0"},
-      {"\x06" "S", "10"},
-      {"\x06" "T", "77"},
-      {"\x06" "U", "33"},
-      {"\x06" "V", "24"},
-      {"\x06" "Z", "OFF"},
-      {"\x06" "0", "ON "},
-      {"\x06" "1", "OFF"},
-      {"\x06" "2", "OFF"},
-      {"\x06" "8", "ON "},
-      {"\x06" ";", "OFF"},
-      {"\x06" "(", "OFF"},
-      {"\x06" "4", std::string(bbsfiles::FormatDate("01-02-90", 0))},
-      {"\x06" "5", std::string(bbsfiles::FormatDate("03-04-70", 0))},
-      {"\x06" "6", std::string(bbsfiles::FormatDate("05-06-99", 0))},
-      {"\x06" "]", "A comment"},
-      {"\x06" "$", "1 Main St"},
-      {"\x06" "%", "Flat 2"},
-      {"\x06" "&", "Anytown"},
-      {"\x06" "<", std::string(bbsfiles::GetText(477))},  // date format 1
-      {"\x06" "L", "250"},
-      {"\x06" "O", "100"},
-      {"\x06" "W", "John"},
-      {"\x06" "X", "ON "},
-      {"\x06" "Y", "OFF"},
-      {"\x06" "3", "Johnny"},
-      {"\x06" "=", "OFF"},
-      {"\x06" ">", "Nobody"},
-      {"\x06" "?", "2"},
-      {"\x06" "@", "0"},
-      {"\x06" "[", "500"},
-      {"\x06" "\\", "Deutsch"},
-      {"\x06" "'", "Unknown"},
-      {"\x06" "!", "Z"},
-      {"\x06" "*", "2"},
-      {"\x06" "+", "0"},
-      {"\x06" ")", ""},  // group 0: no record
-      {"\x06" "#", ""},  // no group file
-      {"\x06" "9", ""},  // not in the table: swallowed
-      {"\x0B" "1", "12"},
-      {"\x0B" "2", "5"},
-      {"\x0B" "A", "12345"},
-      {"\x0B" "B", "Ann Lee"},
-      {"\x0B" "F", "2"},
-      {"\x0B" "M", "33"},
-      {"\x0B" "C", "0"},  // no MsgInfo.Bbs
-      {"\x0B" "H", "0"},  // no Users.Bbs
-      {"\x0B" "G", "Thursday"},
-      {"\x0B" "S", "Thu"},
-      {"\x0B" "I", "10:00"},
-      {"\x0B" "J", std::string(bbsfiles::FormatDate("12-21-95", 0))},
-      {"\x0B" "N", "00"},
-      {"\x0B" "O", "42"},
-      {"\x0B" "P", "00"},
-      {"\x0B" "R", "2400"},
-      {"\x0B" "V", "23:30"},
-      {"\x0B" "W", "03"},
-      {"\x0B" "Z", ""},
-      {"\x0B]" "489", "Nobody"},
+      {"\x06"
+       "A",
+       "John Smith"},
+      {"\x06"
+       "b",
+       "Springfield"},  // the letter in either case
+      {"\x06"
+       "C",
+       "Unknown"},
+      {"\x06"
+       "D",
+       "555-1234"},
+      {"\x06"
+       "F",
+       std::string(bbsfiles::FormatDate("12-01-95", 0))},
+      {"\x06"
+       "E",
+       "555-9876"},
+      {"\x06"
+       "G",
+       "09:15"},
+      {"\x06"
+       "H",
+       "X-X-----"},
+      {"\x06"
+       "I",
+       "-------X"},
+      {"\x06"
+       "J",
+       "--------"},
+      {"\x06"
+       "K",
+       "XXXXXXXX"},
+      {"\x06"
+       "M",
+       "7"},
+      {"\x06"
+       "N",
+       "1234"},
+      {"\x06"
+       "P",
+       "99"},
+      {"\x06"
+       "Q",
+       "4"},
+      {"\x06"
+       "R",
+       "0"},
+      {"\x06"
+       "S",
+       "10"},
+      {"\x06"
+       "T",
+       "77"},
+      {"\x06"
+       "U",
+       "33"},
+      {"\x06"
+       "V",
+       "24"},
+      {"\x06"
+       "Z",
+       "OFF"},
+      {"\x06"
+       "0",
+       "ON "},
+      {"\x06"
+       "1",
+       "OFF"},
+      {"\x06"
+       "2",
+       "OFF"},
+      {"\x06"
+       "8",
+       "ON "},
+      {"\x06"
+       ";",
+       "OFF"},
+      {"\x06"
+       "(",
+       "OFF"},
+      {"\x06"
+       "4",
+       std::string(bbsfiles::FormatDate("01-02-90", 0))},
+      {"\x06"
+       "5",
+       std::string(bbsfiles::FormatDate("03-04-70", 0))},
+      {"\x06"
+       "6",
+       std::string(bbsfiles::FormatDate("05-06-99", 0))},
+      {"\x06"
+       "]",
+       "A comment"},
+      {"\x06"
+       "$",
+       "1 Main St"},
+      {"\x06"
+       "%",
+       "Flat 2"},
+      {"\x06"
+       "&",
+       "Anytown"},
+      {"\x06"
+       "<",
+       std::string(bbsfiles::GetText(477))},  // date format 1
+      {"\x06"
+       "L",
+       "250"},
+      {"\x06"
+       "O",
+       "100"},
+      {"\x06"
+       "W",
+       "John"},
+      {"\x06"
+       "X",
+       "ON "},
+      {"\x06"
+       "Y",
+       "OFF"},
+      {"\x06"
+       "3",
+       "Johnny"},
+      {"\x06"
+       "=",
+       "OFF"},
+      {"\x06"
+       ">",
+       "Nobody"},
+      {"\x06"
+       "?",
+       "2"},
+      {"\x06"
+       "@",
+       "0"},
+      {"\x06"
+       "[",
+       "500"},
+      {"\x06"
+       "\\",
+       "Deutsch"},
+      {"\x06"
+       "'",
+       "Unknown"},
+      {"\x06"
+       "!",
+       "Z"},
+      {"\x06"
+       "*",
+       "2"},
+      {"\x06"
+       "+",
+       "0"},
+      {"\x06"
+       ")",
+       ""},  // group 0: no record
+      {"\x06"
+       "#",
+       ""},  // no group file
+      {"\x06"
+       "9",
+       ""},  // not in the table: swallowed
+      {"\x0B"
+       "1",
+       "12"},
+      {"\x0B"
+       "2",
+       "5"},
+      {"\x0B"
+       "A",
+       "12345"},
+      {"\x0B"
+       "B",
+       "Ann Lee"},
+      {"\x0B"
+       "F",
+       "2"},
+      {"\x0B"
+       "M",
+       "33"},
+      {"\x0B"
+       "C",
+       "0"},  // no MsgInfo.Bbs
+      {"\x0B"
+       "H",
+       "0"},  // no Users.Bbs
+      {"\x0B"
+       "G",
+       "Thursday"},
+      {"\x0B"
+       "S",
+       "Thu"},
+      {"\x0B"
+       "I",
+       "10:00"},
+      {"\x0B"
+       "J",
+       std::string(bbsfiles::FormatDate("12-21-95", 0))},
+      {"\x0B"
+       "N",
+       "00"},
+      {"\x0B"
+       "O",
+       "42"},
+      {"\x0B"
+       "P",
+       "00"},
+      {"\x0B"
+       "R",
+       "2400"},
+      {"\x0B"
+       "V",
+       "23:30"},
+      {"\x0B"
+       "W",
+       "03"},
+      {"\x0B"
+       "Z",
+       ""},
+      {"\x0B]"
+       "489",
+       "Nobody"},
       {"\x1A", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Shown(c.in), c.shown) << c.in;
@@ -252,7 +402,9 @@ TEST_F(ControlCodeTest, FirstNameOfAOneWordName) {
 
 TEST_F(ControlCodeTest, AValueIsSentAsItIsAndNeverInterpretedAgain) {
   User().set(UserRecord::name, "`S:\x0BW\x16\x01\x1F!");
-  EXPECT_EQ(Shown("\x06" "A."), "`S:\x0BW\x16\x01\x1F!.");
+  EXPECT_EQ(Shown("\x06"
+                  "A."),
+            "`S:\x0BW\x16\x01\x1F!.");
   EXPECT_EQ(RowTrimmed(1), "`S:\x0BW\x16\x01\x1F!.");
   EXPECT_EQ(platform::Screen.TextAttr, 0x07);
 }
@@ -261,7 +413,12 @@ TEST_F(ControlCodeTest, MessageBaseAndUserFileCounts) {
   bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::msgBasePath, door.bbs.Dos());
   door.bbs.WriteText("MSGINFO.BBS", "\x01\x00\xC8\x00\x96\x00"s);
   door.bbs.WriteUsers({{.name = "A"}, {.name = "B"}, {.name = "C"}});
-  EXPECT_EQ(Shown("\x0B" "C \x0B" "D \x0B" "E \x0B" "H"), "150 1 200 3");
+  EXPECT_EQ(Shown("\x0B"
+                  "C \x0B"
+                  "D \x0B"
+                  "E \x0B"
+                  "H"),
+            "150 1 200 3");
 }
 
 TEST_F(ControlCodeTest, GroupNamesFromTheGroupFiles) {
@@ -299,7 +456,9 @@ TEST_F(ControlCodeTest, ControlCharactersThatAct) {
   EXPECT_EQ(platform::TickCount() - before, 18u);  // a second
 
   door.port.Script("ab\r");
-  EXPECT_EQ(Shown("\x01" "done"), "done");
+  EXPECT_EQ(Shown("\x01"
+                  "done"),
+            "done");
   EXPECT_TRUE(input::Keys.RemoteKeyBuffer.empty());
   EXPECT_TRUE(door.port.input.empty());
 
@@ -312,7 +471,9 @@ TEST_F(ControlCodeTest, ControlCharactersThatAct) {
 TEST_F(ControlCodeTest, ClearToEndOfLineCode) {
   test_support::PaintScreen(std::string(20, '#'));
   platform::GotoXY(6, 1);
-  EXPECT_EQ(Shown("\x0B\\" "x"), "\x1b[Kx");
+  EXPECT_EQ(Shown("\x0B\\"
+                  "x"),
+            "\x1b[Kx");
   EXPECT_EQ(RowTrimmed(1), "#####x");
 }
 
@@ -340,7 +501,9 @@ TEST_F(ControlCodeTest, HangUpCodeDoesNothingOnALocalCall) {
 }
 
 TEST_F(ControlCodeTest, CommandLinesNeedTheConfigurationsPermission) {
-  Write("\x18" "anything|shown");
+  Write(
+      "\x18"
+      "anything|shown");
   EXPECT_EQ(door.Sent(), "anything|shown");
 }
 
@@ -351,12 +514,14 @@ TEST_F(ControlCodeTest, AnUnfinishedCodeKeepsTheInterpreterBusyUntilItEnds) {
     std::string opening;
     std::string rest;  // empty: the code is forgotten instead
   };
+  // clang-format off
   const Case cases[] = {
       {"backtick code", "`F1", "5:"},   {"Ctrl-F value", "\x06", "A"},
       {"Ctrl-K value", "\x0B", "W"},    {"colour code", "\x0B[1", "F"},
       {"text number", "\x0B]00", "1"}, {"file name", "\x0B!NEWS", ""},
       {"command line", "\x18RUN ME", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ASSERT_TRUE(CodesIdle()) << c.what;
     Write(c.opening);
@@ -375,6 +540,7 @@ TEST_F(ControlCodeTest, AnUnfinishedCodeKeepsTheInterpreterBusyUntilItEnds) {
 }
 
 TEST_F(ControlCodeTest, VisibleWidthCountsWhatALineShows) {
+  // clang-format off
   const std::pair<std::string, std::size_t> cases[] = {
       {"`C:Hello\r\nmore", 5},
       {"`F15:ab`x10:cd", 4},
@@ -382,6 +548,7 @@ TEST_F(ControlCodeTest, VisibleWidthCountsWhatALineShows) {
       {"\x06W and \x0BW", 10},  // "Ann", " and ", "03"... the first name and the node
       {"\x0BXgone", 4},           // an acting code measures as nothing and does not act
   };
+  // clang-format on
   User().set(UserRecord::name, "Ann Lee");
   for (const auto& [text, width] : cases) EXPECT_EQ(VisibleWidth(text), width) << text;
   EXPECT_TRUE(door.port.dtr);

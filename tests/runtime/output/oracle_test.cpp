@@ -130,10 +130,12 @@ class MixGenerator {
         return "\x16\x19" + b(n) + Text(n) + b(Uniform(0, 6));
       }
       case 7: return "\x16\x0C" + b(Uniform(0, 255)) + b(Uniform(0, 6)) + b(Uniform(0, 20));
-      case 8: return "\x16\x0D" + b(Uniform(0, 255)) + b(static_cast<std::uint8_t>(PrintableByte())) + b(Uniform(0, 6)) +
-                     b(Uniform(0, 20));
-      case 9: return "\x16" + b(Uniform(0x0A, 0x0B)) + b(Uniform(0, 3)) + b(Uniform(0, 12)) + b(Uniform(0, 40)) +
-                     b(Uniform(10, 26)) + b(Uniform(40, 82));
+      case 8:
+        return "\x16\x0D" + b(Uniform(0, 255)) + b(static_cast<std::uint8_t>(PrintableByte())) + b(Uniform(0, 6)) +
+               b(Uniform(0, 20));
+      case 9:
+        return "\x16" + b(Uniform(0x0A, 0x0B)) + b(Uniform(0, 3)) + b(Uniform(0, 12)) + b(Uniform(0, 40)) +
+               b(Uniform(10, 26)) + b(Uniform(40, 82));
       case 10: return "\x16\x0E";
       case 11: return "\x16\x09" + Text(Uniform(1, 10));
       default: return "\x0C" + Text(Uniform(1, 40));
@@ -202,8 +204,8 @@ TEST(OracleTest, AnXtermCallersTerminalShowsTheLocalScreen) {
     WriteInPieces(MixGenerator(seed, false).Make(6000), seed);
     const std::string local = platform::ScreenText(), attributes = platform::ScreenAttributes();
     const std::string sent = door.Sent();
-    for (const test_support::CallerTerminal terminal : {test_support::CallerTerminal{true, 80, 25},
-                                                        test_support::CallerTerminal{true, 100, 30}}) {
+    for (const test_support::CallerTerminal terminal :
+         {test_support::CallerTerminal{true, 80, 25}, test_support::CallerTerminal{true, 100, 30}}) {
       EXPECT_EQ(test_support::PictureDifference(test_support::CallerPicture(sent, terminal), local, attributes, 25), "")
           << "seed " << seed << ", " << terminal.columns << " x " << terminal.lines;
     }
@@ -222,8 +224,8 @@ TEST(OracleTest, AFullLineOnTheBottomRowScrollsOnAnXtermTerminalToo) {
   const std::string local = platform::ScreenText(), attributes = platform::ScreenAttributes();
   ASSERT_EQ(local.substr(0, 10), "second row");
   const std::string sent = door.Sent();
-  for (const test_support::CallerTerminal terminal : {test_support::CallerTerminal{true, 80, 25},
-                                                      test_support::CallerTerminal{true, 100, 30}}) {
+  for (const test_support::CallerTerminal terminal :
+       {test_support::CallerTerminal{true, 80, 25}, test_support::CallerTerminal{true, 100, 30}}) {
     EXPECT_EQ(test_support::PictureDifference(test_support::CallerPicture(sent, terminal), local, attributes, 25), "")
         << terminal.columns << " x " << terminal.lines;
   }

@@ -34,6 +34,7 @@ struct AvatarCase {
 };
 
 TEST(AvatarPrepassTest, CarriesOutEachCommandLocallyAndPassesItOn) {
+  // clang-format off
   const AvatarCase cases[] = {
       {"form feed", 3, 2, "\x0C", "\n\n\n\n\n", "\x16\x01\x03\x0C", 1, 1},
       {"locate", 1, 1, "\x16\x08\x0C\x28*", "abcdefghij\nklmnopqrst\nuvwxyz0123\n4567890abc\n\n",
@@ -69,6 +70,7 @@ TEST(AvatarPrepassTest, CarriesOutEachCommandLocallyAndPassesItOn) {
       {"not a command", 1, 5, "\x16Z", "abcdefghij\nklmnopqrst\nuvwxyz0123\n4567890abc\n\x16Z\n", "\x16Z", 3, 5},
       {"split across writes", 1, 5, "\x16", "abcdefghij\nklmnopqrst\nuvwxyz0123\n4567890abc\n\n", "", 1, 5},
   };
+  // clang-format on
   for (const AvatarCase& c : cases) {
     OutputDoor door(Kind::Avatar);
     PaintScreen(kPainted);
@@ -83,7 +85,10 @@ TEST(AvatarPrepassTest, CarriesOutEachCommandLocallyAndPassesItOn) {
 
 TEST(AvatarPrepassTest, CommandsSetBothAttributes) {
   OutputDoor door(Kind::Avatar);
-  Write("\x16\x01\x9E" "a\x16\x02" "b");
+  Write(
+      "\x16\x01\x9E"
+      "a\x16\x02"
+      "b");
   EXPECT_EQ(RowAttributes(1, 1, 2), "1E9E");
   EXPECT_EQ(Emulation.SentAttr, 0x9E);
   Write("\x16\x0D\x1F*\x03\x05"s);
@@ -125,8 +130,12 @@ TEST(AvatarPrepassTest, PatternsRepeatTwoDeepAndOnceBeyond) {
 
 TEST(AvatarPrepassTest, APatternTooLongForTheBufferGoesOnAsText) {
   OutputDoor door(Kind::Avatar);
-  Write("\x16\x19\xFC" "abc");
-  EXPECT_EQ(door.Sent(), "\x16\x19\xFC" "abc");
+  Write(
+      "\x16\x19\xFC"
+      "abc");
+  EXPECT_EQ(door.Sent(),
+            "\x16\x19\xFC"
+            "abc");
   EXPECT_TRUE(Avatar.AvatarBuffer.empty());
 }
 
@@ -140,6 +149,7 @@ struct AnsiCase {
 };
 
 TEST(RenderLocalCharTest, CarriesOutAnsiSequences) {
+  // clang-format off
   const AnsiCase cases[] = {
       {"cursor position", 1, 1, "\x1b[3;5H*", "abcdefghij\nklmnopqrst\nuvwx*z0123\n4567890abc\n", 6, 3},
       {"position with f and zeros", 5, 3, "\x1b[0;0f*", "*bcdefghij\nklmnopqrst\nuvwxyz0123\n4567890abc\n", 2, 1},
@@ -168,6 +178,7 @@ TEST(RenderLocalCharTest, CarriesOutAnsiSequences) {
       {"more than a hundred parameters", 1, 1, "\x1b[" + std::string(120, ';') + "5m*",
        "*bcdefghij\nklmnopqrst\nuvwxyz0123\n4567890abc\n", 2, 1},
   };
+  // clang-format on
   for (const AnsiCase& c : cases) {
     OutputDoor door;
     PaintScreen(kPainted);
@@ -185,6 +196,7 @@ TEST(RenderLocalCharTest, SetsAttributesByTheParameterTable) {
     std::string in;
     std::uint8_t after;
   };
+  // clang-format off
   const Case cases[] = {
       {0x1E, "\x1b[m", 0x07},          {0x07, "\x1b[1;33;44m", 0x1E}, {0x07, "\x1b[0;1;5m", 0x8F},
       {0x1F, "\x1b[2m", 0x17},         {0x1F, "\x1b[22m", 0x17},      {0x9F, "\x1b[4m", 0x11},
@@ -192,6 +204,7 @@ TEST(RenderLocalCharTest, SetsAttributesByTheParameterTable) {
       {0x9A, "\x1b[24m", 0x17},        {0x1A, "\x1b[27m", 0x07},      {0x9E, "\x1b[31m", 0x9C},
       {0x0E, "\x1b[47m", 0x7E},        {0x8E, "\x1b[99m", 0x8E},      {0x07, "\x1b[m\x1b[36;41m", 0x43},
   };
+  // clang-format on
   for (const Case& c : cases) {
     OutputDoor door;
     platform::SetTextAttr(c.before);

@@ -83,8 +83,8 @@ TEST_F(ConnectLinkTest, WithTheTelnetSuffixTheDoorSpeaksTelnetWithoutANegotiatio
 TEST_F(ConnectLinkTest, ARefusedConnectionNamesTheAddressAndTheReason) {
   const int port = test_support::FreeTcpPort();
   const std::string link = "connect:127.0.0.1:" + std::to_string(port);
-  EXPECT_EQ(SetupFailure(link), "DOOR_COM1=" + link + ": cannot connect to 127.0.0.1:" + std::to_string(port) +
-                                    ": Connection refused");
+  EXPECT_EQ(SetupFailure(link),
+            "DOOR_COM1=" + link + ": cannot connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
 }
 
 TEST_F(ConnectLinkTest, AConnectionNotMadeWithinTenSecondsTimesOut) {

@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "platform/console/clock.h"
+#include "platform/console/wait_sources.h"
 #include "platform/dos/halt.h"
 #include "platform/ports/port_link.h"
-#include "platform/console/wait_sources.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/shell_tools.h"

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <string>
 
+#include "platform/console/wait_sources.h"
 #include "platform/dos/dos.h"
 #include "platform/ports/port_driver.h"
 #include "platform/ports/port_link.h"
-#include "platform/console/wait_sources.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/bbs_fixture.h"
@@ -39,13 +39,15 @@ class Door32Test : public ::testing::Test {
   }
 
   // Writes DOOR32.SYS (under `name` in the board's directory) and points DOOR_COM1 at it.
-  std::string WriteDoor32(const std::string& typeLine, const std::string& handleLine, const std::string& name = "DOOR32.SYS") {
+  std::string WriteDoor32(const std::string& typeLine, const std::string& handleLine,
+                          const std::string& name = "DOOR32.SYS") {
     const std::string path = bbs.Path(name);
-    std::ofstream(path, std::ios::binary) << typeLine << "\r\n" << handleLine << "\r\n38400\r\nTest BBS\r\n1\r\nAnn Lee\r\nAnnie\r\n50\r\n60\r\n1\r\n1\r\n";
+    std::ofstream(path, std::ios::binary)
+        << typeLine << "\r\n"
+        << handleLine << "\r\n38400\r\nTest BBS\r\n1\r\nAnn Lee\r\nAnnie\r\n50\r\n60\r\n1\r\n1\r\n";
     return path;
   }
   void Use(const std::string& value) { ::setenv("DOOR_COM1", value.c_str(), 1); }
-
 
   test_support::BbsFixture bbs;
 };
@@ -62,10 +64,17 @@ TEST_F(Door32Test, CommType2IsATelnetCallTheBoardHasNegotiated) {
   EXPECT_EQ(ReadAvailable(caller.Get(), 200), "");
 
   // A doubled 255 is one key; a subnegotiation and a command are taken out.
-  const std::string typed = std::string("a") + kIac + kIac + "b" + kIac + "\xFA\x18" "\x00" "xterm" + kIac + "\xF0" +
-                            "c" + kIac + "\xF1" "d";
+  const std::string typed = std::string("a") + kIac + kIac + "b" + kIac +
+                            "\xFA\x18"
+                            "\x00"
+                            "xterm" +
+                            kIac + "\xF0" + "c" + kIac +
+                            "\xF1"
+                            "d";
   ASSERT_EQ(::write(caller.Get(), typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  EXPECT_EQ(test_support::ReadKeys(5), "a\xFF" "bcd");
+  EXPECT_EQ(test_support::ReadKeys(5),
+            "a\xFF"
+            "bcd");
   EXPECT_EQ(ReadAvailable(caller.Get(), 200), "") << "the door answered what nobody asked";
 
   SendString("x\xFFy");
@@ -142,8 +151,9 @@ TEST_F(Door32Test, AFileOrHandleThatWillNotDoNamesTheFileAndTheFault) {
 
   Use("door32:" + bbs.Path("NOWHERE.SYS"));
   EXPECT_NE(platform::MakePortDriver(0)->Initialize(), platform::kFossilSignature);
-  EXPECT_NE(platform::LastPortSetupError().find(bbs.Path("NOWHERE.SYS") + ": cannot be read: No such file or directory"),
-            std::string::npos)
+  EXPECT_NE(
+      platform::LastPortSetupError().find(bbs.Path("NOWHERE.SYS") + ": cannot be read: No such file or directory"),
+      std::string::npos)
       << platform::LastPortSetupError();
 }
 

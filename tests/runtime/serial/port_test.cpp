@@ -1,8 +1,8 @@
 // The serial-line operations over a recording fake driver: which driver calls each operation
 // makes, with and without a port, carrier and local mode.
+#include "runtime/serial/port.h"
 #include "platform/console/run_main.h"
 #include "runtime/doorrun/caller_port.h"
-#include "runtime/serial/port.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "platform/console/console.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/startup.h"
 #include "runtime/doorrun/reset.h"
+#include "runtime/doorrun/startup.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/bell_counter.h"
 #include "tests/support/fake_port.h"
@@ -145,8 +145,7 @@ TEST_F(PortTest, PurgeOutputSendsABreakOnlyWhenTheModemWantsOne) {
   bbsfiles::Config.modemConfig.set(bbsfiles::ModemConfig::sendBreak, true);
   const std::uint32_t before = platform::TickCount();
   PurgeOutput();
-  EXPECT_EQ(port.calls,
-            (std::vector<FakePort::Record>{{Call::PurgeOutput}, {Call::SetBreak, 1}, {Call::SetBreak, 0}}));
+  EXPECT_EQ(port.calls, (std::vector<FakePort::Record>{{Call::PurgeOutput}, {Call::SetBreak, 1}, {Call::SetBreak, 0}}));
   // Two plain 250 ms waits: about nine ticks, and no idle wait that would poll input.
   EXPECT_EQ(platform::TickCount() - before, platform::TicksAt({.hour = 0, .minute = 0, .second = 0, .hundredths = 50}));
   EXPECT_EQ(clock.IdleWaits(), 0u);

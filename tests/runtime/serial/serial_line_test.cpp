@@ -1,8 +1,8 @@
 // A serial-line link on a pseudo-terminal: the test holds the master side as the caller's
 // modem. A pseudo-terminal has no modem-control lines, so the line carries the call until the
 // master goes away.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "platform/ports/port_link.h"
 #include "platform/console/wait_sources.h"
+#include "platform/ports/port_link.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/shell_tools.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/ports/port_link.h"
 #include "platform/console/wait_sources.h"
+#include "platform/ports/port_link.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/shell_tools.h"
@@ -23,16 +23,17 @@
 namespace tolven::platform::port {
 namespace {
 
-constexpr char IAC = '\xFF', SB = '\xFA', SE = '\xF0', WILL = '\xFB', WONT = '\xFC', DO = '\xFD',
-               DONT = '\xFE', NOP = '\xF1';
+constexpr char IAC = '\xFF', SB = '\xFA', SE = '\xF0', WILL = '\xFB', WONT = '\xFC', DO = '\xFD', DONT = '\xFE',
+               NOP = '\xF1';
 constexpr char BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31, COMPRESS2 = 86;
 
 std::string Bytes(std::initializer_list<char> bytes) { return std::string(bytes); }
 
 struct Recorded {
   std::string toClient, keys;
-  TelnetProtocol protocol{[this](const std::uint8_t* b, std::size_t n) { toClient.append(reinterpret_cast<const char*>(b), n); },
-                          [this](const std::uint8_t* b, std::size_t n) { keys.append(reinterpret_cast<const char*>(b), n); }};
+  TelnetProtocol protocol{
+      [this](const std::uint8_t* b, std::size_t n) { toClient.append(reinterpret_cast<const char*>(b), n); },
+      [this](const std::uint8_t* b, std::size_t n) { keys.append(reinterpret_cast<const char*>(b), n); }};
   void Feed(std::string_view bytes) {
     protocol.FromClient(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
@@ -65,7 +66,9 @@ TEST(TelnetProtocolTest, OnlyDataBecomesKeys) {
     std::string in, keys;
   } cases[] = {
       {"plain", "abc", "abc"},
-      {"escaped 255", Bytes({'a', IAC, IAC, 'b'}), "a\xFF" "b"},
+      {"escaped 255", Bytes({'a', IAC, IAC, 'b'}),
+       "a\xFF"
+       "b"},
       {"commands", Bytes({'a', IAC, NOP, IAC, '\xF6', IAC, '\xF4', IAC, '\xF3', 'b'}), "ab"},
       {"negotiation", Bytes({'a', IAC, WILL, ECHO, IAC, DONT, SGA, 'b'}), "ab"},
       {"terminal type", Bytes({IAC, SB, TTYPE, 0}) + "ANSI" + Bytes({IAC, SE}) + "k", "k"},
@@ -146,14 +149,17 @@ class TelnetLinkTest : public ::testing::Test {
     client.join();
     ASSERT_TRUE(caller.Valid());
     platform::FlushWaitSources();
-    ASSERT_EQ(ReadAvailable(caller.Get()), Bytes({IAC, WILL, BINARY, IAC, DO, BINARY, IAC, WILL, ECHO, IAC, WILL, SGA}));
+    ASSERT_EQ(ReadAvailable(caller.Get()),
+              Bytes({IAC, WILL, BINARY, IAC, DO, BINARY, IAC, WILL, ECHO, IAC, WILL, SGA}));
   }
   void TearDown() override {
     ResetRuntimeState();
     ::unsetenv("DOOR_COM1");
   }
 
-  void Send(std::string_view bytes) { ASSERT_EQ(::write(caller.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Send(std::string_view bytes) {
+    ASSERT_EQ(::write(caller.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
 
   std::string Keys(std::size_t count) {
     std::string keys;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ports/port_link.h"
 #include "platform/console/wait_sources.h"
+#include "platform/ports/port_link.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/caller_keys.h"
@@ -60,7 +60,9 @@ class Utf8LinkTest : public ::testing::Test {
 };
 
 TEST_F(Utf8LinkTest, BoxCharactersLeaveAsUnicode) {
-  SendString("\xDA\xC4\xBF\r\n\xB3" "A\x1B[0m\xB3");
+  SendString(
+      "\xDA\xC4\xBF\r\n\xB3"
+      "A\x1B[0m\xB3");
   EXPECT_EQ(Received(), "\u250C\u2500\u2510\r\n\u2502A\x1B[0m\u2502");
 }
 
@@ -68,7 +70,11 @@ TEST_F(Utf8LinkTest, TypedCharactersArriveInCodePage437) {
   EXPECT_EQ(Type("\u00E9", 1), "\x82");
   EXPECT_EQ(Type("a\u2502\u00FC\r", 4), "a\xB3\x81\r");
   // No code page 437 form (Euro sign, an emoji) or a stray continuation byte: "?".
-  EXPECT_EQ(Type("\u20AC\U0001F600\x80" "b", 4), "??" "?b");
+  EXPECT_EQ(Type("\u20AC\U0001F600\x80"
+                 "b",
+                 4),
+            "??"
+            "?b");
   EXPECT_FALSE(CharReady());
 }
 

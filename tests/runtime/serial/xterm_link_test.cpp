@@ -43,7 +43,8 @@ TEST(XtermCursorTest, AddsALineEndAfterColumn80AndAHomeAfterAClear) {
   } cases[] = {
       {"a full line wraps", "\r" + k79 + "b" + "c", "\r" + k79 + "b\r\n" + "c"},
       {"a full line and the door's own line end", "\r" + k79 + "b\r\n", "\r" + k79 + "b\r\n\r\n"},
-      {"code page 437 bytes are one cell each", "\r" + std::string(80, '\xDB'), "\r" + std::string(80, '\xDB') + "\r\n"},
+      {"code page 437 bytes are one cell each", "\r" + std::string(80, '\xDB'),
+       "\r" + std::string(80, '\xDB') + "\r\n"},
       {"a clear homes and keeps scrolling to 25 lines", "x\x1b[2Jy", "x\x1b[2J\x1b[1;25r\x1b[Hy"},
       {"other erasures do not", "\r\x1b[J\x1b[1J\x1b[K", "\r\x1b[J\x1b[1J\x1b[K"},
       {"a form feed clears", "\x0c" + k79 + "b", "\x0c\x1b[2J\x1b[1;25r\x1b[H" + k79 + "b\r\n"},
@@ -51,7 +52,8 @@ TEST(XtermCursorTest, AddsALineEndAfterColumn80AndAHomeAfterAClear) {
       {"a position in column 1", "\x1b[5Hx", "\x1b[5Hx"},
       {"home", "\x1b[H" + k79 + "b", "\x1b[H" + k79 + "b\r\n"},
       {"forward", "\r\x1b[75Cabcde", "\r\x1b[75Cabcde\r\n"},
-      {"back, and back past column 1", "\r" + k79 + "\x1b[2D" + "xyz" + "\x1b[99Dq", "\r" + k79 + "\x1b[2Dxyz\r\n\x1b[99Dq"},
+      {"back, and back past column 1", "\r" + k79 + "\x1b[2D" + "xyz" + "\x1b[99Dq",
+       "\r" + k79 + "\x1b[2Dxyz\r\n\x1b[99Dq"},
       {"backspace", "\r" + k79 + "\b" + "xy", "\r" + k79 + "\bxy\r\n"},
       {"backspace in column 1", "\r\b" + k79 + "b", "\r\b" + k79 + "b\r\n"},
       {"a tab to the next stop", "\r\t" + std::string(72, 'a'), "\r\t" + std::string(72, 'a') + "\r\n"},
@@ -61,9 +63,17 @@ TEST(XtermCursorTest, AddsALineEndAfterColumn80AndAHomeAfterAClear) {
        "\r" + std::string(40, 'a') + "\x1b[L" + k79 + "b\r\n"},
       {"colours, private modes and a split sequence move nothing", "\r\x1b[1;33;44m\x1b[?25l" + k79 + "\x1b[0mb",
        "\r\x1b[1;33;44m\x1b[?25l" + k79 + "\x1b[0mb\r\n"},
-      {"save and restore", "\r\x1b[70C\x1b[s\r\x1b[u" + std::string(10, 'a'), "\r\x1b[70C\x1b[s\r\x1b[u" + std::string(10, 'a') + "\r\n"},
-      {"save and restore, DEC form", "\r\x1b[70C\x1b" "7\r\x1b" "8" + std::string(10, 'a'),
-       "\r\x1b[70C\x1b" "7\r\x1b" "8" + std::string(10, 'a') + "\r\n"},
+      {"save and restore", "\r\x1b[70C\x1b[s\r\x1b[u" + std::string(10, 'a'),
+       "\r\x1b[70C\x1b[s\r\x1b[u" + std::string(10, 'a') + "\r\n"},
+      {"save and restore, DEC form",
+       "\r\x1b[70C\x1b"
+       "7\r\x1b"
+       "8" +
+           std::string(10, 'a'),
+       "\r\x1b[70C\x1b"
+       "7\r\x1b"
+       "8" +
+           std::string(10, 'a') + "\r\n"},
       {"an unknown column adds nothing", std::string(100, 'a'), std::string(100, 'a')},
       {"controls a terminal ignores take no cell", "\r\x16\x01\x03" + k79 + "b", "\r\x16\x01\x03" + k79 + "b\r\n"},
   };
@@ -128,7 +138,10 @@ TEST_P(XtermLinkTest, CountsCodePage437CellsAndHandsTheSuffixesOn) {
   // Released for an external program, the terminal gets its whole height back, the cursor
   // staying where it was; opened again, the link adds nothing until it knows the column.
   serial::ClosePort();
-  EXPECT_EQ(Received(), "\x1b" "7\x1b[r\x1b" "8");
+  EXPECT_EQ(Received(),
+            "\x1b"
+            "7\x1b[r\x1b"
+            "8");
   serial::OpenPort();
   serial::SendString(std::string(90, 'a'));
   EXPECT_EQ(Received(), std::string(90, 'a'));
