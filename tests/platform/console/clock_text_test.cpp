@@ -1,10 +1,12 @@
-// The date and time of day as text, read from the clock in use.
+// The date and time of day as text, read from the clock in use, and the idle wait of a
+// released time slice.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "platform/console/clock.h"
+#include "platform/console/multitasker.h"
 #include "runtime/doorrun/reset.h"
 
 namespace tolven::platform {
@@ -35,6 +37,12 @@ TEST_F(ClockedText, TimeWithOptionalSecondsAndHundredths) {
   EXPECT_EQ(TimeText(true, false), "09:05:03");
   EXPECT_EQ(TimeText(false, true), "09:05.07");
   EXPECT_EQ(TimeText(true, true), "09:05:03.07");
+}
+
+TEST_F(ClockedText, ReleasingTheTimeSliceIsAnIdleWait) {
+  const std::uint64_t before = clock_.IdleWaits();
+  ReleaseTimeSlice();
+  EXPECT_EQ(clock_.IdleWaits(), before + 1);
 }
 
 }  // namespace
