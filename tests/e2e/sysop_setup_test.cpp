@@ -3,9 +3,6 @@
 // line with the Linux path and the system's reason when the door cannot open its link.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -197,16 +194,10 @@ TEST_F(SysopSetup, CheckNamesWhatStopsTheDoor) {
 // The fossil-driver message stays as it was; the log line after it, also on standard error,
 // says why the link could not be opened.
 TEST_F(SysopSetup, LinkThatCannotOpenIsExplained) {
-  const int busy = ::socket(AF_INET, SOCK_STREAM, 0);
+  int port = 0;
+  const int busy = test_support::ListenOnLoopback(1, port);
   ASSERT_GE(busy, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(busy, 1), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::getsockname(busy, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string link = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const std::string link = "tcp:127.0.0.1:" + std::to_string(port);
 
   struct Case {
     const char* name;
