@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/halt.h"
 #include "platform/dos/system_calls.h"
 
 namespace tolven::platform::dos {
@@ -117,7 +118,12 @@ Error TextFile::ReadLine(std::string& line, std::size_t capacity) {
     const std::size_t room = capacity > line.size() ? capacity - line.size() : 0;
     line.append(start, std::min(static_cast<std::size_t>(lineEnd - start), room));
     pos_ += static_cast<std::size_t>(lineEnd - start);
-    if (lineEnd == stop) continue;
+    // A line of any length (a damaged file of one endless line) ends where it is once the
+    // program has been asked to end, so that reading it never holds the end up.
+    if (lineEnd == stop) {
+      if (EndRequested()) return Error::Ok;
+      continue;
+    }
 
     ++pos_;
     if (*lineEnd == '\r') {

@@ -66,6 +66,8 @@ TEST(ReliabilityHugeFiles, SigtermEndsTheDoorWhileItReadsAHugeFile) {
   const Case cases[] = {
       {"LASTCALL.BBS", 8 * kGiB},
       {"USERON.BBS", 8 * kGiB},
+      // Its last label line never ends.
+      {"TOLVEN.CTL", 8 * kGiB},
   };
   // clang-format on
   for (const Case& c : cases) {
