@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
-#include "runtime/state/hooks.h"
+#include "runtime/state/program_kind.h"
 #include "util/pstring.h"
 
 namespace tolven::doorrun {

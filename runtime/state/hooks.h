@@ -8,16 +8,9 @@
 #include <functional>
 #include <string_view>
 
+#include "runtime/state/program_kind.h"
 #include "util/module_state.h"
 #include "util/pstring.h"
-
-namespace tolven::doorrun {
-
-// What a program needs of the sysop: an ordinary program, or the DOS shell that the sysop types
-// into.
-enum class ProgramKind { Program, Shell };
-
-}  // namespace tolven::doorrun
 
 namespace tolven::runtime {
 

@@ -17,8 +17,8 @@ fail() {
   failures=$((failures + 1))
 }
 
-version=$(sed -n 's/^#define TOLVEN_VERSION "\(.*\)"$/\1/p' "$build/kit/include/tolven/version.h")
-[ -n "$version" ] || { echo "no version in $build/kit/include/tolven/version.h" >&2; exit 1; }
+version=$(sed -n 's/^#define TOLVEN_VERSION "\(.*\)"$/\1/p' "$build/kit/version/tolven/version.h")
+[ -n "$version" ] || { echo "no version in $build/kit/version/tolven/version.h" >&2; exit 1; }
 echo "-- tolven $version"
 
 # The programs are stripped, print the build's version and touch no file of the directory
