@@ -14,7 +14,7 @@
 #include "platform/ports/port_link.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
-#include "tests/support/caller_keys.h"
+#include "tests/support/caller_link.h"
 #include "tests/support/shell_tools.h"
 
 namespace tolven::serial {

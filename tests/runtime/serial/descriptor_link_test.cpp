@@ -17,6 +17,7 @@
 #include "platform/ports/port_link.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
+#include "tests/support/caller_link.h"
 #include "tests/support/shell_tools.h"
 
 namespace tolven::serial {
@@ -30,13 +31,8 @@ class DescriptorLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetRuntimeState();
-    int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    doorFd = pair[0];
-    caller.Reset(pair[1]);
-    ::setenv("DOOR_COM2", ("fd:" + std::to_string(doorFd)).c_str(), 1);
-    SetPortNumber(1);
-    OpenPort();
+    doorFd = test_support::OpenSocketPairLink(1, "", caller);
+    ASSERT_GE(doorFd, 0);
   }
   void TearDown() override {
     ResetRuntimeState();

@@ -19,7 +19,7 @@
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/bbs_fixture.h"
-#include "tests/support/caller_keys.h"
+#include "tests/support/caller_link.h"
 #include "tests/support/shell_tools.h"
 
 namespace tolven::serial {

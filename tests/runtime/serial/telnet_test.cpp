@@ -18,6 +18,7 @@
 #include "platform/ports/port_link.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
+#include "tests/support/caller_link.h"
 #include "tests/support/shell_tools.h"
 
 namespace tolven::platform::port {
@@ -161,24 +162,12 @@ class TelnetLinkTest : public ::testing::Test {
     ASSERT_EQ(::write(caller.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
-  std::string Keys(std::size_t count) {
-    std::string keys;
-    for (int polls = 0; keys.size() < count && polls < 200; ++polls) {
-      if (serial::CharReady()) {
-        keys.push_back(static_cast<char>(serial::ReadChar()));
-      } else {
-        platform::WaitOnSources(10000);
-      }
-    }
-    return keys;
-  }
-
   Descriptor caller;
 };
 
 TEST_F(TelnetLinkTest, KeysArriveWithoutTheProtocolAndTextLeavesEscaped) {
   Send(Bytes({IAC, DO, BINARY, IAC, WILL, BINARY, IAC, DO, ECHO, IAC, DO, SGA}) + "hi" + Bytes({IAC, IAC, '\r', 0}));
-  EXPECT_EQ(Keys(4), "hi\xFF\r");
+  EXPECT_EQ(test_support::ReadKeys(4), "hi\xFF\r");
   serial::SendString("\xFF\xC4\r\n");
   serial::DrainOutput();
   EXPECT_EQ(ReadAvailable(caller.Get()), Bytes({IAC, IAC, '\xC4', '\r', '\n'}));

@@ -12,7 +12,7 @@
 #include "platform/ports/port_link.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
-#include "tests/support/caller_keys.h"
+#include "tests/support/caller_link.h"
 
 namespace tolven::serial {
 namespace {
@@ -23,13 +23,8 @@ class Utf8LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetRuntimeState();
-    int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    doorFd = pair[0];
-    caller.Reset(pair[1]);
-    ::setenv("DOOR_COM1", ("fd:" + std::to_string(doorFd) + ",utf8").c_str(), 1);
-    SetPortNumber(0);
-    OpenPort();
+    doorFd = test_support::OpenSocketPairLink(0, ",utf8", caller);
+    ASSERT_GE(doorFd, 0);
   }
   void TearDown() override {
     ResetRuntimeState();

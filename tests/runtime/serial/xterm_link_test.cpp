@@ -12,6 +12,7 @@
 #include "platform/ports/port_link.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
+#include "tests/support/caller_link.h"
 #include "tests/support/shell_tools.h"
 
 namespace tolven::platform::port {
@@ -107,13 +108,8 @@ class XtermLinkTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     ResetRuntimeState();
-    int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    doorFd = pair[0];
-    caller.Reset(pair[1]);
-    ::setenv("DOOR_COM1", ("fd:" + std::to_string(doorFd) + GetParam()).c_str(), 1);
-    serial::SetPortNumber(0);
-    serial::OpenPort();
+    doorFd = test_support::OpenSocketPairLink(0, GetParam(), caller);
+    ASSERT_GE(doorFd, 0);
   }
   void TearDown() override {
     ResetRuntimeState();
