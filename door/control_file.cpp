@@ -59,7 +59,7 @@ std::int32_t ControlNumber(std::string_view text) {
   for (; i < text.size(); ++i) {
     const int digit = DigitValue(text[i], base);
     if (digit < 0) return 0;
-    value = value * base + digit;
+    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
     if (value > 0xFFFFFFFFull) return 0;
   }
   if (base == 16) {
@@ -73,7 +73,7 @@ std::int32_t ControlNumber(std::string_view text) {
 
 util::PString<12> ColourSequence(std::int16_t n) {
   if (n < 0 || n >= static_cast<std::int16_t>(kColourSequences.size())) return {};
-  return kColourSequences[n];
+  return kColourSequences[static_cast<std::size_t>(n)];
 }
 
 void ParseControlLines(ControlLines& lines, ControlSettingsState& settings) {

@@ -87,7 +87,7 @@ class FieldView {
   void set(S16Field f, std::int16_t v) { set(U16Field{f.at}, static_cast<std::uint16_t>(v)); }
   void set(S32Field f, std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) bytes_[f.at + i] = static_cast<std::uint8_t>(u >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) bytes_[f.at + i] = static_cast<std::uint8_t>(u >> (8 * i));
   }
   void set(TextField f, std::string_view v) {
     const std::size_t n = v.size() < f.capacity ? v.size() : f.capacity;
@@ -110,14 +110,20 @@ struct Record {
   auto get(Field f) const {
     return FieldView(std::span<std::uint8_t>(const_cast<std::uint8_t*>(bytes.data()), Size)).get(f);
   }
-  template <typename Field, typename Value>
-  void set(Field f, const Value& v) {
-    FieldView(std::span<std::uint8_t>(bytes.data(), Size)).set(f, v);
-  }
+  // One overload a field type, so that a value converts where it is given.
+  void set(U8Field f, std::uint8_t v) { View().set(f, v); }
+  void set(BoolField f, bool v) { View().set(f, v); }
+  void set(U16Field f, std::uint16_t v) { View().set(f, v); }
+  void set(S16Field f, std::int16_t v) { View().set(f, v); }
+  void set(S32Field f, std::int32_t v) { View().set(f, v); }
+  void set(TextField f, std::string_view v) { View().set(f, v); }
   void clear() { bytes.fill(0); }
   std::uint8_t* data() { return bytes.data(); }
   const std::uint8_t* data() const { return bytes.data(); }
   friend bool operator==(const Record&, const Record&) = default;
+
+ private:
+  FieldView View() { return FieldView(std::span<std::uint8_t>(bytes.data(), Size)); }
 };
 
 // A record of type Inner stored at a fixed offset inside another record.

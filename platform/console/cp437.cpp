@@ -91,7 +91,8 @@ constexpr std::size_t kReverseSize = 128 + std::size(kAlternativeForms);
 constexpr std::array<ReverseEntry, kReverseSize> MakeReverseTable() {
   std::array<ReverseEntry, kReverseSize> table{};
   std::size_t n = 0;
-  for (int b = 0x80; b <= 0xFF; ++b) table[n++] = {kHighGlyphs[b - 0x80], static_cast<std::uint8_t>(b)};
+  for (int b = 0x80; b <= 0xFF; ++b)
+    table[n++] = {kHighGlyphs[static_cast<std::size_t>(b - 0x80)], static_cast<std::uint8_t>(b)};
   for (const auto& alternative : kAlternativeForms) table[n++] = alternative;
   std::sort(table.begin(), table.end());
   return table;

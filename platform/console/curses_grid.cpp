@@ -151,7 +151,7 @@ CursesGrid::CursesGrid(bool utf8) : utf8_(utf8) {
       const int pair = PairOf(fg, bg);
       if (pair >= COLOR_PAIRS) continue;
       const short foreground = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
-      init_pair(static_cast<short>(pair), foreground, kCursesColour[bg]);
+      init_pair(static_cast<short>(pair), foreground, kCursesColour[static_cast<std::size_t>(bg)]);
     }
   }
 }

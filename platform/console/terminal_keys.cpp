@@ -130,8 +130,8 @@ KeyMatch Extended(std::uint8_t scan, std::size_t length) { return {KeyMatchResul
 KeyMatch EscapeAlone() { return {KeyMatchResult::Complete, 1, {0x1B, 0}, 1}; }
 
 std::optional<std::uint8_t> AltScan(char ch) {
-  if (ch >= 'a' && ch <= 'z') return kLetterScans[ch - 'a'];
-  if (ch >= 'A' && ch <= 'Z') return kLetterScans[ch - 'A'];
+  if (ch >= 'a' && ch <= 'z') return kLetterScans[static_cast<std::size_t>(ch - 'a')];
+  if (ch >= 'A' && ch <= 'Z') return kLetterScans[static_cast<std::size_t>(ch - 'A')];
   if (ch >= '1' && ch <= '9') return static_cast<std::uint8_t>(kAltDigit1 + (ch - '1'));
   if (ch == '0') return static_cast<std::uint8_t>(kAltDigit1 + 9);
   return std::nullopt;

@@ -53,7 +53,8 @@ void WaitOnSources(int timeoutMicroseconds) {
   // a wait that ran its course tells the sources what it saw.
   if (sys::Poll(Waits.descriptors.data(), Waits.descriptors.size(), timeoutMilliseconds) < 0) return;
   for (std::size_t i = 0; i < Waits.sources.size(); ++i) {
-    if (Waits.inputOf[i] >= 0) Waits.sources[i]->AfterWait(Waits.descriptors[Waits.inputOf[i]].revents != 0);
+    if (Waits.inputOf[i] >= 0)
+      Waits.sources[i]->AfterWait(Waits.descriptors[static_cast<std::size_t>(Waits.inputOf[i])].revents != 0);
   }
 }
 

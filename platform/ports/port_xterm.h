@@ -100,14 +100,14 @@ class XtermCursor {
   static bool Shown(std::uint8_t ch) { return kShown[ch]; }
   static constexpr std::array<bool, 256> kShown = [] {
     std::array<bool, 256> shown{};
-    for (int b = 0x20; b < 0x100; ++b) shown[b] = b != 0x7F;
+    for (std::size_t b = 0x20; b < 0x100; ++b) shown[b] = b != 0x7F;
     return shown;
   }();
 
   // The digits and ";" of a control sequence's parameters.
   static constexpr std::array<bool, 256> kParameterByte = [] {
     std::array<bool, 256> parameter{};
-    for (int b = '0'; b <= '9'; ++b) parameter[b] = true;
+    for (std::size_t b = '0'; b <= '9'; ++b) parameter[b] = true;
     parameter[';'] = true;
     return parameter;
   }();

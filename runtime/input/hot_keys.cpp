@@ -75,17 +75,18 @@ std::uint8_t RandomCharacter(std::minstd_rand& random) {
 void InitHotKeys() {
   HotKeys.HotKeyTable = {};
   auto& table = HotKeys.HotKeyTable;
-  table[0x10] = QuitToBbs;                                                     // Alt-Q
-  table[0x18] = PagingOptions;                                                 // Alt-O
-  table[0x1F] = ChangeSecurity;                                                // Alt-S
-  table[0x22] = SendRandomCharacters;                                          // Alt-G
-  table[0x23] = HangUp;                                                        // Alt-H
-  table[0x24] = DosShell;                                                      // Alt-J
-  table[0x26] = LockOutCaller;                                                 // Alt-L
-  table[0x31] = ToggleSysopNext;                                               // Alt-N
-  table[0x48] = AddMinute;                                                     // Up
-  table[0x50] = TakeMinute;                                                    // Down
-  for (int n = 1; n <= 10; ++n) table[0x67 + n] = [n] { RunFunctionKey(n); };  // Alt-F1..Alt-F10
+  table[0x10] = QuitToBbs;             // Alt-Q
+  table[0x18] = PagingOptions;         // Alt-O
+  table[0x1F] = ChangeSecurity;        // Alt-S
+  table[0x22] = SendRandomCharacters;  // Alt-G
+  table[0x23] = HangUp;                // Alt-H
+  table[0x24] = DosShell;              // Alt-J
+  table[0x26] = LockOutCaller;         // Alt-L
+  table[0x31] = ToggleSysopNext;       // Alt-N
+  table[0x48] = AddMinute;             // Up
+  table[0x50] = TakeMinute;            // Down
+  for (int n = 1; n <= 10; ++n)
+    table[0x67 + static_cast<std::size_t>(n)] = [n] { RunFunctionKey(n); };  // Alt-F1..Alt-F10
   HotKeys.HotKeysEnabled = true;
   Watch.TimeFrozen = false;
 }

@@ -47,7 +47,7 @@ enum class SequenceAction : std::uint8_t {
 constexpr std::array<SequenceAction, 256> MakeSequenceActions() {
   std::array<SequenceAction, 256> t{};
   t['['] = SequenceAction::Open;
-  for (int d = '0'; d <= '9'; ++d) t[d] = SequenceAction::Digit;
+  for (std::size_t d = '0'; d <= '9'; ++d) t[d] = SequenceAction::Digit;
   t[';'] = SequenceAction::Separator;
   t['H'] = SequenceAction::CursorPosition;
   t['f'] = SequenceAction::CursorPosition;
@@ -87,7 +87,7 @@ constexpr std::array<AttributeOp, 256> MakeAttributeOps() {
   t[24] = {0x70, 0x07};        // underline off: foreground 7
   t[25] = {0x70, 0x00, true};  // blink off, foreground and intensity as before
   t[27] = {0x00, 0x07};        // reverse off
-  for (int i = 0; i < 8; ++i) {
+  for (std::size_t i = 0; i < 8; ++i) {
     t[30 + i] = {0xF8, kAnsiColourOrder[i]};
     t[40 + i] = {0x8F, static_cast<std::uint8_t>(kAnsiColourOrder[i] << 4)};
   }
@@ -98,7 +98,7 @@ constexpr auto kAttributeOps = MakeAttributeOps();
 // The bytes the console writer acts on rather than shows, and ESC.
 constexpr std::array<bool, 256> MakeWriterControls() {
   std::array<bool, 256> t{};
-  for (std::uint8_t b : {0x07, 0x08, 0x0A, 0x0D, 0x1B}) t[b] = true;
+  for (const std::size_t b : {0x07u, 0x08u, 0x0Au, 0x0Du, 0x1Bu}) t[b] = true;
   return t;
 }
 constexpr auto kWriterControls = MakeWriterControls();
@@ -110,7 +110,7 @@ constexpr bool KeepsLineInInsertMode(std::uint8_t ch) {
 
 AnsiRendererState& R = AnsiRenderer;
 
-int Param(int i) { return i <= R.ParamCount && i <= kMaxParams ? R.AnsiParams[i] : 0; }
+int Param(int i) { return i <= R.ParamCount && i <= kMaxParams ? R.AnsiParams[static_cast<std::size_t>(i)] : 0; }
 // Parameter 1, or 1 when no parameter was given at all.
 int CountParam() { return R.ParamCount == 0 ? 1 : R.AnsiParams[1]; }
 
@@ -126,7 +126,7 @@ void SetAttributes() {
     attr = 0x07;
   } else {
     for (int i = 1; i <= count; ++i) {
-      const AttributeOp& op = kAttributeOps[R.AnsiParams[i]];
+      const AttributeOp& op = kAttributeOps[R.AnsiParams[static_cast<std::size_t>(i)]];
       attr = static_cast<std::uint8_t>((attr & op.keep) | op.set);
       if (op.fromSent) attr = static_cast<std::uint8_t>(attr | (before & 0x0F));
     }

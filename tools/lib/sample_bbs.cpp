@@ -199,7 +199,7 @@ void WriteConfig(const Layout& at, bool multiLine) {
   c.set(BbsConfig::directWrite, true);
   c.set(BbsConfig::snowCheck, false);
   c.set(BbsConfig::allowTextCommands, false);
-  c.set(BbsConfig::statusFore, 0);
+  c.set(BbsConfig::statusFore, std::uint8_t{0});
   c.set(BbsConfig::statusBack, 7);
   c.set(BbsConfig::windowFore, 15);
   c.set(BbsConfig::windowBack, 4);
@@ -279,7 +279,7 @@ void WriteDropFiles(const std::string& dir, const SampleUser& caller, const Samp
   e.set(ExitInfo::userRecordNo, static_cast<std::int16_t>(&caller - kUsers));
   e.set(ExitInfo::downloadLimit, std::uint16_t{65000});
   e.set(ExitInfo::writtenAt, "21:12");
-  e.set(ExitInfo::statusPage, 1);
+  e.set(ExitInfo::statusPage, std::uint8_t{1});
   util::FieldView user = e.User();
   SetUserFields(user, caller);
   if (&caller == &Sysop()) {
