@@ -125,7 +125,7 @@ TEST_F(DoorRunEndToEnd, LostCallerEndsTheDoorWithExitCodeZero) {
 // A program the door starts gets its standard streams and the caller's link (descriptor 3),
 // and nothing else the door has open: no BBS file, log, console socket or pipe of its own.
 TEST_F(DoorRunEndToEnd, AProgramGetsOnlyItsStreamsAndTheCallersLink) {
-  const std::string lister = platform::dos::ToDosPath(TOLVEN_BINARY_DIR "/tests/descriptor_lister");
+  const std::string lister = platform::dos::ToDosPath(TOLVEN_BINARY_DIR "/tests/descriptor_probe");
   DoorProcess door(Probe({"run", lister + " fds.txt"}));
   ASSERT_TRUE(door.WaitForCallerText("Probe says hello")) << door.CallerReceived();
   door.Send("x");
