@@ -126,17 +126,21 @@ void FinishCallStats(CallStatsState& stats) {
 
 namespace {
 
-// Counts records [first, end) of the log in pieces of the buffer's size; `stop` set by another
-// thread ends it early.
-dos::Error CountRange(const dos::File& log, std::uint32_t first, std::uint32_t end, std::string_view excludedName,
-                      std::vector<CallRecord>& records, CallStatsState& stats, const std::atomic<bool>& stop) {
-  for (std::uint32_t at = first; at < end && !stop.load(std::memory_order_relaxed);) {
+// Counts the log's records before `end` in pieces of the buffer's size, taking the next piece
+// from `next` until none is left or `stop` is set by another thread. The threads of a scan share
+// the pieces, so that none of them waits for another's share; `afterPiece` learns each count.
+template <typename AfterPiece>
+dos::Error CountPieces(const dos::File& log, std::atomic<std::uint64_t>& next, std::uint32_t end,
+                       std::string_view excludedName, std::vector<CallRecord>& records, CallStatsState& stats,
+                       const std::atomic<bool>& stop, AfterPiece afterPiece) {
+  while (!stop.load(std::memory_order_relaxed)) {
+    const std::uint64_t at = next.fetch_add(records.size(), std::memory_order_relaxed);
+    if (at >= end) break;
     const std::size_t wanted = std::min<std::size_t>(records.size(), end - at);
-    const dos::Result<std::size_t> read = log.ReadAt(records.data(), wanted, at);
+    const dos::Result<std::size_t> read = log.ReadAt(records.data(), wanted, static_cast<std::uint32_t>(at));
     if (!read.Ok()) return read.error;
-    if (read.value == 0) break;
     CountCalls(std::span<const CallRecord>(records.data(), read.value), excludedName, stats);
-    at += static_cast<std::uint32_t>(read.value);
+    afterPiece(read.value);
   }
   return dos::Error::Ok;
 }
@@ -165,35 +169,29 @@ void ScanCallLog() {
   CallStats = CallStatsState{};
   const std::string_view excludedName = ControlSettings.excludedName;
 
-  // A large log is counted in equal parts by several threads, the first part by this one, which
-  // also looks for an end request between its pieces. Records added meanwhile are read after.
+  // A large log is counted in pieces shared by several threads, this one among them, which also
+  // looks for an end request between its pieces. Records added meanwhile are read after.
   std::uint32_t counted = 0;
   const std::uint32_t size = dos::OrRunError(log.Size());
   const std::size_t parts = std::min<std::size_t>(kScanThreads, size / kRecordsPerScanThread);
   if (parts > 1) {
-    const std::uint32_t perPart = static_cast<std::uint32_t>(size / parts);
     // Every buffer is made here, so that the helpers allocate nothing (no memory pool of their
     // own stays behind them).
     std::vector<CallStatsState> partStats(parts);
     std::vector<dos::Error> partErrors(parts, dos::Error::Ok);
     std::vector<std::vector<CallRecord>> buffers(parts, std::vector<CallRecord>(kRecordsPerRead));
+    std::atomic<std::uint64_t> next{0};
     {
       ScanHelpers scan;
       for (std::size_t i = 1; i < parts; ++i) {
-        const std::uint32_t first = static_cast<std::uint32_t>(i * perPart);
-        const std::uint32_t end = i + 1 == parts ? size : first + perPart;
-        scan.helpers.emplace_back([&, i, first, end] {
-          partErrors[i] = CountRange(log, first, end, excludedName, buffers[i], partStats[i], scan.stop);
+        scan.helpers.emplace_back([&, i] {
+          partErrors[i] =
+              CountPieces(log, next, size, excludedName, buffers[i], partStats[i], scan.stop, [](std::size_t) {});
         });
       }
       input::EndRequestPoll endRequests;
-      for (std::uint32_t at = 0; at < perPart && partErrors[0] == dos::Error::Ok;) {
-        const std::uint32_t end =
-            std::min<std::uint32_t>(perPart, at + static_cast<std::uint32_t>(input::kRecordsBetweenEndChecks));
-        partErrors[0] = CountRange(log, at, end, excludedName, buffers[0], partStats[0], scan.stop);
-        endRequests.Count(end - at);
-        at = end;
-      }
+      partErrors[0] = CountPieces(log, next, size, excludedName, buffers[0], partStats[0], scan.stop,
+                                  [&](std::size_t read) { endRequests.Count(read); });
       scan.Join();
     }
     for (std::size_t i = 0; i < parts; ++i) {
