@@ -113,6 +113,9 @@ class RecordedRuns : public ::testing::Test {
     const std::string command = programs_.sample.string() + " " + board_.string() + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     fs::copy_file(programs_.tolven, board_ / "tolven");
+    // Paging switched off by the sysop, so the status line does not follow the time of day
+    // through the board's paging hours.
+    WriteAll(board_ / "PAGESTAT.RA", "2\r\n");
     before_ = BoardFiles();
   }
   void TearDown() override { fs::remove_all(board_); }
