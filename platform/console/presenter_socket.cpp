@@ -142,6 +142,10 @@ void SocketConsole::Refresh(bool) {
 }
 
 void SocketConsole::PollKeys() {
+  // One look at the set tells whether a console came or spoke: an accept4 that finds nobody
+  // makes and drops a socket each time, far dearer than this at every input check.
+  epoll_event ready{};
+  if (epoll_wait(events_, &ready, 1, 0) <= 0) return;
   Accept();
   for (auto& client : clients_) Read(*client);
   DropDeadClients();
