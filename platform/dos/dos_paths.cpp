@@ -25,6 +25,12 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperAscii(c);
+  return upper;
+}
+
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -121,11 +127,14 @@ DrivePlace DriveOf(std::string_view path, const EnvLookup& env) {
 }
 
 // The entry of `dir` that DOS would take for `name`: the exact spelling if it exists, else
-// the first (in byte order) that differs only in case.
+// the first (in byte order) that differs only in case. Of those spellings the upper-case one
+// sorts first, so where it exists it is the answer without reading the directory.
 std::optional<std::string> MatchEntry(const std::string& dir, std::string_view name) {
   struct stat info {};
-  std::string exact = JoinLinux(dir, {std::string(name)});
-  if (lstat(exact.c_str(), &info) == 0) return std::string(name);
+  if (lstat(JoinLinux(dir, {std::string(name)}).c_str(), &info) == 0) return std::string(name);
+  if (std::string upper = UpperAscii(name); upper != name && lstat(JoinLinux(dir, {upper}).c_str(), &info) == 0) {
+    return upper;
+  }
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return std::nullopt;
   std::optional<std::string> found;
@@ -227,6 +236,13 @@ LinuxPath Translate(std::string_view dosPath, const EnvLookup& env, std::string_
     }
     const bool last = i + 1 == components.size();
     const std::string dir = JoinLinux(root, parts);
+    // The current directory and the directories above it exist under the names the kernel
+    // gave for it: a component spelt so needs no look at the disk.
+    if (const std::string through = JoinLinux(dir, {std::string(component)});
+        cwd == through || (cwd.starts_with(through) && cwd[through.size()] == '/')) {
+      parts.emplace_back(component);
+      continue;
+    }
     std::optional<std::string> entry = MatchEntry(dir, component);
     if (!entry) {
       if (!last) return stopAt(i, ENOENT);

@@ -29,6 +29,10 @@ class DosPathsTest : public testing::Test {
     dir.Put("bbs/RA/CONFIG.RA", "x");
     dir.Put("bbs/RA/readme", "x");
     dir.Put("bbs/RA/ODD ", "x");
+    dir.Put("bbs/RA/Both.Txt", "x");
+    dir.Put("bbs/RA/BOTH.TXT", "x");
+    dir.Put("bbs/RA/pair.TXT", "x");
+    dir.Put("bbs/RA/Pair.txt", "x");
     dir.MakeDir("bbs/Odd ");
     dir.Put("bbs/Odd /CONFIG.RA", "x");
     env = TableEnv({{"DOOR_DRIVE_C", dir.Linux("bbs")}, {"DOOR_DRIVE_D", dir.Linux("bbs/Node1")}});
@@ -51,6 +55,15 @@ TEST_F(DosPathsTest, TranslatesDosPathsToLinuxPaths) {
       {"C:\\RA\\CONFIG.RA", "", "bbs/RA/CONFIG.RA"},
       {"c:/ra/Config.Ra", "", "bbs/RA/CONFIG.RA"},
       {"C:\\RA\\README", "", "bbs/RA/readme"},
+      // Several spellings differ only in case: the exact one, else the first in byte order.
+      {"C:\\RA\\Both.Txt", "", "bbs/RA/Both.Txt"},
+      {"C:\\RA\\both.txt", "", "bbs/RA/BOTH.TXT"},
+      {"C:\\RA\\PAIR.txt", "", "bbs/RA/Pair.txt"},
+      // Through the current directory, spelt as the kernel names it or otherwise.
+      {zRoot + "\\bbs\\RA\\config.ra", "bbs/RA", "bbs/RA/CONFIG.RA"},
+      {zRoot + "\\BBS\\ra\\config.ra", "bbs/RA", "bbs/RA/CONFIG.RA"},
+      {zRoot + "\\bbs\\RA\\CONFIG.RA\\X", "bbs/RA", std::nullopt},
+      {zRoot + "\\bbs\\MISSING\\CONFIG.RA", "bbs/RA", std::nullopt},
       {"C:\\RA\\NewFile.Txt", "", "bbs/RA/NewFile.Txt"},
       {"C:\\..\\..\\RA\\.\\CONFIG.RA", "", "bbs/RA/CONFIG.RA"},
       {"D:\\EXITINFO.BBS", "", "bbs/Node1/EXITINFO.BBS"},
