@@ -203,7 +203,8 @@ void ScanCallLog() {
   }
 
   dos::OrRunError(log.Seek(counted));
-  std::vector<CallRecord> records(kRecordsPerRead);
+  // No larger than the log: a small board's scan touches no memory it does not fill.
+  std::vector<CallRecord> records(std::clamp<std::size_t>(size - counted, 1, kRecordsPerRead));
   input::EndRequestPoll endRequests;
   for (;;) {
     const std::size_t read = dos::OrRunError(log.Read(records.data(), records.size()));

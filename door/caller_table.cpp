@@ -102,7 +102,7 @@ void LookUpCallers(std::vector<PageLine>& lines) {
   dos::File& table = CallerTable.TableFile;
   dos::OrRunError(table.Seek(0));
   std::size_t missing = lines.size();
-  std::vector<CallerEntry> entries(kEntriesPerRead);
+  std::vector<CallerEntry> entries(std::clamp<std::size_t>(dos::OrRunError(table.Size()), 1, kEntriesPerRead));
   input::EndRequestPoll endRequests;
   while (missing > 0) {
     const std::size_t read = dos::OrRunError(table.Read(entries.data(), entries.size()));

@@ -354,6 +354,8 @@ Error File::Write(const void* buffer, std::size_t records) {
 Error File::Seek(std::uint32_t record) {
   if (fd_ < 0) return Error::FileNotOpen;
   const off_t offset = static_cast<off_t>(record) * recordSize_;
+  // The descriptor is known to be there already when nothing moved it since.
+  if (offset == offset_) return Error::Ok;
   if (sys::Lseek(fd_, offset, SEEK_SET) < 0) return Failed(errno, Error::DiskReadError);
   offset_ = offset;
   return Error::Ok;
