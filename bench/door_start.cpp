@@ -8,7 +8,8 @@
 //     at most 1.2 times it);
 //   - 1k calls and 1k users, table in place (goal: under 3 ms), beside the start and end of a
 //     program that does nothing (/bin/true), the floor of any process start on the machine.
-// The page cache holds the files in every case; the door is killed once the page is there.
+// The page cache holds the files in every case; the door is killed once the page is there, and
+// the console socket it leaves so is removed outside the timing, as a door that ends removes it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -81,6 +82,7 @@ class Board {
   ~Board() { std::filesystem::remove_all(dir_); }
 
   std::string File(std::string_view name) const { return dir_ + std::string(name); }
+  std::string ConsoleDir() const { return dir_ + "consoles"; }
   const std::string& Dir() const { return dir_; }
 
  private:
@@ -99,14 +101,11 @@ const Board& SmallBoard() {
 // Starts the door on `board` and returns once the caller has the first page (its last line,
 // "Page 1 of N", and the line end after it); the door is killed then.
 bool RunToFirstPage(const Board& board) {
-  static const std::vector<std::string> environment = [] {
-    std::vector<std::string> env{"DOOR_COM1=fd:3", "DOOR_CONSOLE=none"};
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view entry(*e);
-      if (!entry.starts_with("DOOR_COM1=") && !entry.starts_with("DOOR_CONSOLE=")) env.emplace_back(entry);
-    }
-    return env;
-  }();
+  std::vector<std::string> environment{"DOOR_COM1=fd:3", "DOOR_CONSOLE=none", "DOOR_CONSOLE_DIR=" + board.ConsoleDir()};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (!entry.starts_with("DOOR_COM1=") && !entry.starts_with("DOOR_CONSOLE")) environment.emplace_back(entry);
+  }
   std::vector<char*> envp;
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
@@ -150,6 +149,8 @@ bool RunToFirstPage(const Board& board) {
   return complete;
 }
 
+void RemoveConsoleSocket(const Board& board) { std::filesystem::remove(board.ConsoleDir() + "/node1.sock"); }
+
 std::size_t ReadWhole(const std::string& path) {
   static std::vector<char> buffer(128 * 1024);
   const int fd = ::open(path.c_str(), O_RDONLY);
@@ -164,6 +165,7 @@ void FirstPageBuildingTheTable(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove(board.File("TOLVEN.DAT"));
+    RemoveConsoleSocket(board);
     state.ResumeTiming();
     if (!RunToFirstPage(board)) state.SkipWithError("no first page");
   }
@@ -186,6 +188,9 @@ const Board& WithTable(const Board& board) {
 
 void FirstPages(benchmark::State& state, const Board& board) {
   for (auto _ : state) {
+    state.PauseTiming();
+    RemoveConsoleSocket(board);
+    state.ResumeTiming();
     if (!RunToFirstPage(board)) state.SkipWithError("no first page");
   }
 }
