@@ -5,10 +5,14 @@
 // read.
 #include "door/setup_check.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/call_log.h"
 #include "door/caller_table.h"
@@ -19,6 +23,7 @@
 #include "platform/ports/port_select.h"
 #include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/language_load.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
@@ -179,6 +184,15 @@ void CheckDropFiles(Report& report) {
   report.Line("node", std::to_string(Door.NodeNumber) + (bbsfiles::Node.NodeRecordFound
                                                              ? " (the caller's record in USERON.BBS)"
                                                              : " (the caller is not in USERON.BBS)"));
+  if (bbsfiles::Node.NodeRecordFound) {
+    report.Path("USERON.BBS", bbsfiles::UserOnPath().str(), dos::PathUse::ReadWrite,
+                "(the caller's record is written back)", Severity::Warning);
+  }
+  if (multiLine) {
+    report.Path("activity", bbsfiles::ActivityDir().str(), dos::PathUse::CreateInDir,
+                "(UserDoes." + std::to_string(Door.NodeNumber) + " tells the other nodes what the caller does)",
+                Severity::Warning);
+  }
   if (!remote) {
     report.Line("link", baud == 0 ? "none: a local call" : "none: the drop file names no caller");
   } else if (Drop.ComPort != 0) {
@@ -189,6 +203,36 @@ void CheckDropFiles(Report& report) {
       report.Flag(Severity::Problem, "link",
                   "COM" + std::to_string(Drop.ComPort) + ": " + link.link + ": " + link.problem);
     }
+  }
+}
+
+// The texts a start would open: the caller's language in LANGUAGE.RA, else language 1, else
+// ENGLISH.RAL; with none of them the door runs on its built-in texts.
+void CheckLanguage(Report& report) {
+  const std::array<util::Text, 2> lists = bbsfiles::LanguageListPaths();
+  const util::Text& list = dos::FindFirst(lists[0]) ? lists[0] : lists[1];
+  if (report.Path("LANGUAGE.RA", list.str(), dos::PathUse::Read, {}, Severity::Warning)) {
+    const std::uint8_t caller = std::max<std::uint8_t>(bbsfiles::CallerLanguage(), 1);
+    const std::vector<std::uint8_t> tried =
+        caller == 1 ? std::vector<std::uint8_t>{1} : std::vector<std::uint8_t>{caller, 1};
+    for (const std::uint8_t k : tried) {
+      const std::string what = "language " + std::to_string(k);
+      const std::optional<bbsfiles::LanguageEntry> entry = bbsfiles::FindLanguageEntry(k);
+      if (!entry) {
+        report.Flag(Severity::Warning, what, "LANGUAGE.RA has no such entry");
+        continue;
+      }
+      const std::string name = entry->get(bbsfiles::LanguageEntry::languageName).str();
+      if (report.Path(what, entry->get(bbsfiles::LanguageEntry::ralFile).str(), dos::PathUse::Read,
+                      name + (k == caller ? " (the caller's language)" : " (instead of the caller's)"),
+                      Severity::Warning)) {
+        return;
+      }
+    }
+  }
+  if (!report.Path(std::string(bbsfiles::kFallbackRalFile), std::string(bbsfiles::kFallbackRalFile), dos::PathUse::Read,
+                   "(the last resort)", Severity::Warning)) {
+    report.Line("", "(the door would run on its built-in texts)");
   }
 }
 
@@ -250,7 +294,10 @@ int CheckSetup(std::FILE* out) {
   CheckDrives(report);
 
   const bool boardFound = CheckConfig(report);
-  if (boardFound) CheckDropFiles(report);
+  if (boardFound) {
+    CheckDropFiles(report);
+    CheckLanguage(report);
+  }
   CheckDoorFiles(report, boardFound);
   report.Path("log file", bbsfiles::LogFileName().str(), dos::PathUse::Append,
               Config.ConfigRead ? "(named in CONFIG.RA)" : "(the default beside the program)", Severity::Warning);

@@ -3,6 +3,7 @@
 #include "runtime/bbsfiles/language_load.h"
 
 #include <array>
+#include <optional>
 
 #include "platform/console/clock.h"
 #include "platform/dos/dos.h"
@@ -22,29 +23,16 @@ namespace dos = platform::dos;
 using doorrun::Drop;
 using doorrun::UserRecord;
 
-constexpr std::string_view kFallbackRalFile = "ENGLISH.RAL";
 constexpr std::string_view kNoTextFileWarning = "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
 
-std::uint8_t CallerLanguage() { return Drop.exitInfo.User().get(UserRecord::language); }
 void SetCallerLanguage(std::uint8_t k) { Drop.exitInfo.User().set(UserRecord::language, k); }
 
 bool TryLanguage(std::uint8_t k) {
-  dos::File list;
-  if (list.Open(util::Concat(doorrun::Door.StartDir, "Language.Ra"), dos::kReadDenyWrite, LanguageEntry::kSize) !=
-          dos::Error::Ok &&
-      list.Open(util::Concat(Config.BbsSystemDir, "Language.Ra"), dos::kReadDenyWrite, LanguageEntry::kSize) !=
-          dos::Error::Ok)
-    return false;
-  const dos::Result<std::uint32_t> entries = list.Size();
-  if (!entries.Ok() || k > entries.value) return false;
-
-  LanguageEntry entry;
-  if (list.Seek(k - 1u) != dos::Error::Ok) return false;
-  if (const dos::Result<std::size_t> read = list.Read(entry.data(), 1); !read.Ok() || read.value != 1) return false;
-  static_cast<void>(list.Close());
-  Language.LanguageName = entry.get(LanguageEntry::languageName);
-  Language.RalFile = entry.get(LanguageEntry::ralFile);
-  Language.TextDir = entry.get(LanguageEntry::languageTextPath);
+  const std::optional<LanguageEntry> entry = FindLanguageEntry(k);
+  if (!entry) return false;
+  Language.LanguageName = entry->get(LanguageEntry::languageName);
+  Language.RalFile = entry->get(LanguageEntry::ralFile);
+  Language.TextDir = entry->get(LanguageEntry::languageTextPath);
 
   dos::File ral;
   if (ral.Open(Language.RalFile, dos::kReadDenyWrite, 1) != dos::Error::Ok) return false;
@@ -53,6 +41,30 @@ bool TryLanguage(std::uint8_t k) {
 }
 
 }  // namespace
+
+std::array<util::Text, 2> LanguageListPaths() {
+  return {util::Concat(doorrun::Door.StartDir, "Language.Ra"), util::Concat(Config.BbsSystemDir, "Language.Ra")};
+}
+
+std::optional<LanguageEntry> FindLanguageEntry(std::uint8_t k) {
+  dos::File list;
+  const auto opens = [&list](const util::Text& path) {
+    return list.Open(path, dos::kReadDenyWrite, LanguageEntry::kSize) == dos::Error::Ok;
+  };
+  const std::array<util::Text, 2> paths = LanguageListPaths();
+  if (!opens(paths[0]) && !opens(paths[1])) return std::nullopt;
+  const dos::Result<std::uint32_t> entries = list.Size();
+  if (!entries.Ok() || k > entries.value) return std::nullopt;
+
+  LanguageEntry entry;
+  if (list.Seek(k - 1u) != dos::Error::Ok) return std::nullopt;
+  if (const dos::Result<std::size_t> read = list.Read(entry.data(), 1); !read.Ok() || read.value != 1)
+    return std::nullopt;
+  static_cast<void>(list.Close());
+  return entry;
+}
+
+std::uint8_t CallerLanguage() { return Drop.exitInfo.User().get(UserRecord::language); }
 
 void LoadLanguage() {
   if (CallerLanguage() == 0) SetCallerLanguage(1);

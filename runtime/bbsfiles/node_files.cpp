@@ -27,14 +27,9 @@ using doorrun::UserRecord;
 constexpr std::size_t kActivityTextLength = 70;
 constexpr std::size_t kUserOnRecordsPerRead = 512;
 
-util::Text UserOnPath() { return util::Concat(Config.BbsSystemDir, "UserOn.BBS"); }
 util::Text PageStatPath() { return util::Concat(Config.BbsSystemDir, "PageStat.RA"); }
 
-util::Text ActivityPath() {
-  util::Text dir = util::DirWithSlash(Config.bbsConfig.get(BbsConfig::semaphorePath));
-  if (dir.empty()) dir = Config.BbsSystemDir;
-  return util::Concat(dir, "UserDoes.", util::NumText(Door.NodeNumber));
-}
+util::Text ActivityPath() { return util::Concat(ActivityDir(), "UserDoes.", util::NumText(Door.NodeNumber)); }
 
 bool IsHexDigit(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'); }
 
@@ -55,6 +50,13 @@ std::optional<std::int32_t> WholeNumber(std::string_view line) {
 }
 
 }  // namespace
+
+util::Text UserOnPath() { return util::Concat(Config.BbsSystemDir, "UserOn.BBS"); }
+
+util::Text ActivityDir() {
+  const util::Text dir = util::DirWithSlash(Config.bbsConfig.get(BbsConfig::semaphorePath));
+  return dir.empty() ? Config.BbsSystemDir : dir;
+}
 
 void FindNode() {
   dos::File file;

@@ -8,6 +8,7 @@
 
 #include "runtime/state/bbs_records.h"
 #include "util/module_state.h"
+#include "util/pstring.h"
 
 namespace tolven::bbsfiles {
 
@@ -18,6 +19,10 @@ struct NodeState {
   std::string Activity;          // what the door last said it does, for the sysop's consoles
 };
 extern util::ModuleState<NodeState> Node;
+
+util::Text UserOnPath();
+// Where the node activity files go: the semaphore directory, else the system directory.
+util::Text ActivityDir();
 
 void FindNode();
 // Rewrites the caller's own record only; without one (no match at start-up) nothing is written.

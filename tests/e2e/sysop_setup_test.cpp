@@ -108,8 +108,9 @@ void ExpectResolved(const std::string& report, const fs::path& board, const std:
 }
 
 TEST_F(SysopSetup, CheckResolvesTheSampleBoards) {
-  const std::vector<std::string> items = {"CONFIG.RA", "system dir", "EXITINFO.BBS", "DORINFO1.DEF", "TOLVEN.CTL",
-                                          "user file", "call log",   "TOLVEN.DAT",   "door dir",     "log file"};
+  const std::vector<std::string> items = {"CONFIG.RA",   "system dir", "EXITINFO.BBS", "DORINFO1.DEF",
+                                          "LANGUAGE.RA", "language 1", "TOLVEN.CTL",   "user file",
+                                          "call log",    "TOLVEN.DAT", "door dir",     "log file"};
   WriteSample("");
   InstallDoor();
   auto before = Tree(dir_);
@@ -134,7 +135,8 @@ TEST_F(SysopSetup, CheckResolvesTheSampleBoards) {
   for (const std::string& part :
        {std::string("multi-line"), std::string("NODE2/EXITINFO.BBS"),
         std::string("a remote call at 19200 bps by Anna Berg"), std::string("\n  node          2 "),
-        "COM1: DOOR_COM1=" + link, std::string("The door can run here.")})
+        "COM1: DOOR_COM1=" + link, std::string("(the caller's record is written back)"),
+        std::string("(UserDoes.2 tells the other nodes what the caller does)"), std::string("The door can run here.")})
     EXPECT_NE(check.standardOutput.find(part), std::string::npos) << part << " in\n" << check.standardOutput;
   EXPECT_EQ(Tree(dir_), before);
 }
@@ -189,6 +191,23 @@ TEST_F(SysopSetup, CheckNamesWhatStopsTheDoor) {
     EXPECT_NE(check.standardOutput.find("The door cannot run here"), std::string::npos) << check.standardOutput;
     EXPECT_EQ(Tree(dir_), before);
   }
+}
+
+// Without its language texts the door still runs: the check warns of each step of the way
+// the start would fall back, down to the built-in texts.
+TEST_F(SysopSetup, CheckWarnsOfMissingTexts) {
+  WriteSample("");
+  InstallDoor();
+  fs::remove(dir_ / "ENGLISH.RAL");
+  const DoorResult check = Run({"--check"}, {{"RA", dir_.string()}});
+  EXPECT_EQ(check.exitCode, 0) << check.standardOutput;
+  for (const char* pattern :
+       {R"(\n  LANGUAGE\.RA +Z:\\\S+ = \S+/LANGUAGE\.RA\n)",
+        R"(\nwarning: language 1: Z:\\\S+ = \S+/ENGLISH\.RAL: No such file or directory\n)",
+        R"(\nwarning: ENGLISH\.RAL: Z:\\\S+ = \S+: No such file or directory\n)",
+        R"(\n +\(the door would run on its built-in texts\)\n)", R"(\nThe door can run here\.\n)"})
+    EXPECT_TRUE(std::regex_search(check.standardOutput, std::regex(pattern))) << pattern << " in\n"
+                                                                              << check.standardOutput;
 }
 
 // The fossil-driver message stays as it was; the log line after it, also on standard error,
