@@ -30,6 +30,14 @@ LinkSetting Invalid(std::string why) {
   return setting;
 }
 
+// `"TEXT" is not WHAT`, built by appending: GCC 12 at -O3 takes `"\"" + std::string(...)` for an
+// overlapping copy (-Wrestrict).
+LinkSetting NotValid(std::string_view text, std::string_view what) {
+  std::string why = "\"";
+  why.append(text).append("\" is not ").append(what);
+  return Invalid(std::move(why));
+}
+
 // A decimal number of at most `max`, digits only.
 bool ParseNumber(std::string_view text, long max, long& number) {
   if (text.empty() || text.size() > 10) return false;
@@ -42,7 +50,7 @@ bool ParseNumber(std::string_view text, long max, long& number) {
 
 LinkSetting ParseDescriptor(std::string_view number) {
   long fd = 0;
-  if (!ParseNumber(number, 65535, fd)) return Invalid("\"" + std::string(number) + "\" is not a descriptor number");
+  if (!ParseNumber(number, 65535, fd)) return NotValid(number, "a descriptor number");
   LinkSetting setting;
   setting.kind = LinkKind::Descriptor;
   setting.fd = static_cast<int>(fd);
@@ -59,7 +67,7 @@ LinkSetting ParseAddress(LinkKind kind, std::string_view address) {
   if (host.empty()) return Invalid("the address has no host");
   long port = 0;
   if (!ParseNumber(portText, 65535, port) || port == 0) {
-    return Invalid("\"" + std::string(portText) + "\" is not a TCP port number");
+    return NotValid(portText, "a TCP port number");
   }
   LinkSetting setting;
   setting.kind = kind;

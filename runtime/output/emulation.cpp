@@ -76,21 +76,27 @@ void SendIfColourCaller() {
 }
 
 std::string AnsiCursorSequence(int x, int y, int column, int row) {
-  auto csi = [](std::string body) { return "\x1b[" + body; };
-  std::string best = csi(std::to_string(y) + ";" + std::to_string(x) + "H");  // CUP
+  // The parts are appended: GCC 12 at -O3 takes `";" + std::to_string(x)` for an overlapping
+  // copy (-Wrestrict).
+  auto csi = [](const auto&... parts) {
+    std::string sequence = "\x1b[";
+    (sequence += ... += parts);
+    return sequence;
+  };
+  std::string best = csi(std::to_string(y), ";", std::to_string(x), "H");  // CUP
   auto consider = [&best](std::string candidate) {
     if (candidate.size() < best.size()) best = std::move(candidate);
   };
-  if (x == 1) consider(csi(std::to_string(y) + "H"));
-  if (y == 1) consider(csi(";" + std::to_string(x) + "H"));
+  if (x == 1) consider(csi(std::to_string(y), "H"));
+  if (y == 1) consider(csi(";", std::to_string(x), "H"));
   if (x == 1 && y == 1) consider(csi("H"));
   if (x == column) {
     const int d = y - row;
-    consider(csi(d < 0 ? std::to_string(-d) + "A" : std::to_string(d) + "B"));  // CUU / CUD
+    consider(csi(std::to_string(d < 0 ? -d : d), d < 0 ? "A" : "B"));  // CUU / CUD
   }
   if (y == row) {
     const int e = x - column;
-    consider(csi(e < 0 ? std::to_string(-e) + "D" : std::to_string(e) + "C"));  // CUB / CUF
+    consider(csi(std::to_string(e < 0 ? -e : e), e < 0 ? "D" : "C"));  // CUB / CUF
   }
   return best;
 }

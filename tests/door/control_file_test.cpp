@@ -136,7 +136,10 @@ TEST(ParseControlLines, LevelsAreSixCharactersInSixteenBits) {
 
 TEST(ParseControlLines, ReadsNineteenEntriesAndLeavesSlotTwentyEmpty) {
   std::vector<std::string> lines = {"u", "x", "n", "1", "2", "3", "4"};
-  for (int i = 1; i <= 25; ++i) lines.push_back("L" + std::to_string(i) + "_" + std::to_string(i));
+  for (int i = 1; i <= 25; ++i) {
+    const std::string n = std::to_string(i);
+    lines.push_back("L" + n + "_" + n);
+  }
   const ControlSettingsState s = Parse(lines);
   EXPECT_EQ(s.LabelTable[18].label, "L19");
   EXPECT_EQ(s.LabelTable[18].level, 19);

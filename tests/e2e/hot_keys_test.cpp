@@ -5,7 +5,6 @@
 // real tolven door waiting in its caller list, and on a probe door that reports every key
 // reaching it, which shows what the hot keys keep from the program.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +31,7 @@ using test_support::Eventually;
 using test_support::ExitInfo;
 using test_support::Installed;
 using test_support::LanguageText;
+using test_support::ListenOnLoopback;
 using test_support::Output;
 using test_support::UserRecord;
 
@@ -99,19 +99,14 @@ class HotKeysTest : public ::testing::Test {
   // descriptor 3 or as the door's standard input and output; as the pane's foreground job or
   // as a background job of its shell (which then waits for it).
   void StartDoor(const std::string& extraEnv = {}, Link link = Link::Descriptor, Job job = Job::Foreground) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    int port = 0;
+    const int listener = ListenOnLoopback(1, port);
+    ASSERT_GE(listener, 0);
 
     bbs_.WriteText("run.sh", "cd '" + bbs_.Dir() +
                                  "' || exit 1\n"
                                  "exec 3<>/dev/tcp/127.0.0.1/" +
-                                 std::to_string(ntohs(address.sin_port)) +
+                                 std::to_string(port) +
                                  "\n"
                                  "export DOOR_CONSOLE=tty DOOR_CONSOLE_DIR=off LANG=C.UTF-8 RA='" +
                                  bbs_.Dos() + "' " + extraEnv + "\n" +

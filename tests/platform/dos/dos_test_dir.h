@@ -33,7 +33,7 @@ class DosTestDir {
   // The DOS form of a name inside the directory (seen through drive Z:).
   std::string Dos(std::string_view name = {}) const {
     std::string path = platform::dos::ToDosPath(root_);
-    if (!name.empty()) path += "\\" + std::string(name);
+    if (!name.empty()) path.append("\\").append(name);
     return path;
   }
 

@@ -64,7 +64,8 @@ TEST_F(DateFormat, FormatZeroIsTheCallersOwn) {
 TEST_F(DateFormat, EveryMonthHasItsName) {
   const char* names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   for (int month = 1; month <= 12; ++month) {
-    const std::string stored = (month < 10 ? "0" : "") + std::to_string(month) + "-15-96";
+    const std::string number = std::to_string(month);
+    const std::string stored = (month < 10 ? "0" : "") + number + "-15-96";
     EXPECT_EQ(FormatDate(stored, 4), std::string("15-") + names[month - 1] + "-96");
   }
 }

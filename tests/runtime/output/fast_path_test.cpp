@@ -7,8 +7,10 @@
 // presses (an armed set makes every byte go its own way); the renderer's by RenderLocalChar.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console/console.h"
@@ -53,16 +55,33 @@ class ByteSoup {
  private:
   static std::string B(int v) { return std::string(1, static_cast<char>(v)); }
   std::string N(int n) { return std::to_string(n); }
+  // The parts one after another, drawn left to right (a braced list is evaluated in order, so
+  // every compiler makes the same soup). Appended, as GCC 12 at -O3 takes `"\x16" + B(...)` for
+  // an overlapping copy (-Wrestrict).
+  static std::string Cat(std::initializer_list<std::string_view> parts) {
+    std::string s;
+    for (const std::string_view part : parts) s += part;
+    return s;
+  }
   template <std::size_t Size>
   char Pick(const char (&chars)[Size]) {
     return chars[Uniform(0, static_cast<int>(Size) - 2)];
   }
 
-  // Any byte but those that wait, pause, hang up or run something.
+  // Any byte but those that wait, pause, hang up or run something, and but the AVATAR lead-ins
+  // ^V and ^Y: their commands would take their parameters from the next element, and a byte
+  // of it left over could be one that waits.
   char AnyByte() {
     for (;;) {
       const int b = Uniform(0, 255);
-      if (b != 0x01 && b != 0x0B && b != 0x17 && b != 0x18) return static_cast<char>(b);
+      if (b != 0x01 && b != 0x0B && b != 0x16 && b != 0x17 && b != 0x18 && b != 0x19) return static_cast<char>(b);
+    }
+  }
+  // A byte after ^V that ends the command: a command of two bytes, or none.
+  char EndsCommand() {
+    for (;;) {
+      const char b = AnyByte();
+      if (b != 0x08 && b != 0x0A && b != 0x0C && b != 0x0D) return b;
     }
   }
   std::string Text(int n) {
@@ -93,35 +112,35 @@ class ByteSoup {
     static constexpr char kCtrlF[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345689;<=>?@[\\]$%&'!(#)*+a";
     static constexpr char kCtrlK[] = "12ABCDEFGHIJMNOPRSVW\\Qa";
     switch (Uniform(0, 3)) {
-      case 0: return "\x06" + B(Pick(kCtrlF));
-      case 1: return "\x0B" + B(Pick(kCtrlK));
-      case 2: return "\x0B[" + B("0123456789abcdefgX"[Uniform(0, 17)]) + B("0123456789ABCDEF"[Uniform(0, 15)]);
-      default: return "\x0B]" + N(Uniform(100, 999));
+      case 0: return Cat({"\x06", B(Pick(kCtrlF))});
+      case 1: return Cat({"\x0B", B(Pick(kCtrlK))});
+      case 2: return Cat({"\x0B[", B("0123456789abcdefgX"[Uniform(0, 17)]), B("0123456789ABCDEF"[Uniform(0, 15)])});
+      default: return Cat({"\x0B]", N(Uniform(100, 999))});
     }
   }
 
   std::string AvatarCommand() {
     switch (Uniform(0, 13)) {
       case 0: return "\x0C";
-      case 1: return "\x19" + B(AnyByte()) + B(Uniform(0, 12));
-      case 2: return "\x16\x01" + B(Uniform(0, 255));
-      case 3: return "\x16" + B(Uniform(2, 7));
-      case 4: return "\x16\x08" + B(Uniform(0, 27)) + B(Uniform(0, 82));
-      case 5: return "\x16\x09" + Text(Uniform(1, 20));
+      case 1: return Cat({"\x19", B(AnyByte()), B(Uniform(0, 12))});
+      case 2: return Cat({"\x16\x01", B(Uniform(0, 255))});
+      case 3: return Cat({"\x16", B(Uniform(2, 7))});
+      case 4: return Cat({"\x16\x08", B(Uniform(0, 27)), B(Uniform(0, 82))});
+      case 5: return Cat({"\x16\x09", Text(Uniform(1, 20))});
       case 6:
-        return "\x16" + B(Uniform(0x0A, 0x0B)) + B(Uniform(0, 3)) + B(Uniform(0, 26)) + B(Uniform(0, 81)) +
-               B(Uniform(0, 26)) + B(Uniform(0, 81));
-      case 7: return "\x16\x0C" + B(Uniform(0, 255)) + B(Uniform(0, 6)) + B(Uniform(0, 30));
-      case 8: return "\x16\x0D" + B(Uniform(0, 255)) + B(AnyByte()) + B(Uniform(0, 6)) + B(Uniform(0, 30));
+        return Cat({"\x16", B(Uniform(0x0A, 0x0B)), B(Uniform(0, 3)), B(Uniform(0, 26)), B(Uniform(0, 81)),
+                    B(Uniform(0, 26)), B(Uniform(0, 81))});
+      case 7: return Cat({"\x16\x0C", B(Uniform(0, 255)), B(Uniform(0, 6)), B(Uniform(0, 30))});
+      case 8: return Cat({"\x16\x0D", B(Uniform(0, 255)), B(AnyByte()), B(Uniform(0, 6)), B(Uniform(0, 30))});
       case 9: return "\x16\x0E";
       case 10: {
         const int n = Uniform(1, 6);
         std::string pattern;
         for (int i = 0; i < n; ++i) pattern += AnyByte();
-        return "\x16\x19" + B(n) + pattern + B(Uniform(0, 5));
+        return Cat({"\x16\x19", B(n), pattern, B(Uniform(0, 5))});
       }
-      case 11: return "\x16" + B(Uniform(0x0F, 0x18));  // not a command
-      default: return "\x16" + B(AnyByte());
+      case 11: return Cat({"\x16", B(Uniform(0x0F, 0x18))});  // not a command
+      default: return Cat({"\x16", B(EndsCommand())});
     }
   }
 
