@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "door/call_log.h"
 #include "door/caller_table.h"
@@ -213,22 +212,20 @@ void CheckLanguage(Report& report) {
   const util::Text& list = dos::FindFirst(lists[0]) ? lists[0] : lists[1];
   if (report.Path("LANGUAGE.RA", list.str(), dos::PathUse::Read, {}, Severity::Warning)) {
     const std::uint8_t caller = std::max<std::uint8_t>(bbsfiles::CallerLanguage(), 1);
-    const std::vector<std::uint8_t> tried =
-        caller == 1 ? std::vector<std::uint8_t>{1} : std::vector<std::uint8_t>{caller, 1};
-    for (const std::uint8_t k : tried) {
+    // Whether language `k` would be taken; a step the start falls back from is a warning.
+    const auto taken = [&report, caller](std::uint8_t k) {
       const std::string what = "language " + std::to_string(k);
       const std::optional<bbsfiles::LanguageEntry> entry = bbsfiles::FindLanguageEntry(k);
       if (!entry) {
         report.Flag(Severity::Warning, what, "LANGUAGE.RA has no such entry");
-        continue;
+        return false;
       }
       const std::string name = entry->get(bbsfiles::LanguageEntry::languageName).str();
-      if (report.Path(what, entry->get(bbsfiles::LanguageEntry::ralFile).str(), dos::PathUse::Read,
-                      name + (k == caller ? " (the caller's language)" : " (instead of the caller's)"),
-                      Severity::Warning)) {
-        return;
-      }
-    }
+      return report.Path(what, entry->get(bbsfiles::LanguageEntry::ralFile).str(), dos::PathUse::Read,
+                         name + (k == caller ? " (the caller's language)" : " (instead of the caller's)"),
+                         Severity::Warning);
+    };
+    if (taken(caller) || (caller != 1 && taken(1))) return;
   }
   if (!report.Path(std::string(bbsfiles::kFallbackRalFile), std::string(bbsfiles::kFallbackRalFile), dos::PathUse::Read,
                    "(the last resort)", Severity::Warning)) {
