@@ -10,10 +10,10 @@
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/bbsfiles/date_format.h"
 #include "runtime/input/keys.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
+#include "runtime/texts/date_format.h"
 #include "util/text.h"
 
 namespace tolven::door {

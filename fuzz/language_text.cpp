@@ -8,14 +8,14 @@
 #include <string_view>
 
 #include "fuzz/harness.h"
-#include "runtime/bbsfiles/default_texts.h"
-#include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/language_load.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/output/device.h"
 #include "runtime/state/bbs_records.h"
+#include "runtime/texts/default_texts.h"
+#include "runtime/texts/language.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "platform/console/clock.h"
 #include "platform/console/sysop_notes.h"
 #include "platform/dos/dos.h"
-#include "runtime/bbsfiles/date_format.h"
 #include "runtime/serial/port.h"
 #include "runtime/state/config_state.h"
 #include "runtime/state/door_state.h"
+#include "runtime/texts/date_format.h"
 #include "util/text.h"
 
 namespace tolven::bbsfiles {

@@ -12,13 +12,13 @@
 #include "platform/dos/halt.h"
 #include "platform/ports/port_driver.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/bbsfiles/default_texts.h"
-#include "runtime/bbsfiles/language.h"
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
 #include "runtime/state/door_state.h"
 #include "runtime/state/drop_state.h"
 #include "runtime/state/hooks.h"
+#include "runtime/texts/default_texts.h"
+#include "runtime/texts/language.h"
 #include "util/text.h"
 
 namespace tolven::bbsfiles {

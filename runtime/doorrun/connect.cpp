@@ -1,12 +1,12 @@
 #include "runtime/doorrun/connect.h"
 
-#include "runtime/bbsfiles/date_format.h"
-#include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/text_display.h"
 #include "runtime/doorrun/run_program.h"
 #include "runtime/input/keys.h"
 #include "runtime/input/status_line.h"
 #include "runtime/state/hooks.h"
+#include "runtime/texts/date_format.h"
+#include "runtime/texts/language.h"
 
 namespace tolven::doorrun {
 

@@ -8,14 +8,14 @@
 #include "platform/dos/dos.h"
 #include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/bbsfiles/date_format.h"
-#include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/input/status_line.h"
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
 #include "runtime/state/door_state.h"
+#include "runtime/texts/date_format.h"
+#include "runtime/texts/language.h"
 #include "util/text.h"
 
 namespace tolven::doorrun {

@@ -14,7 +14,6 @@
 #include "platform/ports/port_driver.h"
 #include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/language_load.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/doorrun/connect.h"
@@ -27,6 +26,7 @@
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
 #include "runtime/serial/port.h"
+#include "runtime/texts/language.h"
 #include "util/text.h"
 
 namespace tolven::doorrun {

@@ -11,7 +11,6 @@
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/bbsfiles/text_display.h"
 #include "runtime/input/status_line.h"
@@ -23,6 +22,7 @@
 #include "runtime/state/door_state.h"
 #include "runtime/state/drop_state.h"
 #include "runtime/state/hooks.h"
+#include "runtime/texts/language.h"
 #include "util/text.h"
 
 namespace tolven::input {

@@ -9,7 +9,6 @@
 #include "platform/console/multitasker.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/bbs_log.h"
-#include "runtime/bbsfiles/language.h"
 #include "runtime/input/caller_decoder.h"
 #include "runtime/input/hot_key_state.h"
 #include "runtime/input/status_line.h"
@@ -17,6 +16,7 @@
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
 #include "runtime/state/door_state.h"
+#include "runtime/texts/language.h"
 #include "util/text.h"
 
 namespace tolven::input {

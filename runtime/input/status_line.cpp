@@ -8,11 +8,11 @@
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/bbsfiles/date_format.h"
-#include "runtime/bbsfiles/language.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/state/door_state.h"
 #include "runtime/state/drop_state.h"
+#include "runtime/texts/date_format.h"
+#include "runtime/texts/language.h"
 #include "util/text.h"
 
 namespace tolven::input {

@@ -7,7 +7,6 @@
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/bbsfiles/language.h"
 #include "runtime/input/hot_key_state.h"
 #include "runtime/input/status_line.h"
 #include "runtime/output/device.h"
@@ -15,6 +14,7 @@
 #include "runtime/state/door_state.h"
 #include "runtime/state/drop_state.h"
 #include "runtime/state/key_state.h"
+#include "runtime/texts/language.h"
 #include "util/text.h"
 
 namespace tolven::input {

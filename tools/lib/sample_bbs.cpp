@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "door/records.h"
-#include "runtime/bbsfiles/default_texts.h"
 #include "runtime/state/bbs_records.h"
 #include "runtime/state/config_records.h"
 #include "runtime/state/exit_info.h"
+#include "runtime/texts/default_texts.h"
 #include "tools/lib/bbs_writer.h"
 
 namespace tolven::tools {

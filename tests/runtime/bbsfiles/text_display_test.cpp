@@ -11,11 +11,11 @@
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/bbsfiles/language.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"
 #include "runtime/output/device.h"
+#include "runtime/texts/language.h"
 #include "tests/runtime/input/door_run.h"
 
 namespace tolven::bbsfiles {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/console/console.h"
-#include "runtime/bbsfiles/language.h"
+#include "runtime/texts/language.h"
 #include "tests/runtime/input/door_run.h"
 #include "tests/support/screen_text.h"
 

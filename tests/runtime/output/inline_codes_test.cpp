@@ -6,11 +6,11 @@
 
 #include "platform/console/console.h"
 #include "platform/dos/halt.h"
-#include "runtime/bbsfiles/date_format.h"
-#include "runtime/bbsfiles/language.h"
 #include "runtime/input/keys.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
+#include "runtime/texts/date_format.h"
+#include "runtime/texts/language.h"
 #include "tests/runtime/output/output_door.h"
 #include "tests/support/screen_text.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/bbsfiles/language.h"
+#include "runtime/texts/language.h"
 #include "platform/console/run_main.h"
 
 #include <gtest/gtest.h>

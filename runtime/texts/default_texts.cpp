@@ -1,4 +1,4 @@
-#include "runtime/bbsfiles/default_texts.h"
+#include "runtime/texts/default_texts.h"
 
 #include <algorithm>
 #include <iterator>

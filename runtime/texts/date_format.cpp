@@ -1,7 +1,7 @@
-#include "runtime/bbsfiles/date_format.h"
+#include "runtime/texts/date_format.h"
 
-#include "runtime/bbsfiles/language.h"
 #include "runtime/state/drop_state.h"
+#include "runtime/texts/language.h"
 #include "util/text.h"
 
 namespace tolven::bbsfiles {

@@ -1,12 +1,12 @@
-#include "runtime/bbsfiles/date_format.h"
+#include "runtime/texts/date_format.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/bbsfiles/default_texts.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/reset.h"
+#include "runtime/texts/default_texts.h"
 
 namespace tolven::bbsfiles {
 namespace {

@@ -3,13 +3,13 @@
 // the text's colour attribute, then its characters up to the next text's start (the last text
 // runs to the end of the file). Every read is bounded by the file, so a damaged file gives
 // empty or default texts.
-#include "runtime/bbsfiles/language.h"
+#include "runtime/texts/language.h"
 
 #include <array>
 #include <optional>
 
 #include "platform/dos/halt.h"
-#include "runtime/bbsfiles/default_texts.h"
+#include "runtime/texts/default_texts.h"
 #include "util/text.h"
 
 namespace tolven::bbsfiles {
