@@ -5,8 +5,6 @@
 #include "runtime/input/keys.h"
 #include "runtime/input/status_line.h"
 #include "runtime/state/hooks.h"
-#include "runtime/texts/date_format.h"
-#include "runtime/texts/language.h"
 
 namespace tolven::doorrun {
 
@@ -18,9 +16,6 @@ void ConnectRuntime() {
   hooks.waitForKeyIn = input::WaitForKeyIn;
   hooks.delay = input::DoorDelay;
   hooks.redrawStatusPage = input::RedrawStatusPage;
-  hooks.text = bbsfiles::GetText;
-  hooks.formatDate = bbsfiles::FormatDate;
-  hooks.formatFlags = [](std::uint8_t flags) { return util::Text(bbsfiles::FormatFlags(flags)); };
   hooks.showFile = bbsfiles::ShowNamedFile;
   hooks.runProgram = RunProgram;
 }

@@ -21,6 +21,8 @@
 #include "runtime/state/drop_state.h"
 #include "runtime/state/hooks.h"
 #include "runtime/state/language_state.h"
+#include "runtime/texts/date_format.h"
+#include "runtime/texts/language.h"
 #include "util/text.h"
 
 namespace tolven::output {
@@ -185,16 +187,16 @@ auto Info(Field f) {
   return doorrun::Drop.exitInfo.get(f);
 }
 
-Text YesNo(bool set) { return runtime::hooks.text(set ? kTextYes : kTextNo); }
+Text YesNo(bool set) { return bbsfiles::GetText(set ? kTextYes : kTextNo); }
 Text Bit(util::U8Field f, int bit) { return YesNo((User().get(f) >> bit) & 1); }
-Text Date(util::TextField f) { return runtime::hooks.formatDate(User().get(f), 0); }
+Text Date(util::TextField f) { return bbsfiles::FormatDate(User().get(f), 0); }
 Text Ratio(std::int32_t a, std::int32_t b) {
   const std::int64_t divisor = std::int64_t{b} + 1;
   if (divisor == 0) return NumText(0);
   return NumText(static_cast<std::int32_t>(std::int64_t{a} / divisor));
 }
 
-Text WeekdayName() { return runtime::hooks.text(static_cast<std::uint16_t>(251 + platform::Now().dayOfWeek)); }
+Text WeekdayName() { return bbsfiles::GetText(static_cast<std::uint16_t>(251 + platform::Now().dayOfWeek)); }
 
 Text FirstName() {
   const Text name = User().get(UserRecord::name);
@@ -214,7 +216,7 @@ Text CtrlKValue(char code) {
     case 'G': return WeekdayName();
     case 'H': return NumText(static_cast<std::int32_t>(UserFileRecords()));
     case 'I': return platform::TimeText(false, false);
-    case 'J': return runtime::hooks.formatDate(platform::DateText(), 0);
+    case 'J': return bbsfiles::FormatDate(platform::DateText(), 0);
     case 'M': return NumText(User().get(UserRecord::minutesToday));
     case 'N': return "00";
     case 'O': return NumText(Info(ExitInfo::timeLeft));
@@ -237,10 +239,10 @@ Text CtrlFValue(char code) {
     case 'E': return User().get(U::voicePhone);
     case 'F': return Date(U::lastDate);
     case 'G': return User().get(U::lastTime);
-    case 'H': return runtime::hooks.formatFlags(User().get(U::flagsA));
-    case 'I': return runtime::hooks.formatFlags(User().get(U::flagsB));
-    case 'J': return runtime::hooks.formatFlags(User().get(U::flagsC));
-    case 'K': return runtime::hooks.formatFlags(User().get(U::flagsD));
+    case 'H': return Text(bbsfiles::FormatFlags(User().get(U::flagsA)));
+    case 'I': return Text(bbsfiles::FormatFlags(User().get(U::flagsB)));
+    case 'J': return Text(bbsfiles::FormatFlags(User().get(U::flagsC)));
+    case 'K': return Text(bbsfiles::FormatFlags(User().get(U::flagsD)));
     case 'L': return NumText(User().get(U::credit));
     case 'M': return NumText(User().get(U::msgsPosted));
     case 'N': return NumText(User().get(U::lastRead));
@@ -265,11 +267,11 @@ Text CtrlFValue(char code) {
     case '6': return Date(U::subDate);
     case '8': return Bit(U::attribute2, 1);
     case ';': return Bit(U::attribute2, 2);
-    case '<': return runtime::hooks.text(static_cast<std::uint16_t>(476 + User().get(U::dateFormat)));
+    case '<': return bbsfiles::GetText(static_cast<std::uint16_t>(476 + User().get(U::dateFormat)));
     case '=': return YesNo(!User().get(U::forwardTo).empty());
     case '>': {
       const Text forward = User().get(U::forwardTo);
-      return forward.empty() ? runtime::hooks.text(489) : forward;
+      return forward.empty() ? bbsfiles::GetText(489) : forward;
     }
     case '?': return Ratio(User().get(U::downloads), User().get(U::uploads));
     case '@': return Ratio(User().get(U::downloadsKB), User().get(U::uploadsKB));
@@ -279,7 +281,7 @@ Text CtrlFValue(char code) {
     case '$': return User().get(U::address1);
     case '%': return User().get(U::address2);
     case '&': return User().get(U::address3);
-    case '\'': return runtime::hooks.text(static_cast<std::uint16_t>(651 + User().get(U::sex)));
+    case '\'': return bbsfiles::GetText(static_cast<std::uint16_t>(651 + User().get(U::sex)));
     case '!': return Text(std::string(1, static_cast<char>(User().get(U::protocol))));
     case '(': return Bit(U::attribute2, 7);
     case '#': return GroupName('F', User().get(U::fileGroup));
@@ -378,7 +380,7 @@ Text ControlLayer(char ch) {
     case ControlState::TextNumber:
       Codes.Gathered.push_back(u);
       if (Codes.Gathered.size() < 3) return {};
-      return runtime::hooks.text(static_cast<std::uint16_t>(util::TextToNum(TakeGathered())));
+      return bbsfiles::GetText(static_cast<std::uint16_t>(util::TextToNum(TakeGathered())));
     case ControlState::AfterCtrlK:
       Codes.Control = ControlState::Idle;
       if (IsCtrlKAction(u)) {

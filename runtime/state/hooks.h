@@ -10,7 +10,6 @@
 
 #include "runtime/state/program_kind.h"
 #include "util/module_state.h"
-#include "util/pstring.h"
 
 namespace tolven::runtime {
 
@@ -24,12 +23,7 @@ struct Hooks {
   std::function<void(std::uint16_t milliseconds)> delay = [](std::uint16_t) {};
   // The status line (windows): drawn again after a window over it closes.
   std::function<void(std::uint8_t page)> redrawStatusPage = [](std::uint8_t) {};
-  // BBS files (inline codes): a language text, a date and flags as the caller reads them,
-  // and a text file shown from a code.
-  std::function<util::Text(std::uint16_t n)> text = [](std::uint16_t) { return util::Text(); };
-  std::function<util::Text(std::string_view storedDate, std::uint8_t format)> formatDate =
-      [](std::string_view, std::uint8_t) { return util::Text(); };
-  std::function<util::Text(std::uint8_t flags)> formatFlags = [](std::uint8_t) { return util::Text(); };
+  // BBS files (inline codes): a text file shown from a code.
   std::function<void(std::string_view name)> showFile = [](std::string_view) {};
   // The door run (inline codes, hot keys): an external program or the DOS shell.
   std::function<void(std::string_view commandLine, doorrun::ProgramKind kind)> runProgram = [](std::string_view,
