@@ -16,7 +16,7 @@
 #include "runtime/serial/port.h"
 #include "runtime/state/door_state.h"
 #include "runtime/state/drop_state.h"
-#include "runtime/state/hooks.h"
+#include "runtime/state/services.h"
 #include "runtime/texts/default_texts.h"
 #include "runtime/texts/language.h"
 #include "util/text.h"
@@ -107,9 +107,9 @@ MoreAnswer AskMore(const MorePrompt& prompt) {
   const char nonStopKey = util::UpCaseChar(prompt.text[2]);
   char key = 0;
   for (;;) {
-    const std::uint8_t read = runtime::hooks.readKey();
+    const std::uint8_t read = runtime::KeyInputService().ReadKey();
     if (read == 0) {
-      runtime::hooks.readKey();
+      runtime::KeyInputService().ReadKey();
       continue;
     }
     key = read == 0x0D ? continueKey : util::UpCaseChar(static_cast<char>(read));
@@ -148,7 +148,7 @@ struct PageCursor {
 
 void EndOutermost() {
   output::SetStopKeys("");
-  runtime::hooks.flushInput();
+  runtime::KeyInputService().FlushInput();
   Display.DisplayActive = false;
 }
 

@@ -4,20 +4,45 @@
 #include "runtime/doorrun/run_program.h"
 #include "runtime/input/keys.h"
 #include "runtime/input/status_line.h"
-#include "runtime/state/hooks.h"
+#include "runtime/state/services.h"
 
 namespace tolven::doorrun {
+namespace {
+
+struct DoorKeyInput final : runtime::KeyInput {
+  bool PollInput() override { return input::PollInput(); }
+  std::uint8_t ReadKey() override { return input::DoorReadKey(); }
+  void FlushInput() override { input::FlushInput(); }
+  std::uint8_t WaitForKeyIn(std::string_view keys) override { return input::WaitForKeyIn(keys); }
+  void Delay(std::uint16_t milliseconds) override { input::DoorDelay(milliseconds); }
+};
+
+struct DoorStatusLineRedraw final : runtime::StatusLineRedraw {
+  void RedrawStatusPage(std::uint8_t page) override { input::RedrawStatusPage(page); }
+};
+
+struct DoorFileDisplay final : runtime::FileDisplay {
+  void ShowFile(std::string_view name) override { bbsfiles::ShowNamedFile(name); }
+};
+
+struct DoorProgramRunner final : runtime::ProgramRunner {
+  void RunProgram(std::string_view commandLine, ProgramKind kind) override { doorrun::RunProgram(commandLine, kind); }
+};
+
+DoorKeyInput keyInput;
+DoorStatusLineRedraw statusLineRedraw;
+DoorFileDisplay fileDisplay;
+DoorProgramRunner programRunner;
+
+}  // namespace
 
 void ConnectRuntime() {
-  runtime::Hooks& hooks = runtime::hooks;
-  hooks.pollInput = input::PollInput;
-  hooks.readKey = input::DoorReadKey;
-  hooks.flushInput = input::FlushInput;
-  hooks.waitForKeyIn = input::WaitForKeyIn;
-  hooks.delay = input::DoorDelay;
-  hooks.redrawStatusPage = input::RedrawStatusPage;
-  hooks.showFile = bbsfiles::ShowNamedFile;
-  hooks.runProgram = RunProgram;
+  runtime::Services = runtime::ServicesState{
+      .keyInput = &keyInput,
+      .statusLineRedraw = &statusLineRedraw,
+      .fileDisplay = &fileDisplay,
+      .programRunner = &programRunner,
+  };
 }
 
 }  // namespace tolven::doorrun

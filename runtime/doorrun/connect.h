@@ -1,5 +1,5 @@
-// Connects the floors: registers the behaviour of the upper floors with the hooks that the
-// lower ones call (runtime/state/hooks.h). The runtime's initialisation does it first thing.
+// Connects the floors: provides the services that the lower floors call up through
+// (runtime/state/services.h). The runtime's initialisation does it first thing.
 #pragma once
 
 namespace tolven::doorrun {

@@ -1,6 +1,7 @@
 #include "runtime/doorrun/reset.h"
 
 #include "runtime/doorrun/connect.h"
+#include "runtime/state/services.h"
 #include "util/module_state.h"
 
 namespace tolven {
@@ -8,6 +9,7 @@ namespace tolven {
 void ResetRuntimeState() {
   util::ResetModuleStates();
   doorrun::ConnectRuntime();
+  runtime::RequireServicesConnected();
 }
 
 }  // namespace tolven

@@ -26,6 +26,7 @@
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
 #include "runtime/serial/port.h"
+#include "runtime/state/services.h"
 #include "runtime/texts/language.h"
 #include "util/text.h"
 
@@ -81,6 +82,9 @@ util::Text ShellText(std::uint16_t n) { return util::Concat("\r\n", bbsfiles::Ge
 
 void InitRuntime() {
   ConnectRuntime();
+#ifndef NDEBUG
+  runtime::RequireServicesConnected();
+#endif
   platform::SetExitProcedure([](const platform::ProgramEnd& end) {
     const DumpScreenAtEnd dump;
     ExitProcedure(end);

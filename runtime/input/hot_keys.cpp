@@ -21,7 +21,7 @@
 #include "runtime/serial/port.h"
 #include "runtime/state/door_state.h"
 #include "runtime/state/drop_state.h"
-#include "runtime/state/hooks.h"
+#include "runtime/state/services.h"
 #include "runtime/texts/language.h"
 #include "util/text.h"
 
@@ -161,7 +161,8 @@ void DosShell() {
   auto screen = output::SaveScreenRect(1, 1, 80, 25);
   ShowStatusPage(10);
   platform::ClrScr();
-  runtime::hooks.runProgram(Config.bbsConfig.get(BbsConfig::shellHook) ? "*C*M" : "*C", doorrun::ProgramKind::Shell);
+  runtime::ProgramRunnerService().RunProgram(Config.bbsConfig.get(BbsConfig::shellHook) ? "*C*M" : "*C",
+                                             doorrun::ProgramKind::Shell);
   output::RestoreScreenRect(std::move(screen));
   output::Write(Door.ShellBackText);
   output::Flush();
@@ -217,7 +218,7 @@ void RunFunctionKey(int n) {
   }
   output::ClearScreen();
   output::WriteLn(bbsfiles::GetText(473));
-  runtime::hooks.runProgram(command, doorrun::ProgramKind::Program);
+  runtime::ProgramRunnerService().RunProgram(command, doorrun::ProgramKind::Program);
 }
 
 }  // namespace tolven::input

@@ -21,8 +21,8 @@
 #include "runtime/output/render.h"
 #include "runtime/serial/port.h"
 #include "runtime/state/door_state.h"
-#include "runtime/state/hooks.h"
 #include "runtime/state/key_state.h"
+#include "runtime/state/services.h"
 #include "util/text.h"
 
 namespace tolven::output {
@@ -65,9 +65,9 @@ bool IsStopKey(std::uint8_t key) { return Device.StopKeys.find(static_cast<char>
 
 // Reads the waiting key: a stop key is put back and stops the output; any other is lost.
 void CheckForStopKey() {
-  const std::uint8_t key = runtime::hooks.readKey();
+  const std::uint8_t key = runtime::KeyInputService().ReadKey();
   if (key == 0) {
-    runtime::hooks.readKey();
+    runtime::KeyInputService().ReadKey();
     return;
   }
   if (!IsStopKey(key)) return;
@@ -86,7 +86,7 @@ bool OpensWithCentring(std::string_view piece) {
 }
 
 void ProcessChar(std::uint8_t ch) {
-  if (!Device.StopKeys.empty() && runtime::hooks.pollInput()) CheckForStopKey();
+  if (!Device.StopKeys.empty() && runtime::KeyInputService().PollInput()) CheckForStopKey();
   const util::Text recognised = AvatarPrepass(ch);
   util::Text shown;
   for (std::size_t i = 0; i < recognised.size(); ++i) shown += InterpretOutputChar(recognised.byte(i));
@@ -116,7 +116,7 @@ void WriteDeviceBuffer(std::string_view piece) {
 
 void Transfer(std::string_view piece) {
   WriteDeviceBuffer(piece);
-  runtime::hooks.pollInput();
+  runtime::KeyInputService().PollInput();
 }
 
 // One write operation of `text` followed by `ending`.
@@ -171,12 +171,12 @@ void SetStopKeys(std::string_view keys) {
 }
 
 bool StopRequested() {
-  if (Device.StopKeys.empty()) return runtime::hooks.pollInput();
+  if (Device.StopKeys.empty()) return runtime::KeyInputService().PollInput();
   if (Device.Stopped) return true;
-  if (!runtime::hooks.pollInput()) return false;
-  const std::uint8_t key = runtime::hooks.readKey();
+  if (!runtime::KeyInputService().PollInput()) return false;
+  const std::uint8_t key = runtime::KeyInputService().ReadKey();
   if (key == 0) {
-    runtime::hooks.readKey();
+    runtime::KeyInputService().ReadKey();
     return false;
   }
   if (!IsStopKey(key)) return false;
@@ -188,7 +188,7 @@ bool OutputStopped() { return Device.Stopped; }
 
 char WaitForStopKey() {
   while (!StopRequested()) platform::ReleaseTimeSlice();
-  const char key = static_cast<char>(runtime::hooks.readKey());
+  const char key = static_cast<char>(runtime::KeyInputService().ReadKey());
   if (!doorrun::Door.LocalMode) serial::PurgeOutput();
   Device.StopKeys.clear();
   Device.Stopped = false;
@@ -200,9 +200,9 @@ util::Text ReadDeviceLine() {
   constexpr std::size_t kMaxLine = kTransferBufferSize - 2;
   util::Text line;
   for (;;) {
-    const std::uint8_t key = runtime::hooks.readKey();
+    const std::uint8_t key = runtime::KeyInputService().ReadKey();
     if (key == 0) {
-      runtime::hooks.readKey();
+      runtime::KeyInputService().ReadKey();
     } else if (key == 0x08) {
       if (!line.empty()) {
         line.pop_back();
@@ -217,7 +217,7 @@ util::Text ReadDeviceLine() {
       line.push_back(ch);
     }
   }
-  runtime::hooks.pollInput();
+  runtime::KeyInputService().PollInput();
   return line;
 }
 

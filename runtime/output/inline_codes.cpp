@@ -19,8 +19,8 @@
 #include "runtime/state/config_state.h"
 #include "runtime/state/door_state.h"
 #include "runtime/state/drop_state.h"
-#include "runtime/state/hooks.h"
 #include "runtime/state/language_state.h"
+#include "runtime/state/services.h"
 #include "runtime/texts/date_format.h"
 #include "runtime/texts/language.h"
 #include "util/text.h"
@@ -296,14 +296,14 @@ Text CtrlFValue(char code) {
 
 void ShowFile(std::string_view name) {
   if (Codes.UntrustedText) return;
-  runtime::hooks.showFile(name);
+  runtime::FileDisplayService().ShowFile(name);
 }
 
 void RunCommandLine(std::string_view commandLine) {
   if (Codes.UntrustedText) return;
   auto saved = SaveScreenRect(1, 1, 80, 25);
   platform::ClrScr();
-  runtime::hooks.runProgram(commandLine, doorrun::ProgramKind::Program);
+  runtime::ProgramRunnerService().RunProgram(commandLine, doorrun::ProgramKind::Program);
   RestoreScreenRect(std::move(saved));
 }
 
@@ -392,11 +392,11 @@ Text ControlLayer(char ch) {
     case ControlState::Idle: break;
   }
   switch (kControlChars[static_cast<std::uint8_t>(ch)]) {
-    case ControlChar::WaitForEnter: runtime::hooks.waitForKeyIn("\r"); return {};
+    case ControlChar::WaitForEnter: runtime::KeyInputService().WaitForKeyIn("\r"); return {};
     case ControlChar::CtrlF: Codes.Control = ControlState::AfterCtrlF; return {};
     case ControlChar::CallerBell: serial::SendChar(0x07); return {};
     case ControlChar::CtrlK: Codes.Control = ControlState::AfterCtrlK; return {};
-    case ControlChar::Pause: runtime::hooks.delay(1000); return {};
+    case ControlChar::Pause: runtime::KeyInputService().Delay(1000); return {};
     case ControlChar::CommandLine:
       if (bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::allowTextCommands)) {
         StartGathering(ControlState::CommandLine);

@@ -7,7 +7,7 @@
 #include "runtime/output/inline_codes.h"
 #include "runtime/state/config_state.h"
 #include "runtime/state/door_state.h"
-#include "runtime/state/hooks.h"
+#include "runtime/state/services.h"
 #include "util/text.h"
 
 namespace tolven::output {
@@ -26,7 +26,7 @@ util::Text NodeMessageFile() {
 void ShowLine(std::string_view line) {
   for (const char ch : line) {
     if (ch == '\x01') {
-      runtime::hooks.waitForKeyIn("\r");
+      runtime::KeyInputService().WaitForKeyIn("\r");
     } else {
       Write(std::string_view(&ch, 1));
     }

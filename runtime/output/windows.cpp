@@ -9,7 +9,7 @@
 #include "runtime/output/emulation.h"
 #include "runtime/output/render.h"
 #include "runtime/state/drop_state.h"
-#include "runtime/state/hooks.h"
+#include "runtime/state/services.h"
 
 namespace tolven::output {
 
@@ -76,7 +76,7 @@ void RestoreScreenRect(std::unique_ptr<ScreenSave> block) {
     }
   }
   if (block->width + block->height == platform::kScreenColumns + platform::kScreenRows) {
-    runtime::hooks.redrawStatusPage(block->statusPage);
+    runtime::StatusLineRedrawService().RedrawStatusPage(block->statusPage);
     // The redraw puts back the page's window, which may have moved the cursor.
     platform::GotoXY(block->cursorColumn, block->cursorRow);
   }

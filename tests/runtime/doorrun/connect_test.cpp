@@ -1,0 +1,32 @@
+#include "runtime/doorrun/connect.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "runtime/doorrun/reset.h"
+#include "runtime/state/services.h"
+
+namespace tolven::doorrun {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+TEST(ConnectRuntime, ConnectsEveryServiceTheLowerFloorsCall) {
+  ResetRuntimeState();
+  EXPECT_THAT(runtime::UnconnectedServices(), IsEmpty());
+  runtime::RequireServicesConnected();
+}
+
+TEST(ConnectRuntime, TheStartUpCheckStopsAtAServiceLeftUnconnected) {
+  ResetRuntimeState();
+  runtime::Services.statusLineRedraw = nullptr;
+  runtime::Services.programRunner = nullptr;
+  EXPECT_THAT(runtime::UnconnectedServices(), ElementsAre("statusLineRedraw", "programRunner"));
+  EXPECT_DEATH(runtime::RequireServicesConnected(),
+               "service statusLineRedraw is not connected\n.*service programRunner is not connected");
+  ResetRuntimeState();
+}
+
+}  // namespace
+}  // namespace tolven::doorrun
