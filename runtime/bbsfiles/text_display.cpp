@@ -101,7 +101,9 @@ enum class MoreAnswer { Continue, Stop, NonStop };
 MoreAnswer AskMore(const MorePrompt& prompt) {
   const std::uint8_t attr = platform::Screen.TextAttr;
   const std::string_view shown = prompt.text.substr(4);
-  output::Write(Concat(prompt.colourCode, shown));
+  // The prompt and its erasing are written whole: a stop key cutting them short would leave
+  // the prompt, or half an inline code, on the caller's screen.
+  output::WriteUnstopped(Concat(prompt.colourCode, shown));
   const char continueKey = util::UpCaseChar(prompt.text[0]);
   const char stopKey = util::UpCaseChar(prompt.text[1]);
   const char nonStopKey = util::UpCaseChar(prompt.text[2]);
@@ -117,7 +119,7 @@ MoreAnswer AskMore(const MorePrompt& prompt) {
   }
   Text erase;
   for (std::size_t i = 0; i < shown.size(); ++i) erase += "\b \b";
-  output::Write(Concat("`A", util::NumText(attr), ":", erase));
+  output::WriteUnstopped(Concat("`A", util::NumText(attr), ":", erase));
   if (key == continueKey) return MoreAnswer::Continue;
   return key == stopKey ? MoreAnswer::Stop : MoreAnswer::NonStop;
 }

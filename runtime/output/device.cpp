@@ -186,6 +186,15 @@ bool StopRequested() {
 
 bool OutputStopped() { return Device.Stopped; }
 
+void WriteUnstopped(std::string_view text) {
+  const util::Text keys = Device.StopKeys;
+  const bool stopped = Device.Stopped;
+  Device.StopKeys.clear();
+  Write(text);
+  Device.StopKeys = keys;
+  Device.Stopped = stopped;
+}
+
 char WaitForStopKey() {
   while (!StopRequested()) platform::ReleaseTimeSlice();
   const char key = static_cast<char>(runtime::KeyInputService().ReadKey());

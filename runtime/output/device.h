@@ -35,6 +35,9 @@ void SetStopKeys(std::string_view keys);
 bool StopRequested();
 bool OutputStopped();  // a stop key has stopped the output, until WaitForStopKey
 char WaitForStopKey();
+// One write operation that no stop key cuts short (a prompt and its erasing); a stop key
+// pressed meanwhile stays waiting for the next stop check.
+void WriteUnstopped(std::string_view text);
 // One edited line from the keys of both sides (echoed), without its line end.
 util::Text ReadDeviceLine();
 

@@ -307,5 +307,27 @@ TEST_F(PagedDisplayTest, StopKeyOnTheFirstPageEndsTheDisplayThere) {
   }
 }
 
+// A stop key typed right after the more-prompt's answer stops what follows, never the
+// prompt's own erasing: the prompt leaves the caller's screen whole.
+TEST_F(PagedDisplayTest, StopKeyRightAfterTheAnswerLeavesNoPromptBehind) {
+  for (const std::string answers : {"=s", "Ys"}) {
+    SCOPED_TRACE(answers);
+    caller.output.clear();
+    caller.bytesLeft = static_cast<long>(Lines(1, 23).size() + kPrompt.size());
+    caller.key = answers;
+    EXPECT_EQ(DisplayFile("LONG", "sS", 1), 's');
+    const std::string& out = caller.output;
+    std::string erase;
+    for (std::size_t i = 0; i < kPrompt.size(); ++i) erase += "\b \b";
+    EXPECT_EQ(out.substr(0, Lines(1, 23).size() + kPrompt.size() + erase.size()),
+              Lines(1, 23) + std::string(kPrompt) + erase)
+        << out;
+    EXPECT_EQ(out.find('`'), std::string::npos) << out;
+    EXPECT_EQ(out.find("line 40"), std::string::npos) << out;
+    EXPECT_FALSE(Display.DisplayActive);
+    EXPECT_TRUE(output::Device.StopKeys.empty());
+  }
+}
+
 }  // namespace
 }  // namespace tolven::bbsfiles
