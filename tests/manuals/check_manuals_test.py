@@ -58,6 +58,11 @@ CASES = [
      "tolven-console(1): no console key Ctrl-] d (named in README.md)"),
     ("a console key out of the README", "README.md", remove(r"^\| `Ctrl-\] Ctrl-\]` \|.*\n"),
      "README.md: no console key Ctrl-] Ctrl-] (named in tolven-console(1))"),
+    ("a package out of the README's test set", "README.md", lambda t: t.replace(" clang-tidy lintian`", " lintian`", 1),
+     "README.md: no test package clang-tidy (named in scripts/lib/deps.sh)"),
+    ("a package added to deps.sh alone", "scripts/lib/deps.sh",
+     lambda t: t.replace("TOLVEN_RUN_PACKAGES=(", "TOLVEN_RUN_PACKAGES=(libfoo1 ", 1),
+     "README.md: no run package libfoo1 (named in scripts/lib/deps.sh)"),
     ("a new program's variable missing from the README", "packaging/tolven-extra.1.in",
      append(".TH TOLVEN\\-EXTRA 1\n.SH ENVIRONMENT\n.TP\n.B EXTRA_DIR\nWhere it works.\n"),
      "README.md: no variable EXTRA_DIR in a variable table (named in tolven-extra(1))"),
@@ -70,6 +75,8 @@ class CheckManuals(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.root)
         shutil.copy(os.path.join(SOURCE_DIR, "README.md"), self.root)
         shutil.copytree(os.path.join(SOURCE_DIR, "packaging"), os.path.join(self.root, "packaging"))
+        os.makedirs(os.path.join(self.root, "scripts", "lib"))
+        shutil.copy(os.path.join(SOURCE_DIR, "scripts", "lib", "deps.sh"), os.path.join(self.root, "scripts", "lib"))
         with open(os.path.join(self.root, HELP), "w", encoding="utf-8") as f:
             f.write(subprocess.run([TOLVEN, "--help"], capture_output=True, text=True, check=True).stdout)
 
