@@ -39,8 +39,7 @@ struct ConsoleLink {
   bool echoToStderr = false;
   std::chrono::steady_clock::time_point lastRefresh{};
 };
-ConsoleLink Link;
-const util::ResetAction kEchoReset([] { Link.echoToStderr = false; });
+util::ModuleState<ConsoleLink> Link;
 
 Cell* Row(int y) { return &Grid.cells[static_cast<std::size_t>(y - 1) * std::size_t{kScreenColumns}]; }
 

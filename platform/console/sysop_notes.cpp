@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "util/module_state.h"
+
 namespace tolven::platform {
 namespace {
 
-std::vector<std::string> heldNotes;
+struct SysopNotesState {
+  std::vector<std::string> held;
+};
+util::ModuleState<SysopNotesState> Notes;
 
 bool SameOpenFile(int a, int b) {
   struct stat first {
@@ -23,12 +28,12 @@ bool SameOpenFile(int a, int b) {
 
 void NoteForSysop(std::string_view line, int callerFd) {
   if (SameOpenFile(STDERR_FILENO, callerFd)) return;
-  heldNotes.emplace_back(line);
+  Notes.held.emplace_back(line);
 }
 
 void WriteSysopNotes() {
-  for (const std::string& line : heldNotes) std::fprintf(stderr, "tolven: %s\n", line.c_str());
-  heldNotes.clear();
+  for (const std::string& line : Notes.held) std::fprintf(stderr, "tolven: %s\n", line.c_str());
+  Notes.held.clear();
 }
 
 }  // namespace tolven::platform

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "util/module_state.h"
+
 namespace tolven::platform {
 namespace {
 
@@ -17,7 +19,7 @@ struct WaitSourceList {
   std::vector<pollfd> descriptors;  // kept between waits so a wait allocates nothing
   std::vector<int> inputOf;         // each source's input descriptor in `descriptors`, or -1
 };
-WaitSourceList Waits;
+util::ModuleState<WaitSourceList> Waits;
 
 }  // namespace
 

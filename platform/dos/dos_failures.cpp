@@ -10,12 +10,16 @@
 #include <cstring>
 
 #include "platform/dos/dos_internal.h"
+#include "util/module_state.h"
 
 namespace tolven::platform::dos {
 namespace {
 
-FileFailure lastFailure;
-FileFailure runErrorFailure;
+struct FailureState {
+  FileFailure last;
+  FileFailure runError;
+};
+util::ModuleState<FailureState> Failures;
 
 std::string ParentOf(const std::string& linuxPath) {
   const std::size_t slash = linuxPath.rfind('/');
@@ -43,7 +47,7 @@ std::string DirectoryProblem(const std::string& dir) {
 namespace internal {
 
 Error Failed(Error error, std::string_view dosName, std::string linuxPath, std::string reason) {
-  lastFailure = {error, ExpandPath(dosName), std::move(linuxPath), std::move(reason)};
+  Failures.last = {error, ExpandPath(dosName), std::move(linuxPath), std::move(reason)};
   return error;
 }
 
@@ -55,13 +59,13 @@ Error Failed(const LinuxPath& untranslated, std::string_view dosName) {
   return Failed(untranslated.error, dosName, untranslated.path, untranslated.reason);
 }
 
-void KeepFailureOfRunError() { runErrorFailure = lastFailure; }
+void KeepFailureOfRunError() { Failures.runError = Failures.last; }
 
 }  // namespace internal
 
-const FileFailure& LastFileFailure() { return lastFailure; }
+const FileFailure& LastFileFailure() { return Failures.last; }
 
-const FileFailure& RunErrorFailure() { return runErrorFailure; }
+const FileFailure& RunErrorFailure() { return Failures.runError; }
 
 std::string DescribePath(std::string_view dosPath, std::string_view linuxPath) {
   std::string text(dosPath);

@@ -6,11 +6,15 @@
 
 #include "platform/dos/system_calls.h"
 #include "platform/ports/port_driver.h"
+#include "util/module_state.h"
 
 namespace tolven::platform {
 namespace port {
 namespace {
-std::string SetupError;
+struct SetupState {
+  std::string error;
+};
+util::ModuleState<SetupState> Setup;
 }  // namespace
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
@@ -55,12 +59,12 @@ IoFailure ClassifyErrno(int error) {
 std::string ErrnoText(int error) { return std::strerror(error); }
 
 void SetPortSetupError(std::string_view link, std::string_view why) {
-  SetupError.assign(link);
-  SetupError += ": ";
-  SetupError += why;
+  Setup.error.assign(link);
+  Setup.error += ": ";
+  Setup.error += why;
 }
 
-void ClearPortSetupError() { SetupError.clear(); }
+void ClearPortSetupError() { Setup.error.clear(); }
 
 namespace {
 
@@ -85,6 +89,6 @@ std::unique_ptr<PortDriver> MakeFailedLink(std::string link, std::string why) {
 
 }  // namespace port
 
-std::string LastPortSetupError() { return port::SetupError; }
+std::string LastPortSetupError() { return port::Setup.error; }
 
 }  // namespace tolven::platform
