@@ -2,6 +2,7 @@
 // chip's input clock divided by 65536); the count starts at 0 at local midnight.
 #include "platform/console/clock.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "platform/console/wait_sources.h"
@@ -82,6 +83,27 @@ class RealClock : public Clock {
   }
 
   void IdleWait() override { WaitOnSources(kTickMicroseconds); }
+
+  // From the microsecond, so that a wait that ends at a tick's first microsecond finds it shown.
+  std::uint32_t Ticks() override { return TicksAtMicros(MicrosOfDayNow()); }
+
+  void IdleWaitUntil(std::uint32_t tick) override {
+    const std::int64_t now = MicrosOfDayNow();
+    const std::int64_t target = std::max<std::int64_t>(tick, TicksAtMicros(now) + 1);
+    WaitOnSources(std::min(MicrosAtTick(target), kMicrosPerDay) - now);
+  }
+
+ private:
+  // Microseconds since local midnight, finer than Now()'s hundredths.
+  static std::int64_t MicrosOfDayNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const std::int64_t seconds =
+        (static_cast<std::int64_t>(local.tm_hour) * 60 + local.tm_min) * 60 + (local.tm_sec > 59 ? 59 : local.tm_sec);
+    return seconds * kMicrosPerSecond + now.tv_nsec / 1000;
+  }
 };
 
 RealClock& Real() {
@@ -95,6 +117,7 @@ const util::ResetAction kRealClockReset([] { installed = nullptr; });
 }  // namespace
 
 std::uint32_t Clock::Ticks() { return TicksAt(Now()); }
+void Clock::IdleWaitUntil(std::uint32_t) { IdleWait(); }
 
 Clock& TheClock() { return installed != nullptr ? *installed : Real(); }
 void SetClock(Clock* clock) { installed = clock; }
@@ -104,6 +127,7 @@ std::uint32_t TickCount() { return TheClock().Ticks(); }
 std::uint32_t TicksAt(const LocalDateTime& t) { return TicksAtMicros(MicrosOfDay(t)); }
 void Sleep(std::uint32_t milliseconds) { TheClock().Sleep(milliseconds); }
 void IdleWait() { TheClock().IdleWait(); }
+void IdleWaitUntil(std::uint32_t tick) { TheClock().IdleWaitUntil(tick); }
 
 namespace {
 util::Text TwoDigits(int n) { return util::PadLeftWith(util::NumText(n), 2, '0'); }

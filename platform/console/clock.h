@@ -26,6 +26,10 @@ class Clock {
   virtual void Sleep(std::uint32_t milliseconds) = 0;
   // Gives the processor back until input may be waiting, for at most one tick.
   virtual void IdleWait() = 0;
+  // Gives the processor back until input may be waiting or the tick counter shows `tick`, at
+  // least until the next tick and at most until midnight, when the counter starts again. A
+  // clock that cannot wait long waits one tick (IdleWait), as test clocks do.
+  virtual void IdleWaitUntil(std::uint32_t tick);
   // Ticks since local midnight; clocks that know the time finer than hundredths say so here.
   virtual std::uint32_t Ticks();
 };
@@ -40,6 +44,7 @@ std::uint32_t TickCount();
 std::uint32_t TicksAt(const LocalDateTime& t);
 void Sleep(std::uint32_t milliseconds);
 void IdleWait();
+void IdleWaitUntil(std::uint32_t tick);
 
 // Today as MM-DD-YY.
 util::PString<8> DateText();

@@ -17,4 +17,6 @@ void DetectMultitasker() {
 
 void ReleaseTimeSlice() { IdleWait(); }
 
+void ReleaseTimeSliceUntil(std::uint32_t tick) { IdleWaitUntil(tick); }
+
 }  // namespace tolven::platform

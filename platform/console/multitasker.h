@@ -19,5 +19,8 @@ extern util::ModuleState<UtilitiesState> Utilities;
 void DetectMultitasker();
 // Gives the processor back while the door waits.
 void ReleaseTimeSlice();
+// Gives the processor back while the door waits for input with nothing to do before the tick
+// counter shows `tick` (see IdleWaitUntil).
+void ReleaseTimeSliceUntil(std::uint32_t tick);
 
 }  // namespace tolven::platform

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/console/clock.h"
 #include "platform/console/socket_dir.h"
 
 namespace tolven::platform {
@@ -168,6 +169,15 @@ SocketConsole* ActiveSocketConsole() { return static_cast<SocketConsole*>(Active
 void SocketConsole::FlushBeforeWait() {
   FlushOutput();
   RefreshConsole(true);
+}
+
+// A console that has not taken all it was sent gets the rest, or is let go when stuck, only
+// when looked at: the wait then lasts a tick at most.
+int SocketConsole::WaitLimitMicroseconds() const {
+  for (const auto& client : clients_) {
+    if (client->alive && !client->out.Empty()) return kTickMicroseconds;
+  }
+  return -1;
 }
 
 void SocketConsole::Accept() {

@@ -38,6 +38,7 @@ class SocketConsole final : public Presenter, public WaitSource {
   int InputFd() const override { return events_; }
   void FlushOutput() override;
   void FlushBeforeWait() override;
+  int WaitLimitMicroseconds() const override;
 
   bool Attached() const override;
   const std::string& Path() const { return path_; }

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/console/clock.h"
 #include "platform/console/curses_grid.h"
 #include "platform/console/output_queue.h"
 #include "platform/console/terminal_keys.h"
@@ -197,6 +198,11 @@ class TtyPresenter final : public Presenter, public WaitSource {
   void FlushOutput() override { RefreshConsole(false); }
   // Polls draw the console at most every 15 ms; before a wait it shows everything.
   void FlushBeforeWait() override { RefreshConsole(true); }
+  // A lone ESC becomes a key once its time is up, and a picture the terminal has not taken
+  // goes on when it takes more: both are looked at again within a tick.
+  int WaitLimitMicroseconds() const override {
+    return keys_.HoldsPartialKey() || !out_.Empty() ? kTickMicroseconds : -1;
+  }
 
  private:
   // Moves what ncurses wrote on towards the terminal; true when the terminal has taken it all.

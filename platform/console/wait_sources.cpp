@@ -2,9 +2,11 @@
 // has written out what it holds.
 #include "platform/console/wait_sources.h"
 
+#include "platform/dos/halt.h"
 #include "platform/dos/system_calls.h"
 
 #include <poll.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <vector>
@@ -40,20 +42,31 @@ void FlushWaitSourcesBeforeWait() {
   for (std::size_t i = 0; i < Waits.sources.size(); ++i) Waits.sources[i]->FlushBeforeWait();
 }
 
-void WaitOnSources(int timeoutMicroseconds) {
+void WaitOnSources(std::int64_t timeoutMicroseconds) {
   FlushWaitSourcesBeforeWait();
   Waits.descriptors.clear();
   Waits.inputOf.clear();
   for (WaitSource* source : Waits.sources) {
+    if (const int limit = source->WaitLimitMicroseconds(); limit >= 0)
+      timeoutMicroseconds = std::min<std::int64_t>(timeoutMicroseconds, limit);
     const int in = source->InputFd();
     Waits.inputOf.push_back(in >= 0 ? static_cast<int>(Waits.descriptors.size()) : -1);
     if (in >= 0) Waits.descriptors.push_back({in, POLLIN, 0});
     if (const int out = source->PendingOutputFd(); out >= 0) Waits.descriptors.push_back({out, POLLOUT, 0});
   }
-  const int timeoutMilliseconds = timeoutMicroseconds <= 0 ? 0 : (timeoutMicroseconds + 999) / 1000;
+  const std::int64_t micros = timeoutMicroseconds <= 0 ? 0 : timeoutMicroseconds;
+  const timespec timeout{static_cast<time_t>(micros / 1'000'000), static_cast<long>(micros % 1'000'000) * 1000};
+  // The caught signals are blocked from the look at their flags until the wait takes the mask
+  // it had before, so one that comes in between interrupts the wait instead of missing it.
   // EINTR (a signal) ends the wait early, which is what the caller wants: it polls again. Only
   // a wait that ran its course tells the sources what it saw.
-  if (sys::Poll(Waits.descriptors.data(), Waits.descriptors.size(), timeoutMilliseconds) < 0) return;
+  const sigset_t caught = CaughtSignals();
+  sigset_t during{};
+  pthread_sigmask(SIG_BLOCK, &caught, &during);
+  const int ready =
+      SignalWaiting() ? -1 : sys::Ppoll(Waits.descriptors.data(), Waits.descriptors.size(), &timeout, &during);
+  pthread_sigmask(SIG_SETMASK, &during, nullptr);
+  if (ready < 0) return;
   for (std::size_t i = 0; i < Waits.sources.size(); ++i) {
     if (Waits.inputOf[i] >= 0)
       Waits.sources[i]->AfterWait(Waits.descriptors[static_cast<std::size_t>(Waits.inputOf[i])].revents != 0);

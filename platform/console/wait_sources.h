@@ -3,6 +3,8 @@
 // before the program sleeps.
 #pragma once
 
+#include <cstdint>
+
 namespace tolven::platform {
 
 class WaitSource {
@@ -18,6 +20,10 @@ class WaitSource {
   virtual int PendingOutputFd() const { return -1; }
   // After a wait that ran its course: whether the input descriptor showed input or a hang-up.
   virtual void AfterWait(bool /*inputReady*/) {}
+  // The longest a wait may leave the source alone, or -1 when only its descriptors wake it
+  // (a partial key, output the other side has not taken or a line that shows carrier only when
+  // asked must be looked at again soon).
+  virtual int WaitLimitMicroseconds() const { return -1; }
 };
 
 void AddWaitSource(WaitSource* source);
@@ -26,7 +32,9 @@ void RemoveWaitSource(WaitSource* source);
 void FlushWaitSources();
 // Flushes every source before the program sleeps (a timed sleep or an idle wait).
 void FlushWaitSourcesBeforeWait();
-// Blocks in poll() until input on a source, room for pending output, or the timeout.
-void WaitOnSources(int timeoutMicroseconds);
+// Blocks in poll() until input on a source, room for pending output, a caught signal, or the
+// timeout (shortened to what the sources allow). A signal that came before the wait ends it at
+// once, so a long wait never holds back the poll that acts on it.
+void WaitOnSources(std::int64_t timeoutMicroseconds);
 
 }  // namespace tolven::platform

@@ -66,12 +66,10 @@ std::uint32_t CallSiteAddress(const char* file, unsigned line) {
   return hash;
 }
 
+constexpr int kCaughtSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1};
+
 void InstallSignalHandlers() {
-  Catch(SIGHUP);
-  Catch(SIGTERM);
-  Catch(SIGINT);
-  Catch(SIGQUIT);
-  Catch(SIGUSR1);
+  for (const int signalNumber : kCaughtSignals) Catch(signalNumber);
   std::signal(SIGPIPE, SIG_IGN);
   // A write past the file-size limit fails with EFBIG like any other failed write.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -88,6 +86,15 @@ PendingSignal TakePendingSignal() {
   }
   return PendingSignal::None;
 }
+
+sigset_t CaughtSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signalNumber : kCaughtSignals) sigaddset(&set, signalNumber);
+  return set;
+}
+
+bool SignalWaiting() { return hangupPending != 0 || terminatePending != 0 || dumpRequested != 0; }
 
 bool EndRequested() { return endRequested != 0; }
 

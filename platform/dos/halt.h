@@ -3,6 +3,7 @@
 // program acts on it at its next poll (TakePendingSignal), never inside the handler.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <optional>
 
@@ -40,5 +41,9 @@ void RequestEnd();
 // Forgets every signal and end request (for tests, which start each from program start).
 void ClearEndRequests();
 bool TakeDumpRequest();
+// The signals InstallSignalHandlers catches, for a wait that blocks them until it sleeps.
+sigset_t CaughtSignals();
+// Whether a caught signal has come that the next poll acts on (an end or a screen dump).
+bool SignalWaiting();
 
 }  // namespace tolven::platform

@@ -88,6 +88,10 @@ int Poll(pollfd* descriptors, nfds_t count, int timeoutMilliseconds) {
   return PlannedFailure(Call::Poll) != 0 ? -1 : ::poll(descriptors, count, timeoutMilliseconds);
 }
 
+int Ppoll(pollfd* descriptors, nfds_t count, const timespec* timeout, const sigset_t* signalMask) {
+  return PlannedFailure(Call::Poll) != 0 ? -1 : ::ppoll(descriptors, count, timeout, signalMask);
+}
+
 int Spawn(pid_t* child, const char* path, const posix_spawn_file_actions_t* actions,
           const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
   if (const int error = PlannedFailure(Call::Spawn); error != 0) return error;

@@ -24,6 +24,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -93,6 +94,8 @@ int Ftruncate(int fd, off_t length);
 int Fcntl(int fd, int command, int argument = 0);
 int Fcntl(int fd, int command, struct flock* lock);
 int Poll(pollfd* descriptors, nfds_t count, int timeoutMilliseconds);
+// A Poll that takes `signalMask` while it waits; its faults are planned as Poll's.
+int Ppoll(pollfd* descriptors, nfds_t count, const timespec* timeout, const sigset_t* signalMask);
 int Spawn(pid_t* child, const char* path, const posix_spawn_file_actions_t* actions,
           const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
 pid_t Waitpid(pid_t child, int* status, int options);

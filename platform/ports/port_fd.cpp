@@ -348,6 +348,13 @@ void DescriptorLink::AfterWait(bool inputReady) {
   if (quietAfterWait_) lastLook_ = std::chrono::steady_clock::now();
 }
 
+// Output waiting for the caller to take it may be given up on after a while, and some lines
+// tell of a lost carrier only when asked: either keeps the wait to a tick.
+int DescriptorLink::WaitLimitMicroseconds() const {
+  const bool lookSoon = initialized_ && carrier_ && (!transmit_.Empty() || CarrierOnlyWhenAsked());
+  return lookSoon ? kTickMicroseconds : -1;
+}
+
 void DescriptorLink::LoseCarrier() {
   carrier_ = false;
   transmit_.Clear();

@@ -53,6 +53,7 @@ class DescriptorLink : public PortDriver, public WaitSource {
   void FlushOutput() override;
   int PendingOutputFd() const override;
   void AfterWait(bool inputReady) override;
+  int WaitLimitMicroseconds() const override;
 
   static constexpr std::size_t kWriteOutBytes = 8192;
   static constexpr std::size_t kLookEveryBytes = 4096;
@@ -72,6 +73,9 @@ class DescriptorLink : public PortDriver, public WaitSource {
   virtual void Received(const std::uint8_t* bytes, std::size_t n);
   // Carrier as the line itself reports it, asked at every poll.
   virtual bool LineCarrier() { return true; }
+  // Whether LineCarrier must be asked (no descriptor event tells of its loss), so that a wait
+  // looks again within a tick.
+  virtual bool CarrierOnlyWhenAsked() const { return false; }
   // Ends the call: shuts a socket down, closes a terminal.
   virtual void HangUpLine();
 

@@ -62,6 +62,8 @@ class SerialLink final : public DescriptorLink {
     return true;
   }
 
+  bool CarrierOnlyWhenAsked() const override { return hasModemLines_; }
+
   bool LineCarrier() override {
     if (!hasModemLines_) return true;
     int lines = 0;

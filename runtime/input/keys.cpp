@@ -46,6 +46,7 @@ void RunHotKey(const std::function<void()>& handler) {
       HotKeys.HotKeysEnabled = true;
     }
   } guard;
+  Keys.HotKeyRan = true;
   handler();
 }
 
@@ -137,7 +138,13 @@ bool PollInput() {
 
 std::uint8_t DoorReadKey() {
   if (!Door.DoorStarted) return platform::ReadKey();
-  while (!PollInput()) platform::ReleaseTimeSlice();
+  // Between polls the door sleeps until a key, the link, a signal or the watch's next due tick;
+  // after a hot key it looks again a tick later, as a wait of a tick at a time would.
+  while (!PollInput()) {
+    const std::uint32_t due = Keys.HotKeyRan ? 0 : NextDueTick();
+    Keys.HotKeyRan = false;
+    platform::ReleaseTimeSliceUntil(due);
+  }
 
   if ((Keys.RemotePairPending && !Keys.RemoteKeyBuffer.empty()) || Keys.LocalKeyBuffer.empty()) {
     const bool moreAfter = Keys.RemoteKeyBuffer.size() > 1;

@@ -2,6 +2,8 @@
 // live fields of the status line (page 1's minutes and wants-chat marker, page 4's clock).
 #include "runtime/input/watch.h"
 
+#include <algorithm>
+
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
 #include "platform/dos/halt.h"
@@ -106,6 +108,23 @@ void DoorRunWatch() {
   EndIfCarrierLost();
   ChargeMinutes();
   UpdateLiveFields();
+}
+
+std::uint32_t NextDueTick() {
+  // Each count is due once it passes its limit: a minute charged at kTicksPerMinute, inactivity
+  // and the clock looked at once they exceed it.
+  const auto remaining = [](std::uint32_t counted, std::uint32_t limit) {
+    return counted >= limit ? 0u : limit - counted;
+  };
+  const auto idle = static_cast<std::uint16_t>(Keys.IdleTicks - Keys.IdleTicksAtLastCall);
+  std::uint32_t ticks = remaining(idle, kTicksPerMinute + 1u);
+  if (!Watch.TimeFrozen) ticks = std::min(ticks, remaining(Watch.MinuteTicks, kTicksPerMinute));
+  if (Drop.exitInfo.get(ExitInfo::statusPage) == 4) {
+    const std::uint32_t shown =
+        Watch.LastTickSample >= Watch.ClockShownAt ? Watch.LastTickSample - Watch.ClockShownAt : kTicksPerMinute + 1u;
+    ticks = std::min(ticks, remaining(shown, kTicksPerMinute + 1u));
+  }
+  return Watch.LastTickSample + ticks;
 }
 
 void AdjustMinutes(std::int16_t n) {

@@ -25,6 +25,10 @@ void SampleTicks();
 // The watch's carrier check on its own: a lost carrier is logged and ends the call.
 void EndIfCarrierLost();
 void DoorRunWatch();
+// The tick at which the watch next has something to do if no key comes: the next charged
+// minute, the next inactivity check, the next clock update of the status line. Counted from
+// the last sample, so a wait until then ends when a wait of a tick at a time would have seen it.
+std::uint32_t NextDueTick();
 void AdjustMinutes(std::int16_t n);
 void DefaultTimeWarningHook(std::uint16_t minutesLeft);
 

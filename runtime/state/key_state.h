@@ -13,6 +13,7 @@ struct KeyState {
   bool RemotePairPending = false;
   bool LastKeyWasLocal = false;
   std::uint16_t IdleTicks = 0, IdleTicksAtLastCall = 0;
+  bool HotKeyRan = false;  // since the last wait: what it did (a hang-up, new minutes) is watched a tick later
 };
 extern util::ModuleState<KeyState> Keys;
 

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -516,6 +518,38 @@ TEST_F(ListDoor, PagesOfTwelveRecords) {
     door.Send("\r");
     EXPECT_EQ(door.Wait().exitCode, 0);
   }
+}
+
+// The context switches of every thread of a process: each is a time it went to sleep or was
+// woken, so a sleeping door's count grows by one for each wake-up.
+long ContextSwitches(pid_t pid) {
+  long total = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      for (const std::string_view field : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+        if (line.starts_with(field)) total += std::stol(line.substr(field.size()));
+      }
+    }
+  }
+  return total;
+}
+
+TEST_F(ListDoor, ADoorWaitingForAKeyWakesAtMostOnceASecond) {
+  bbs_.WriteCallLog(NumberedCalls(13));
+  DoorProcess door(Door());
+  FirstPage(door, 2);
+  Settle(door);
+  constexpr int kSeconds = 5;
+  const long before = ContextSwitches(door.Pid());
+  std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+  const long wakeUps = ContextSwitches(door.Pid()) - before;
+  EXPECT_LE(wakeUps, kSeconds) << wakeUps << " wake-ups in " << kSeconds << " s";
+  // Asleep, it still answers the caller's key at once.
+  door.Send(">");
+  ASSERT_TRUE(WaitForCount(door, PageMarker(2, 2), 1));
+  door.Send("\r");
+  EXPECT_EQ(door.Wait().exitCode, 0);
 }
 
 TEST_F(ListDoor, PagesStartAtRawRecordsWhateverWasLeftOut) {

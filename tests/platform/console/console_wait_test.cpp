@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <functional>
 
 #include "platform/console/wait_sources.h"
+#include "platform/dos/halt.h"
 #include "runtime/doorrun/reset.h"
 
 namespace tolven::platform {
@@ -12,7 +15,9 @@ class CountingSource : public WaitSource {
  public:
   int flushes = 0;
   std::function<void()> onFlush;
+  int limitMicroseconds = -1;
   int InputFd() const override { return -1; }
+  int WaitLimitMicroseconds() const override { return limitMicroseconds; }
   void FlushOutput() override {
     ++flushes;
     if (onFlush) onFlush();
@@ -46,6 +51,31 @@ TEST(WaitSources, ASourceMayLeaveWhileFlushing) {
   EXPECT_EQ(leaving.flushes, 1);
   EXPECT_GE(staying.flushes, 1);
   RemoveWaitSource(&staying);
+}
+
+// A signal that came before the wait, after the poll that would act on it had looked, ends a
+// long wait at once instead of being noticed only when it runs out; a source that must be
+// looked at soon shortens it.
+TEST(WaitSources, ACaughtSignalOrASourceThatMustBeLookedAtEndsALongWait) {
+  ResetRuntimeState();
+  InstallSignalHandlers();
+  const auto waited = [](const std::function<void()>& before) {
+    before();
+    const auto start = std::chrono::steady_clock::now();
+    WaitOnSources(60'000'000);
+    return std::chrono::steady_clock::now() - start;
+  };
+  EXPECT_LT(waited([] { std::raise(SIGUSR1); }), std::chrono::seconds(30));
+  EXPECT_TRUE(TakeDumpRequest());
+  EXPECT_LT(waited([] { std::raise(SIGTERM); }), std::chrono::seconds(30));
+  EXPECT_EQ(TakePendingSignal(), PendingSignal::Terminate);
+
+  CountingSource soon;
+  soon.limitMicroseconds = 1000;
+  AddWaitSource(&soon);
+  EXPECT_LT(waited([] {}), std::chrono::seconds(30));
+  RemoveWaitSource(&soon);
+  ResetRuntimeState();
 }
 
 }  // namespace
