@@ -61,6 +61,10 @@ void FillCells(int x, int y, int cols, int rows, Cell cell);
 void InsertCellAtCursor();
 void DeleteCellAtCursor(std::uint8_t attr);
 
+// The PC attribute of a foreground and a background colour (fore + 16 * back, kept to a byte).
+constexpr std::uint8_t PcAttribute(std::uint8_t fore, std::uint8_t back) {
+  return static_cast<std::uint8_t>(fore + 16 * back);
+}
 // The attribute of all following writes (CurrentAttr).
 void SetTextAttr(std::uint8_t attr);
 // An attribute in force for the lifetime of this value; the one before comes back after.

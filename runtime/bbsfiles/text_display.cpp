@@ -19,6 +19,7 @@
 #include "runtime/state/services.h"
 #include "runtime/texts/default_texts.h"
 #include "runtime/texts/language.h"
+#include "runtime/texts/text_numbers.h"
 #include "util/text.h"
 
 namespace tolven::bbsfiles {
@@ -89,9 +90,9 @@ struct MorePrompt {
 };
 
 MorePrompt MorePromptText() {
-  const Text stored = GetText(68);
+  const Text stored = GetText(kTextMorePrompt);
   ColouredText coloured = SplitColourCode(stored);
-  if (coloured.text.size() < 4) coloured = {{}, DefaultText(68)};
+  if (coloured.text.size() < 4) coloured = {{}, DefaultText(kTextMorePrompt)};
   if (coloured.colourCode.empty()) coloured.colourCode = "`A7:";
   return {Text(coloured.colourCode), util::PString<80>(coloured.text)};
 }

@@ -28,6 +28,7 @@
 #include "runtime/serial/port.h"
 #include "runtime/state/services.h"
 #include "runtime/texts/language.h"
+#include "runtime/texts/text_numbers.h"
 #include "util/text.h"
 
 namespace tolven::doorrun {
@@ -134,8 +135,8 @@ void StartDoor() {
     bbsfiles::FindNode();
   }
   bbsfiles::LoadLanguage();
-  Door.ShellLeaveText = ShellText(72);
-  Door.ShellBackText = ShellText(73);
+  Door.ShellLeaveText = ShellText(bbsfiles::kTextShellLeave);
+  Door.ShellBackText = ShellText(bbsfiles::kTextShellBack);
 
   Door.LocalMode = Drop.exitInfo.get(ExitInfo::baud) == 0;
   if (!Door.LocalMode && !Drop.exitInfo.User().get(UserRecord::name).empty()) {

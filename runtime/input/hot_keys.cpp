@@ -23,6 +23,7 @@
 #include "runtime/state/drop_state.h"
 #include "runtime/state/services.h"
 #include "runtime/texts/language.h"
+#include "runtime/texts/text_numbers.h"
 #include "util/text.h"
 
 namespace tolven::input {
@@ -51,8 +52,8 @@ std::uint8_t ReadLocalKeyDirectly() {
 // Writes a prompt line on status row 24 or 25 in the status colours, filled to 80 columns;
 // the attribute in force comes back after.
 void WriteStatusRow(int row, std::string_view text) {
-  const platform::ScopedTextAttr status(static_cast<std::uint8_t>(Config.bbsConfig.get(BbsConfig::statusFore) +
-                                                                  16 * Config.bbsConfig.get(BbsConfig::statusBack)));
+  const platform::ScopedTextAttr status(
+      platform::PcAttribute(Config.bbsConfig.get(BbsConfig::statusFore), Config.bbsConfig.get(BbsConfig::statusBack)));
   platform::WriteScreenAt(0, row - 1, util::PadRight(text, 80));
 }
 
@@ -178,7 +179,7 @@ void LockOutCaller() {
   output::Write("`a255:`a7:");
   output::Flush();
   output::ClearScreen();
-  if (bbsfiles::DisplayFile("LockOut", "", 0) != 0) output::WriteLn(bbsfiles::GetText(37));
+  if (bbsfiles::DisplayFile("LockOut", "", 0) != 0) output::WriteLn(bbsfiles::GetText(bbsfiles::kTextAccessSuspended));
   bbsfiles::WriteLog("User disconnected after lockout message.");
   serial::DrainOutput();
   // In steps that fit a signed 16-bit count, so that a large time left is never added instead.
@@ -217,7 +218,7 @@ void RunFunctionKey(int n) {
     return;
   }
   output::ClearScreen();
-  output::WriteLn(bbsfiles::GetText(473));
+  output::WriteLn(bbsfiles::GetText(bbsfiles::kTextFunctionKeyCommand));
   runtime::ProgramRunnerService().RunProgram(command, doorrun::ProgramKind::Program);
 }
 

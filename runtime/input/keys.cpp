@@ -17,6 +17,7 @@
 #include "runtime/serial/port.h"
 #include "runtime/state/door_state.h"
 #include "runtime/texts/language.h"
+#include "runtime/texts/text_numbers.h"
 #include "util/text.h"
 
 namespace tolven::input {
@@ -186,7 +187,7 @@ void DoorDelay(std::uint16_t ms) {
 
 bool DefaultInactivityHook(std::uint16_t idleMinutes) {
   if (idleMinutes != 3 && idleMinutes != 4) return false;
-  const std::uint16_t text = idleMinutes == 3 ? 67 : 66;
+  const std::uint16_t text = idleMinutes == 3 ? bbsfiles::kTextInactivityWarning : bbsfiles::kTextInactivityTimeout;
   if (idleMinutes == 4) platform::RequestEnd();
   output::Write(util::Concat(bbsfiles::GetText(text), "\x07\r\n"));
   if (idleMinutes == 3) return false;

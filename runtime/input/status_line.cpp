@@ -174,17 +174,19 @@ void ShowStatusPage(std::uint8_t p, PageRedraw redraw) {
 
   const PageLines lines = BuildPage(p);
   {
-    const platform::ScopedTextAttr status(
-        p == kPageOff ? 7
-                      : static_cast<std::uint8_t>(Config.bbsConfig.get(BbsConfig::statusFore) +
-                                                  16 * Config.bbsConfig.get(BbsConfig::statusBack)));
+    const platform::ScopedTextAttr status(p == kPageOff
+                                              ? 7
+                                              : platform::PcAttribute(Config.bbsConfig.get(BbsConfig::statusFore),
+                                                                      Config.bbsConfig.get(BbsConfig::statusBack)));
     if (p != kPageOff || current != kPageOff) {
       platform::WriteScreenAt(0, kStatusRowA - 1, PadRight(lines.a, 80));
       platform::WriteScreenAt(0, kStatusRowA, PadRight(lines.b, 80));
     }
     if (p == 1 && info.get(ExitInfo::wantsChat)) {
-      const platform::ScopedTextAttr chat(static_cast<std::uint8_t>(
-          (Config.bbsConfig.get(BbsConfig::windowFore) + 16 * Config.bbsConfig.get(BbsConfig::windowBack)) | 0x80));
+      const platform::ScopedTextAttr chat(
+          static_cast<std::uint8_t>(platform::PcAttribute(Config.bbsConfig.get(BbsConfig::windowFore),
+                                                          Config.bbsConfig.get(BbsConfig::windowBack)) |
+                                    0x80));
       platform::WriteScreenAt(56, kStatusRowA, "[WANTS CHAT]");
     }
   }

@@ -17,6 +17,7 @@
 #include "runtime/state/drop_state.h"
 #include "runtime/state/key_state.h"
 #include "runtime/texts/language.h"
+#include "runtime/texts/text_numbers.h"
 #include "util/text.h"
 
 namespace tolven::input {
@@ -32,8 +33,8 @@ using doorrun::ExitInfo;
 using doorrun::UserRecord;
 
 std::uint8_t StatusAttr() {
-  return static_cast<std::uint8_t>(Config.bbsConfig.get(BbsConfig::statusFore) +
-                                   16 * Config.bbsConfig.get(BbsConfig::statusBack));
+  return platform::PcAttribute(Config.bbsConfig.get(BbsConfig::statusFore),
+                               Config.bbsConfig.get(BbsConfig::statusBack));
 }
 
 // Writes straight into the screen cells in `attr`; the attribute in force comes back after.
@@ -69,8 +70,8 @@ void UpdateLiveFields() {
     if (left == Watch.ShownMinutesLeft && wantsChat == Watch.ShownWantsChat) return;
     WriteCellsAt(22, 24, util::PadRight(util::Concat(util::NumText(left), " mins "), 10), StatusAttr());
     if (wantsChat) {
-      const auto chatAttr = static_cast<std::uint8_t>(Config.bbsConfig.get(BbsConfig::windowFore) +
-                                                      16 * Config.bbsConfig.get(BbsConfig::windowBack));
+      const auto chatAttr = platform::PcAttribute(Config.bbsConfig.get(BbsConfig::windowFore),
+                                                  Config.bbsConfig.get(BbsConfig::windowBack));
       WriteCellsAt(56, 24, "[WANTS CHAT]", static_cast<std::uint8_t>(chatAttr | 0x80));
     }
     Watch.ShownMinutesLeft = left;
@@ -142,11 +143,11 @@ void AdjustMinutes(std::int16_t n) {
 
 void DefaultTimeWarningHook(std::uint16_t minutesLeft) {
   if (minutesLeft >= 1 && minutesLeft <= 3) {
-    output::Write(
-        util::Concat(bbsfiles::GetText(65), " ", util::NumText(minutesLeft), " ", bbsfiles::GetText(40), "!\x07\r\n"));
+    output::Write(util::Concat(bbsfiles::GetText(bbsfiles::kTextTimeWarning), " ", util::NumText(minutesLeft), " ",
+                               bbsfiles::GetText(bbsfiles::kTextMinutes), "!\x07\r\n"));
   } else if (minutesLeft == 0) {
     platform::RequestEnd();
-    output::Write(util::Concat(bbsfiles::GetText(64), "\r\n"));
+    output::Write(util::Concat(bbsfiles::GetText(bbsfiles::kTextTimeLimitExceeded), "\r\n"));
     serial::DrainOutput();
   }
 }

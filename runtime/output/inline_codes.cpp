@@ -23,6 +23,7 @@
 #include "runtime/state/services.h"
 #include "runtime/texts/date_format.h"
 #include "runtime/texts/language.h"
+#include "runtime/texts/text_numbers.h"
 #include "util/text.h"
 
 namespace tolven::output {
@@ -39,8 +40,6 @@ using util::Text;
 constexpr char kBacktick = '`';
 constexpr char kCtrlF = 0x06;
 constexpr char kCtrlK = 0x0B;
-constexpr std::uint16_t kTextYes = 117;
-constexpr std::uint16_t kTextNo = 118;
 
 // ---- Backtick layer ----
 
@@ -187,7 +186,7 @@ auto Info(Field f) {
   return doorrun::Drop.exitInfo.get(f);
 }
 
-Text YesNo(bool set) { return bbsfiles::GetText(set ? kTextYes : kTextNo); }
+Text YesNo(bool set) { return bbsfiles::GetText(set ? bbsfiles::kTextOn : bbsfiles::kTextOff); }
 Text Bit(util::U8Field f, int bit) { return YesNo((User().get(f) >> bit) & 1); }
 Text Date(util::TextField f) { return bbsfiles::FormatDate(User().get(f), 0); }
 Text Ratio(std::int32_t a, std::int32_t b) {
@@ -196,7 +195,9 @@ Text Ratio(std::int32_t a, std::int32_t b) {
   return NumText(static_cast<std::int32_t>(std::int64_t{a} / divisor));
 }
 
-Text WeekdayName() { return bbsfiles::GetText(static_cast<std::uint16_t>(251 + platform::Now().dayOfWeek)); }
+Text WeekdayName() {
+  return bbsfiles::GetText(static_cast<std::uint16_t>(bbsfiles::kTextSunday + platform::Now().dayOfWeek));
+}
 
 Text FirstName() {
   const Text name = User().get(UserRecord::name);
@@ -267,11 +268,13 @@ Text CtrlFValue(char code) {
     case '6': return Date(U::subDate);
     case '8': return Bit(U::attribute2, 1);
     case ';': return Bit(U::attribute2, 2);
-    case '<': return bbsfiles::GetText(static_cast<std::uint16_t>(476 + User().get(U::dateFormat)));
+    case '<':
+      return bbsfiles::GetText(
+          static_cast<std::uint16_t>(bbsfiles::kTextDateFormatNameBase + User().get(U::dateFormat)));
     case '=': return YesNo(!User().get(U::forwardTo).empty());
     case '>': {
       const Text forward = User().get(U::forwardTo);
-      return forward.empty() ? bbsfiles::GetText(489) : forward;
+      return forward.empty() ? bbsfiles::GetText(bbsfiles::kTextNobody) : forward;
     }
     case '?': return Ratio(User().get(U::downloads), User().get(U::uploads));
     case '@': return Ratio(User().get(U::downloadsKB), User().get(U::uploadsKB));
@@ -281,7 +284,7 @@ Text CtrlFValue(char code) {
     case '$': return User().get(U::address1);
     case '%': return User().get(U::address2);
     case '&': return User().get(U::address3);
-    case '\'': return bbsfiles::GetText(static_cast<std::uint16_t>(651 + User().get(U::sex)));
+    case '\'': return bbsfiles::GetText(static_cast<std::uint16_t>(bbsfiles::kTextSexUnknown + User().get(U::sex)));
     case '!': return Text(std::string(1, static_cast<char>(User().get(U::protocol))));
     case '(': return Bit(U::attribute2, 7);
     case '#': return GroupName('F', User().get(U::fileGroup));

@@ -2,13 +2,11 @@
 
 #include "runtime/state/drop_state.h"
 #include "runtime/texts/language.h"
+#include "runtime/texts/text_numbers.h"
 #include "util/text.h"
 
 namespace tolven::bbsfiles {
 namespace {
-
-// Language texts 384 to 395 are the month names.
-constexpr std::uint16_t kMonthNameBase = 383;
 
 // The low byte of the number written by a piece of the stored date.
 std::uint8_t PieceValue(std::string_view piece) { return static_cast<std::uint8_t>(util::TextToNum(piece)); }
@@ -34,7 +32,7 @@ util::Text FormatDate(std::string_view storedDate, std::uint8_t format) {
     case 1: return util::Concat(day, "-", month, "-", year, " ");
     case 2: return util::Concat(month, "-", day, "-", year, " ");
     case 3: return util::Concat(year, "-", month, "-", day, " ");
-    default: return util::Concat(Chars(date, 4, 3), GetText(kMonthNameBase + monthValue), Chars(date, 6, 3));
+    default: return util::Concat(Chars(date, 4, 3), GetText(kTextMonthNameBase + monthValue), Chars(date, 6, 3));
   }
 }
 

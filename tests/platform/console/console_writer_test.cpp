@@ -304,5 +304,16 @@ TEST_F(ConsoleTest, ResetBringsBackTheProgramStart) {
   EXPECT_TRUE(Screen.pendingKeys.empty());
 }
 
+// A colour pair as the BBS configuration stores it: the background in the high nibble, and a
+// foreground above 15 carried into it as the byte sum does.
+TEST(PcAttribute, IsForegroundPlusSixteenTimesBackgroundInOneByte) {
+  EXPECT_EQ(PcAttribute(7, 0), 0x07);
+  EXPECT_EQ(PcAttribute(14, 1), 0x1E);
+  EXPECT_EQ(PcAttribute(15, 7), 0x7F);
+  EXPECT_EQ(PcAttribute(15, 15), 0xFF);
+  EXPECT_EQ(PcAttribute(16, 1), 0x20);
+  EXPECT_EQ(PcAttribute(0, 16), 0x00);
+}
+
 }  // namespace
 }  // namespace tolven::platform
