@@ -13,7 +13,7 @@
 #include "runtime/state/config_state.h"
 #include "runtime/state/door_state.h"
 #include "runtime/state/drop_state.h"
-#include "runtime/state/language_state.h"
+#include "runtime/texts/language_state.h"
 #include "util/text.h"
 
 namespace tolven::bbsfiles {

@@ -12,6 +12,7 @@ namespace {
 struct DoorKeyInput final : runtime::KeyInput {
   bool PollInput() override { return input::PollInput(); }
   std::uint8_t ReadKey() override { return input::DoorReadKey(); }
+  void PutKeyBack(std::uint8_t key) override { input::PutKeyBack(key); }
   void FlushInput() override { input::FlushInput(); }
   std::uint8_t WaitForKeyIn(std::string_view keys) override { return input::WaitForKeyIn(keys); }
   void Delay(std::uint16_t milliseconds) override { input::DoorDelay(milliseconds); }

@@ -34,18 +34,9 @@ constexpr std::uint8_t kF1 = 0x3B, kF8 = 0x42, kF9 = 0x43, kF10 = 0x44;
 // afterwards, also when the handler ends the program.
 void RunHotKey(const std::function<void()>& handler) {
   struct Guard {
-    util::Text savedStopKeys = output::Device.StopKeys;
-    bool savedStopped = output::Device.Stopped;
-    Guard() {
-      HotKeys.HotKeysEnabled = false;
-      output::Device.StopKeys.clear();
-      output::Device.Stopped = false;
-    }
-    ~Guard() {
-      output::Device.StopKeys = savedStopKeys;
-      output::Device.Stopped = savedStopped;
-      HotKeys.HotKeysEnabled = true;
-    }
+    output::StopsSuspended stops;
+    Guard() { HotKeys.HotKeysEnabled = false; }
+    ~Guard() { HotKeys.HotKeysEnabled = true; }
   } guard;
   Keys.HotKeyRan = true;
   handler();
@@ -156,6 +147,11 @@ std::uint8_t DoorReadKey() {
   }
   Keys.LastKeyWasLocal = true;
   return TakeFirst(Keys.LocalKeyBuffer);
+}
+
+void PutKeyBack(std::uint8_t key) {
+  util::Text& buffer = Keys.LastKeyWasLocal ? Keys.LocalKeyBuffer : Keys.RemoteKeyBuffer;
+  buffer.insert(0, std::string_view(reinterpret_cast<const char*>(&key), 1));
 }
 
 void FlushInput() {

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/state/key_state.h"
+#include "runtime/input/key_state.h"
 
 namespace tolven::input {
 
 bool PollInput();
 std::uint8_t DoorReadKey();
+// The key last read goes back to the front of the buffer of the side it came from.
+void PutKeyBack(std::uint8_t key);
 void FlushInput();
 std::uint8_t WaitForKeyIn(std::string_view set);
 void DoorDelay(std::uint16_t ms);

@@ -21,7 +21,6 @@
 #include "runtime/output/render.h"
 #include "runtime/serial/port.h"
 #include "runtime/state/door_state.h"
-#include "runtime/state/key_state.h"
 #include "runtime/state/services.h"
 #include "util/text.h"
 
@@ -55,12 +54,6 @@ ScreenSink* SinkInUse = &TheDoorSink;
 
 bool StagesIdle() { return Device.StopKeys.empty() && AvatarIdle() && CodesIdle(); }
 
-// A key read from the input goes back to the front of the buffer it came from.
-void PutKeyBack(std::uint8_t key) {
-  util::Text& buffer = input::Keys.LastKeyWasLocal ? input::Keys.LocalKeyBuffer : input::Keys.RemoteKeyBuffer;
-  buffer.insert(0, std::string_view(reinterpret_cast<const char*>(&key), 1));
-}
-
 bool IsStopKey(std::uint8_t key) { return Device.StopKeys.find(static_cast<char>(key)) != std::string_view::npos; }
 
 // Reads the waiting key: a stop key is put back and stops the output; any other is lost.
@@ -72,7 +65,7 @@ void CheckForStopKey() {
   }
   if (!IsStopKey(key)) return;
   Device.Stopped = true;
-  PutKeyBack(key);
+  runtime::KeyInputService().PutKeyBack(key);
 }
 
 void CentreLine(std::string_view piece) {
@@ -170,6 +163,16 @@ void SetStopKeys(std::string_view keys) {
   if (!doorrun::Door.LocalMode) serial::DrainOutput();
 }
 
+StopsSuspended::StopsSuspended() : savedStopKeys_(Device.StopKeys), savedStopped_(Device.Stopped) {
+  Device.StopKeys.clear();
+  Device.Stopped = false;
+}
+
+StopsSuspended::~StopsSuspended() {
+  Device.StopKeys = savedStopKeys_;
+  Device.Stopped = savedStopped_;
+}
+
 bool StopRequested() {
   if (Device.StopKeys.empty()) return runtime::KeyInputService().PollInput();
   if (Device.Stopped) return true;
@@ -180,7 +183,7 @@ bool StopRequested() {
     return false;
   }
   if (!IsStopKey(key)) return false;
-  PutKeyBack(key);
+  runtime::KeyInputService().PutKeyBack(key);
   return true;
 }
 

@@ -35,6 +35,19 @@ void SetStopKeys(std::string_view keys);
 bool StopRequested();
 bool OutputStopped();  // a stop key has stopped the output, until WaitForStopKey
 char WaitForStopKey();
+// While it lives no stop key is armed and the output is not stopped (a sysop's hot key
+// writes what it must); the stop keys and the stop in force before come back after.
+class StopsSuspended {
+ public:
+  StopsSuspended();
+  ~StopsSuspended();
+  StopsSuspended(const StopsSuspended&) = delete;
+  StopsSuspended& operator=(const StopsSuspended&) = delete;
+
+ private:
+  util::Text savedStopKeys_;
+  bool savedStopped_;
+};
 // One write operation that no stop key cuts short (a prompt and its erasing); a stop key
 // pressed meanwhile stays waiting for the next stop check.
 void WriteUnstopped(std::string_view text);

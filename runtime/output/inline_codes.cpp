@@ -19,10 +19,10 @@
 #include "runtime/state/config_state.h"
 #include "runtime/state/door_state.h"
 #include "runtime/state/drop_state.h"
-#include "runtime/state/language_state.h"
 #include "runtime/state/services.h"
 #include "runtime/texts/date_format.h"
 #include "runtime/texts/language.h"
+#include "runtime/texts/language_state.h"
 #include "runtime/texts/text_numbers.h"
 #include "util/text.h"
 

@@ -12,6 +12,7 @@ namespace {
 struct NoKeyInput final : KeyInput {
   bool PollInput() override { return false; }
   std::uint8_t ReadKey() override { return 0; }
+  void PutKeyBack(std::uint8_t) override {}
   void FlushInput() override {}
   std::uint8_t WaitForKeyIn(std::string_view) override { return 0; }
   void Delay(std::uint16_t) override {}

@@ -16,11 +16,13 @@ namespace tolven::runtime {
 
 // The caller's and the sysop's keys (output device, text display, inline codes, node
 // messages): the poll after every output transfer and in every wait, true when a key is
-// waiting; reading a key; the key waits and pauses inside codes.
+// waiting; reading a key and putting a stop key back; the key waits and pauses inside codes.
 class KeyInput {
  public:
   virtual bool PollInput() = 0;
   virtual std::uint8_t ReadKey() = 0;
+  // The key last read goes back to the front of the keys of the side it came from.
+  virtual void PutKeyBack(std::uint8_t key) = 0;
   virtual void FlushInput() = 0;
   virtual std::uint8_t WaitForKeyIn(std::string_view keys) = 0;
   virtual void Delay(std::uint16_t milliseconds) = 0;

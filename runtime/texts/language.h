@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/state/language_state.h"
+#include "runtime/texts/language_state.h"
 #include "util/pstring.h"
 
 namespace tolven::bbsfiles {

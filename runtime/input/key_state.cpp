@@ -1,4 +1,4 @@
-#include "runtime/state/key_state.h"
+#include "runtime/input/key_state.h"
 
 namespace tolven::input {
 

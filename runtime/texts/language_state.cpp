@@ -1,4 +1,4 @@
-#include "runtime/state/language_state.h"
+#include "runtime/texts/language_state.h"
 
 namespace tolven::bbsfiles {
 
