@@ -49,8 +49,9 @@ constexpr std::string_view kHelp =
     "  Alt-C Alt-E    nothing in this door (no chat, no user editor)\n"
     "  Alt-F1 to Alt-F10  the board's sysop function-key commands of CONFIG.RA\n"
     "\n"
-    "Exit codes: 0 a normal end and every end the door makes itself (no board, carrier lost, time\n"
-    "up, a sysop's key); 1 TOLVEN.CTL, LASTCALL.BBS or the user file not found; any other: a DOS\n"
+    "Exit codes: 0 a normal end and every end the door makes itself (carrier lost, time up, a\n"
+    "sysop's key); 1 a start that could not happen (no board, no drop file, the caller's link not\n"
+    "opened), or TOLVEN.CTL, LASTCALL.BBS or the user file not found; any other: a DOS\n"
     "run-time error (2 file not found, 3 path not found, 5 access denied, 100 read error, 101\n"
     "write error, 103 file not open, ...), logged with the file's Linux path and the reason.\n"
     "--check exits 0 when the door could run and 1 when not. See tolven(1) and the README.\n";

@@ -9,13 +9,17 @@
 
 namespace tolven::platform {
 
-// Thrown by Halt and RunError; caught only by RunMain.
+// Thrown by Halt and RunError (and passed on by an exit procedure that stops early); caught
+// only by RunMain.
 struct ProgramEnd {
   int exitCode = 0;
   std::optional<std::uint32_t> errorAddress;  // set for a run-time error: segment:offset
 };
 
 [[noreturn]] void Halt(int exitCode);
+// The exit code of a start that could not happen (no board, no drop file, no caller link), so
+// that a board does not take a door that never ran for a good run.
+inline constexpr int kStartFailedExitCode = 1;
 
 // A run-time error: `code` is the classic DOS run-time number (2 file not found, 3 path not
 // found, 5 access denied, 100 disk read error, 101 disk write error, 103 file not open, ...);

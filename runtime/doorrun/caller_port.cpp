@@ -12,7 +12,7 @@ void OpenCallerPort() {
   output::WriteLn("Unable to initialize fossil driver!!");
   output::Write("\a\a\a");
   bbsfiles::ReportProblem("Unable to initialize fossil driver: " + serial::OpenPortFailure());
-  platform::Halt(0);
+  platform::Halt(platform::kStartFailedExitCode);
 }
 
 }  // namespace tolven::doorrun

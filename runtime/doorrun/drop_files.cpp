@@ -40,7 +40,7 @@ void ReadExitInfo() {
   if (file.Open(Drop.ExitInfoPath, dos::kReadDenyWrite, 1) != dos::Error::Ok) {
     output::WriteLn("\xFE Error opening EXITINFO.BBS! (READ)");
     bbsfiles::ReportFileFailure();
-    platform::Halt(0);
+    platform::Halt(platform::kStartFailedExitCode);
   }
   dos::OrRunError(file.ReadBytes(Drop.exitInfo.data(), ExitInfo::kSize));
   dos::OrRunError(file.Close());

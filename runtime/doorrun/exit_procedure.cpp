@@ -59,6 +59,8 @@ void ExitProcedure(const platform::ProgramEnd& end) {
     }
     if (!Door.LocalMode) serial::ClosePort();
     bbsfiles::CloseLanguage();
+    // A drop file that was never read is not written back, and the end keeps its code.
+    if (!Drop.ExitInfoRead) throw end;
     WriteExitInfo();
     output::RestoreStandardStreams();
     bbsfiles::ClearActivity();

@@ -68,7 +68,7 @@ void DetectBbs() {
     output::WriteLn(Config.ConfigRead ? " \xFE Incompatible Remote Access version"
                                       : " \xFE No BBS system detected, halting !");
     if (!Config.ConfigRead) platform::NoteForSysop(WhereConfigWasLookedFor(), serial::CallerFd());
-    platform::Halt(0);
+    platform::Halt(platform::kStartFailedExitCode);
   }
 }
 

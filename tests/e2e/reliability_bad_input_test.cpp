@@ -28,7 +28,7 @@ enum class End {
   List,         // the list is shown; the caller's keys end it: exit code 0
   LocalList,    // a local call: the list is on the sysop's screen only; SIGTERM ends it: exit 0
   NotFound,     // the box "<text> not found !" and exit code 1
-  Message,      // the door says <text> on the sysop's screen and stops: exit code 0
+  Message,      // the start cannot happen: the door says <text> on the sysop's screen, exit code 1
   CarrierLost,  // no caller on the line: "Carrier lost." in the log, exit code 0
   RunError,     // a run-time error: exit code <text>
 };
@@ -330,7 +330,7 @@ TEST(ReliabilityBadInput, EveryCaseEndsAsDefined) {
         EXPECT_NE(r.callerReceived.find(c.text + " not found !"), std::string::npos) << r.callerReceived;
         break;
       case End::Message:
-        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, 1);
         EXPECT_NE(r.screen.find(c.text), std::string::npos) << r.screen;
         break;
       case End::CarrierLost: EXPECT_EQ(r.exitCode, 0); break;

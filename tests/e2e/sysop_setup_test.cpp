@@ -94,7 +94,7 @@ TEST_F(SysopSetup, HelpAndVersionNeedNoBoardAndTouchNoFile) {
 
   // With anything beside it an option is one of the board's arguments: the door runs.
   const DoorResult door = Run({"/S", "--version"});
-  EXPECT_EQ(door.exitCode, 0);
+  EXPECT_EQ(door.exitCode, 1);
   EXPECT_NE(door.standardError.find("No BBS system detected, halting !"), std::string::npos) << door.standardError;
   EXPECT_EQ(door.standardOutput.find("tolven 1"), std::string::npos) << door.standardOutput;
 }
@@ -240,7 +240,7 @@ TEST_F(SysopSetup, LinkThatCannotOpenIsExplained) {
     InstallDoor();
     c.break_(dir_);
     const DoorResult result = Run({}, {{"RA", dir_.string()}, {"DOOR_COM1", link}});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.screen.find("Unable to initialize fossil driver!!"), std::string::npos) << result.screen;
     const std::string line = "Unable to initialize fossil driver: " + c.reason;
     EXPECT_TRUE(std::regex_match(ReadAll(dir_ / "TOLVEN.LOG"),

@@ -170,7 +170,7 @@ TEST_F(DropFilesTest, UnreadableDropFileEndsTheProgram) {
               ReadExitInfo();
               reachedTheEnd = true;
             }),
-            0);
+            1);
   EXPECT_FALSE(reachedTheEnd);
   EXPECT_EQ(RowTrimmed(1), "\xFE Error opening EXITINFO.BBS! (READ)");
   EXPECT_FALSE(Drop.ExitInfoRead);

@@ -91,7 +91,7 @@ TEST_F(StartupTest, InitRuntimeRecordsTheDirectories) {
   EXPECT_TRUE(input::HotKeys.HotKeysEnabled);
 }
 
-TEST_F(StartupTest, FailuresEndWithTheirMessageAndExitCodeZero) {
+TEST_F(StartupTest, FailuresEndWithTheirMessageAndExitCodeOne) {
   struct Case {
     const char* what;
     std::function<void(StartupTest&)> arrange;
@@ -127,8 +127,11 @@ TEST_F(StartupTest, FailuresEndWithTheirMessageAndExitCodeZero) {
     SetUp();
     c.arrange(*this);
     bool bodyRan = false;
-    EXPECT_EQ(RunDoor([&] { bodyRan = true; }), 0) << c.what;
+    EXPECT_EQ(RunDoor([&] { bodyRan = true; }), 1) << c.what;
     EXPECT_FALSE(bodyRan) << c.what;
+    // The end ran as any end does: a drop file that was read went back to the board.
+    EXPECT_EQ(Drop.ExitInfoWritten, Drop.ExitInfoRead) << c.what;
+    EXPECT_EQ(Drop.ExitInfoRead, c.rows[0].starts_with("Unable")) << c.what;
     for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(RowTrimmed(static_cast<int>(i) + 1), c.rows[i]) << c.what;
     ::unsetenv("DOOR_COM2");
     std::filesystem::remove_all(bbs_.Path("Config.RA"));

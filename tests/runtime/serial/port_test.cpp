@@ -194,9 +194,9 @@ class FailedOpenTest : public PortTest {
   int bells = 0;
 };
 
-TEST_F(FailedOpenTest, AWrongAnswerShowsTheMessageRingsThriceAndEndsWithCodeZero) {
+TEST_F(FailedOpenTest, AWrongAnswerShowsTheMessageRingsThriceAndEndsWithCodeOne) {
   port.initializeAnswer = 0x1953;
-  EXPECT_EQ(RunOpen(), 0);
+  EXPECT_EQ(RunOpen(), 1);
   EXPECT_EQ(ScreenLine(1), util::PadRight("Unable to initialize fossil driver!!", 80).str());
   EXPECT_EQ(platform::WhereY(), 2);
   EXPECT_EQ(platform::WhereX(), 1);
@@ -208,7 +208,7 @@ TEST_F(FailedOpenTest, AWrongAnswerShowsTheMessageRingsThriceAndEndsWithCodeZero
 TEST_F(FailedOpenTest, ABadLinkSettingIsNamedInTheLog) {
   SetDriverFactory({});
   ::setenv("DOOR_COM1", "fd:banana", 1);
-  EXPECT_EQ(RunOpen(), 0);
+  EXPECT_EQ(RunOpen(), 1);
   ::unsetenv("DOOR_COM1");
   EXPECT_EQ(bells, 3);
   const std::string log = ReadFile(bbs.Path("RA.LOG"));
@@ -220,7 +220,7 @@ TEST_F(FailedOpenTest, ARefusedConnectionToTheBoardIsNamedInTheLog) {
   SetDriverFactory({});
   const std::string address = "127.0.0.1:" + std::to_string(test_support::FreeTcpPort());
   ::setenv("DOOR_COM1", ("connect:" + address).c_str(), 1);
-  EXPECT_EQ(RunOpen(), 0);
+  EXPECT_EQ(RunOpen(), 1);
   ::unsetenv("DOOR_COM1");
   EXPECT_EQ(ScreenLine(1), util::PadRight("Unable to initialize fossil driver!!", 80).str());
   const std::string log = ReadFile(bbs.Path("RA.LOG"));
