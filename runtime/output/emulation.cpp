@@ -130,6 +130,8 @@ bool StatusLineShown() {
   return page >= 1 && page <= 9;
 }
 
+bool CallerPlacesCursor() { return Started() && CallerKind() != Kind::Plain; }
+
 int UsableRows() { return StatusLineShown() ? 23 : 25; }
 
 void SendAttribute() {

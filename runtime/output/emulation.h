@@ -32,6 +32,9 @@ void ClearToEndOfLine();
 void WriteRepeated(char ch, std::uint8_t count);
 void ShowNodeMessages();
 
+// The door has started and the caller's emulation (ANSI or AVATAR) can place his cursor.
+bool CallerPlacesCursor();
+
 // The status line is shown (status pages 1 to 9): the screen then has 23 usable rows, else 25.
 bool StatusLineShown();
 int UsableRows();

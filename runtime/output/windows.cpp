@@ -1,13 +1,15 @@
 // Saving and restoring rectangles of the local screen, and the framed box. Cells are
 // absolute screen cells (column, row from 1); the saved cursor is the console's cursor in its
-// window. Nothing here sends anything to the caller, except the box characters, which are
-// written through the device.
+// window. Saving and restoring send nothing to the caller; the box reaches him as the
+// emulation's positioned output does.
 #include "runtime/output/windows.h"
 
 #include <array>
 
 #include "runtime/output/emulation.h"
 #include "runtime/output/render.h"
+#include "runtime/serial/port.h"
+#include "runtime/state/door_state.h"
 #include "runtime/state/drop_state.h"
 #include "runtime/state/services.h"
 
@@ -89,9 +91,19 @@ void DrawBox(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg, s
   attr = static_cast<std::uint8_t>((attr & 0x8F) | ((bg & 0x07) << 4));
   attr = static_cast<std::uint8_t>((attr & 0x70) | (fg & 0x0F) | (fg > 15 ? 0x80 : 0));
   platform::SetTextAttr(attr);
+  // An ANSI or AVATAR caller gets the box at its place and in its colours; a plain caller
+  // gets its rows each on a line of its own. The local screen is drawn cell by cell.
+  const bool placed = CallerPlacesCursor();
+  const bool plain = doorrun::Door.DoorStarted && !placed;
+  if (placed) SendAttribute();
   for (int y = y1; y <= y2; ++y) {
+    if (plain && y > y1) serial::SendString("\r\n");
     for (int x = x1; x <= x2; ++x) {
-      platform::GotoXY(x, y);
+      if (placed && x <= platform::kScreenColumns && y <= UsableRows()) {
+        MoveCursor(x, y);
+      } else {
+        platform::GotoXY(x, y);
+      }
       const char ch = static_cast<char>(BoxChar(s, x, y, x1, y1, x2, y2));
       Sink().WriteThrough(std::string_view(&ch, 1));
     }

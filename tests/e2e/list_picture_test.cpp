@@ -164,6 +164,35 @@ TEST_P(SamplePicture, EveryScreenOfTheListLooksTheSameOnBothSides) {
   ExpectSamePicture(result.screen, result.screenAttributes, result.callerReceived, "goodbye");
 }
 
+// The box of a missing user file, drawn before the countdown, is at its place and in its
+// colours on the caller's terminal too. The countdown goes on while the screens are compared:
+// the caller's bytes are taken up to the count the local screen shows.
+TEST_P(SamplePicture, TheErrorBoxLooksTheSameOnBothSides) {
+  std::filesystem::remove(board_ + "/USERS.BBS");
+  test_support::DoorProcessOptions options{
+      .program = board_ + "/tolven", .args = {}, .workingDir = board_, .env = {{"RA", board_}}};
+  options.callerSuffixes = GetParam().suffixes;
+  DoorProcess door(options);
+  bool compared = false;
+  for (int n = 3; n >= 1 && !compared; --n) {
+    const std::string count = "[Wait " + std::to_string(n) + " sec.]";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Count(door.CallerReceived(), count) < 1) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waiting for " << count;
+      door.WaitForCallerText("\xFF\xFE never sent", std::chrono::milliseconds(20));
+    }
+    const std::string screen = door.RequestScreenDump();
+    const std::string attributes = door.DumpAttributes();
+    if (screen.find(count) == std::string::npos) continue;  // the count moved on meanwhile
+    const std::string received = door.CallerReceived();
+    ASSERT_NE(screen.find("USERS.BBS not found !"), std::string::npos) << screen;
+    ExpectSamePicture(screen, attributes, received.substr(0, received.find(count) + count.size()), count);
+    compared = true;
+  }
+  EXPECT_TRUE(compared) << "the local screen never showed a count the caller had received";
+  EXPECT_EQ(door.Wait().exitCode, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Terminals, SamplePicture,
     ::testing::Values(CallerCase{"BbsTerminal", "", {}}, CallerCase{"Xterm", ",xterm", {.xterm = true}},

@@ -5,14 +5,19 @@
 #include <string>
 
 #include "platform/console/console.h"
+#include "platform/ports/port_xterm.h"
+#include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
+#include "runtime/output/render.h"
 #include "tests/runtime/output/output_door.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/terminal_oracle.h"
 
 namespace tolven::output {
 namespace {
 
 using test_support::OutputDoor;
+using Kind = test_support::Emulation;
 using test_support::RowText;
 using test_support::RowTrimmed;
 
@@ -78,13 +83,74 @@ TEST(DrawBoxTest, DrawsTheListProgramsErrorBox) {
     EXPECT_EQ(test_support::RowAttributes(row, 20, 60), attrs) << row;
   }
   EXPECT_EQ(RowText(9), std::string(80, ' '));
-  // The caller gets the 205 characters in drawing order, with no colour and no cursor moves.
-  const std::string sent = door.Sent();
-  EXPECT_EQ(sent.size(), 205u);
-  EXPECT_EQ(sent.substr(0, 41), RowText(10).substr(19, 41));
-  EXPECT_EQ(sent.substr(41, 41), inside);
   EXPECT_EQ(platform::WhereX(), 61);
   EXPECT_EQ(platform::WhereY(), 14);
+  EXPECT_EQ(platform::Screen.TextAttr, 0x1E);
+  EXPECT_EQ(Emulation.SentAttr, 0x1E);
+  // The colour once, then each row from its left edge.
+  const std::string sent = door.Sent();
+  EXPECT_EQ(sent.substr(0, 18), "\x1b[1;33;44m\x1b[10;20H");
+  EXPECT_EQ(sent.substr(18, 41), RowText(10).substr(19, 41));
+  EXPECT_EQ(sent.substr(59, 8), "\x1b[11;20H");
+  EXPECT_EQ(sent.substr(67, 41), inside);
+}
+
+// What the caller's terminal shows after a box drawn over other text, with text written after
+// it: the local screen, colours included.
+std::string BoxAndTextAround() {
+  ClearScreen();
+  Write("`F7:above the box\r\n`F10:on the next row");
+  DrawBox(20, 10, 60, 14, 14, 1, 1);
+  Write("after the box");
+  MoveCursor(28, 12);
+  Write("`B1:`F15:USERS.BBS not found !");
+  return platform::ScreenText();
+}
+
+TEST(DrawBoxTest, AnAnsiCallersTerminalShowsTheLocalBox) {
+  ASSERT_TRUE(test_support::TerminalOracleAvailable()) << "python3 with pyte is missing (scripts/test installs it)";
+  const struct {
+    const char* name;
+    bool xtermLink;
+    test_support::CallerTerminal terminal;
+  } cases[] = {{"BBS terminal", false, {}},
+               {"xterm 80 x 25", true, {.xterm = true}},
+               {"xterm 100 x 30", true, {.xterm = true, .columns = 100, .lines = 30}}};
+  for (const auto& c : cases) {
+    OutputDoor door(Kind::Ansi,
+                    c.xtermLink ? test_support::LinkLayer(platform::port::MakeXtermLink) : test_support::LinkLayer{});
+    const std::string local = BoxAndTextAround();
+    ASSERT_EQ(RowText(10).substr(19, 1), "\xD6");
+    const test_support::TerminalPicture caller = test_support::CallerPicture(door.Sent(), c.terminal);
+    EXPECT_EQ(test_support::PictureDifference(caller, local, platform::ScreenAttributes(), 25), "")
+        << c.name << "\ncaller:\n"
+        << caller.text << "\nlocal:\n"
+        << local;
+  }
+}
+
+TEST(DrawBoxTest, AnAvatarCallersBytesRedrawTheLocalBox) {
+  OutputDoor door(Kind::Avatar);
+  const std::string local = BoxAndTextAround();
+  const std::string attributes = platform::ScreenAttributes();
+  const std::string received = door.Sent();
+  // A second screen, fed only what the caller received.
+  platform::ResetConsole();
+  Avatar = AvatarState{};
+  AnsiRenderer = AnsiRendererState{};
+  Emulation = EmulationState{};
+  for (const char c : received) RenderLocalText(AvatarPrepass(static_cast<std::uint8_t>(c)));
+  EXPECT_EQ(platform::ScreenText(), local);
+  EXPECT_EQ(platform::ScreenAttributes(), attributes);
+}
+
+TEST(DrawBoxTest, APlainCallerGetsEachRowOnALineOfItsOwn) {
+  OutputDoor door(Kind::Plain);
+  DrawBox(3, 2, 6, 4, 14, 1, 4);
+  EXPECT_EQ(door.Sent(), "\xDA\xC4\xC4\xBF\r\n\xB3  \xB3\r\n\xC0\xC4\xC4\xD9");
+  EXPECT_EQ(test_support::ScreenPicture(4), "\n  \xDA\xC4\xC4\xBF\n  \xB3  \xB3\n  \xC0\xC4\xC4\xD9\n");
+  EXPECT_EQ(platform::WhereX(), 7);
+  EXPECT_EQ(platform::WhereY(), 4);
 }
 
 TEST(DrawBoxTest, TheFourStylesAndOthersAsTheFourth) {
