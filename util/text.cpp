@@ -65,7 +65,7 @@ Text PadRightWith(std::string_view s, std::size_t w, char ch) {
 
 Text PadRight(std::string_view s, std::size_t w) { return PadRightWith(s, w, ' '); }
 
-std::int32_t TextToNum(std::string_view s) {
+std::optional<std::int32_t> ReadNumber(std::string_view s) {
   const Text trimmed = Trim(s);
   std::string_view rest = trimmed.view();
   bool negative = false;
@@ -75,7 +75,7 @@ std::int32_t TextToNum(std::string_view s) {
   }
   const bool hex = !rest.empty() && rest.front() == '$';
   if (hex) rest.remove_prefix(1);
-  if (rest.empty()) return 0;
+  if (rest.empty()) return std::nullopt;
 
   // Decimal must fit a signed 32-bit value (one more for the negative end); hexadecimal
   // may use all 32 bits, read as a signed value.
@@ -89,14 +89,16 @@ std::int32_t TextToNum(std::string_view s) {
     } else {
       digit = ch >= '0' && ch <= '9' ? ch - '0' : -1;
     }
-    if (digit < 0) return 0;
+    if (digit < 0) return std::nullopt;
     value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
-    if (value > limit) return 0;
+    if (value > limit) return std::nullopt;
   }
   const auto magnitude = static_cast<std::uint32_t>(value);
   const std::uint32_t result = negative ? 0u - magnitude : magnitude;
   return static_cast<std::int32_t>(result);
 }
+
+std::int32_t TextToNum(std::string_view s) { return ReadNumber(s).value_or(0); }
 
 Text HexByte(std::uint8_t b) {
   Text result;

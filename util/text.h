@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "util/pstring.h"
@@ -20,7 +21,8 @@ Text PadLeft(std::string_view s, std::size_t w);
 Text PadRightWith(std::string_view s, std::size_t w, char ch);
 Text PadRight(std::string_view s, std::size_t w);
 // The trimmed s as an optional sign and decimal digits, or "$" and hexadecimal digits;
-// anything else, the empty text or a value beyond 32 bits gives 0.
+// anything else, the empty text or a value beyond 32 bits is no number (TextToNum: 0).
+std::optional<std::int32_t> ReadNumber(std::string_view s);
 std::int32_t TextToNum(std::string_view s);
 Text HexByte(std::uint8_t b);
 // Hexadecimal digits of s in either case, other characters skipped, computed in 8 bits.

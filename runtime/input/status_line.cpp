@@ -213,15 +213,17 @@ void RedrawStatusPage(std::uint8_t page) {
 
 int CallerAge() {
   const Text birth = Drop.exitInfo.User().get(UserRecord::birthDate);
-  const int month = util::TextToNum(birth.substr(0, 2));
-  const int day = util::TextToNum(birth.substr(3, 2));
-  const int year = util::TextToNum(birth.substr(6, 2));
+  // A part that is no number makes the date unreadable (not year 0, which is 2000).
+  const std::optional<int> month = util::ReadNumber(birth.substr(0, 2));
+  const std::optional<int> day = util::ReadNumber(birth.substr(3, 2));
+  const std::optional<int> year = util::ReadNumber(birth.substr(6, 2));
+  if (!month || !day || !year) return 0;
   const platform::LocalDateTime today = platform::Now();
   const int yy = today.year % 100;
-  if (year < 0 || year > 99 || month < 1 || month > 12 || day < 1 || day > 31) return 0;
+  if (*year < 0 || *year > 99 || *month < 1 || *month > 12 || *day < 1 || *day > 31) return 0;
   // Two digits not below this year's belong to the previous century: "60" in 2026 is 1960.
-  int age = (year < yy ? yy : yy + 100) - year - 1;
-  if (today.month > month || (today.month == month && today.day >= day)) ++age;
+  int age = (*year < yy ? yy : yy + 100) - *year - 1;
+  if (today.month > *month || (today.month == *month && today.day >= *day)) ++age;
   return age;
 }
 

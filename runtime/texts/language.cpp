@@ -76,14 +76,30 @@ util::Text GetText(std::uint16_t n) {
   return result;
 }
 
-ColouredText SplitColourCode(std::string_view text) {
-  // The code as GetText makes it: "`A", the attribute in one to three digits, a colon.
+namespace {
+
+// The length of the code as GetText makes it at the front of `text` ("`A", the attribute in one
+// to three digits, a colon), or 0.
+std::size_t ColourCodeLength(std::string_view text) {
   const std::size_t colon = text.find(':');
-  if (!text.starts_with("`A") || colon == std::string_view::npos || colon < 3 || colon > 5) return {{}, text};
+  if (!text.starts_with("`A") || colon == std::string_view::npos || colon < 3 || colon > 5) return 0;
   for (char c : text.substr(2, colon - 2)) {
-    if (c < '0' || c > '9') return {{}, text};
+    if (c < '0' || c > '9') return 0;
   }
-  return {text.substr(0, colon + 1), text.substr(colon + 1)};
+  return colon + 1;
+}
+
+}  // namespace
+
+ColouredText SplitColourCode(std::string_view text) {
+  if (const std::size_t length = ColourCodeLength(text); length != 0)
+    return {text.substr(0, length), util::Text(text.substr(length))};
+  const std::size_t space = text.find(' ');
+  if (space == std::string_view::npos) return {{}, util::Text(text)};
+  const std::string_view after = text.substr(space + 1);
+  const std::size_t length = ColourCodeLength(after);
+  if (length == 0) return {{}, util::Text(text)};
+  return {after.substr(0, length), util::Concat(text.substr(0, space + 1), after.substr(length))};
 }
 
 void CloseLanguage() {

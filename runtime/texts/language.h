@@ -11,10 +11,12 @@
 namespace tolven::bbsfiles {
 
 util::Text GetText(std::uint16_t n);
-// A text as GetText gives it, split after the colour code in front of it ("`A14:");
-// colourCode is empty when the text has none there.
+// A text as GetText gives it, with its colour code ("`A14:") taken out from where GetText puts
+// it: in front, or after the first space (a text marked with byte 255). colourCode is empty
+// when the text has none there.
 struct ColouredText {
-  std::string_view colourCode, text;
+  std::string_view colourCode;
+  util::Text text;
 };
 ColouredText SplitColourCode(std::string_view text);
 void CloseLanguage();

@@ -70,7 +70,13 @@ TEST(TextToNum, ReadsSignedDecimalAndHexadecimal) {
       {"99999999999999999999", 0},
   };
   // clang-format on
-  for (const Case& c : cases) EXPECT_EQ(TextToNum(c.text), c.value) << '"' << c.text << '"';
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextToNum(c.text), c.value) << '"' << c.text << '"';
+    // ReadNumber tells a 0 that is no number from a read 0.
+    const std::optional<std::int32_t> read = c.value != 0 ? std::optional(c.value) : std::nullopt;
+    EXPECT_EQ(ReadNumber(c.text), read) << '"' << c.text << '"';
+  }
+  for (const char* zero : {"0", " 00", "-0", "$0"}) EXPECT_EQ(ReadNumber(zero), 0) << zero;
 }
 
 TEST(Hex, ByteToDigitsAndBack) {

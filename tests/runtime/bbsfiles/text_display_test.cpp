@@ -198,12 +198,15 @@ TEST_F(PagedDisplayTest, LongMorePromptTextIsCutAt80Characters) {
 TEST_F(PagedDisplayTest, AnswerKeysAndPromptFollowTheColourOfTheText) {
   struct Case {
     std::uint8_t attribute;
+    const char* text;
     std::uint8_t promptAttribute;
   };
   Drop.AnsiMode = true;  // a caller who sees colours
-  for (const Case c : {Case{14, 0x0E}, Case{0, 0x07}}) {
-    SCOPED_TRACE(int(c.attribute));
-    UseMorePromptText(c.attribute, "JNX Weiter? [Ja/nein/X]");
+  // A text marked with byte 255 gets its colour code after the first word from GetText.
+  for (const Case c : {Case{14, "JNX Weiter? [Ja/nein/X]", 0x0E}, Case{0, "JNX Weiter? [Ja/nein/X]", 0x07},
+                       Case{14, "JNX Weiter? [Ja/nein/X]\xFF", 0x0E}, Case{0, "JNX Weiter? [Ja/nein/X]\xFF", 0x07}}) {
+    SCOPED_TRACE(std::to_string(c.attribute) + " " + c.text);
+    UseMorePromptText(c.attribute, c.text);
     // J goes on to the second page, N stops there.
     EXPECT_EQ(ShowPaged("JN"), 2);
     const std::string& out = caller.output;
@@ -213,6 +216,8 @@ TEST_F(PagedDisplayTest, AnswerKeysAndPromptFollowTheColourOfTheText) {
     EXPECT_EQ(out.find('`'), std::string::npos);
     const std::size_t at = out.find(kShown);
     EXPECT_EQ(caller.attributes.substr(at, kShown.size()), std::string(kShown.size(), char(c.promptAttribute)));
+    // Each prompt is erased for exactly its characters.
+    EXPECT_EQ(Count(out, "\b \b"), 2 * static_cast<int>(kShown.size()));
     // The colour from before the prompt is back for the page after it.
     const std::size_t next = out.find("line 24");
     ASSERT_NE(next, std::string::npos);

@@ -259,6 +259,9 @@ TEST(CallerAgeTest, WholeYearsFromTheBirthDate) {
       // Births from 2000 on.
       {2026, 3, 10, "03-10-05", 21},  {2026, 3, 9, "03-10-05", 20},  {2026, 1, 1, "01-01-00", 26},
       {2026, 1, 1, "12-31-25", 0},
+      // A year that is no number is an unreadable date, not the year 2000.
+      {2026, 5, 17, "05-17-xx", 0},   {2026, 5, 17, "05-17-  ", 0},  {2026, 5, 17, "05-17-", 0},
+      {2026, 5, 17, "05-17-0x", 0},   {2026, 5, 17, "05-1x-00", 0},  {2026, 5, 17, "x5-17-00", 0},
   };
   // clang-format on
   for (const Case& c : cases) {

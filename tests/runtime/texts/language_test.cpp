@@ -91,7 +91,7 @@ TEST_F(LanguageTest, TextsComeWithTheirColourCode) {
   for (const auto& [n, expected] : cases) EXPECT_EQ(GetText(n), expected) << n;
 }
 
-TEST(SplitColourCode, TakesOnlyTheCodeInFrontOfTheText) {
+TEST(SplitColourCode, TakesTheCodeFromWhereGetTextPutsIt) {
   struct Case {
     std::string_view text, colourCode, rest;
   };
@@ -100,7 +100,11 @@ TEST(SplitColourCode, TakesOnlyTheCodeInFrontOfTheText) {
       {"`A14:Press (Enter)", "`A14:", "Press (Enter)"},
       {"`A255:x", "`A255:", "x"},
       {"`A7:", "`A7:", ""},
-      {"Y `A10:Yes", "", "Y `A10:Yes"},  // a code after the first word is part of the text
+      {"Y `A10:Yes", "`A10:", "Y Yes"},  // a text marked with byte 255
+      {"YN= `A14:Continue? [Yes/no/=]", "`A14:", "YN= Continue? [Yes/no/=]"},
+      {"`A14:Y `A10:Yes", "`A14:", "Y `A10:Yes"},
+      {"Y Yes `A10:", "", "Y Yes `A10:"},
+      {"Y `A1x:Yes", "", "Y `A1x:Yes"},
       {"Plain", "", "Plain"},
       {"`A:x", "", "`A:x"},
       {"`A1x:y", "", "`A1x:y"},
