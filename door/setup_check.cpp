@@ -22,8 +22,10 @@
 #include "platform/ports/port_select.h"
 #include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/config.h"
+#include "runtime/bbsfiles/door_settings.h"
 #include "runtime/bbsfiles/language_load.h"
 #include "runtime/bbsfiles/node_files.h"
+#include "runtime/doorrun/board_start.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/state/user_record.h"
@@ -112,10 +114,75 @@ void CheckDrives(Report& report) {
   }
 }
 
+void ShowSettings(Report& report, const std::vector<bbsfiles::SettingValue>& values) {
+  for (const bbsfiles::SettingValue& value : values) {
+    report.Line("setting", value.name + " = " + value.value + " (" + value.source + ")");
+  }
+}
+
+// The link of a call: the port the drop file names and what DOOR_COMn makes of it.
+void CheckLinkOf(Report& report, std::uint8_t comPort) {
+  const platform::port::LinkCheck link = platform::port::CheckLink(static_cast<std::uint16_t>(comPort - 1));
+  if (link.problem.empty()) {
+    report.Line("link", "COM" + std::to_string(comPort) + ": " + link.link);
+  } else {
+    report.Flag(Severity::Problem, "link", "COM" + std::to_string(comPort) + ": " + link.link + ": " + link.problem);
+  }
+}
+
+// A board without CONFIG.RA: the door's settings, each with where it came from, and the caller
+// from the board's drop file, each value with its line.
+bool CheckBoard(Report& report) {
+  report.Line("board", "no CONFIG.RA: the door's own settings and the board's drop file");
+  const std::string settings = bbsfiles::DoorSettingsPath();
+  if (!bbsfiles::ApplyDoorSettings()) {
+    report.Flag(Severity::Problem, "settings", bbsfiles::DoorSettings.fileProblem);
+    return false;
+  }
+  report.Line("settings", bbsfiles::DoorSettings.file.empty() ? OnLinux(settings) + ": not there, built-in defaults"
+                                                              : OnLinux(bbsfiles::DoorSettings.file));
+  ShowSettings(report, bbsfiles::DoorSettings.values);
+  Door.BbsState = doorrun::BbsKind::Board;
+
+  const std::string exitInfo = util::Concat(Door.StartDir, "EXITINFO.BBS").str();
+  if (dos::FindFirst(exitInfo)) {
+    report.Path("EXITINFO.BBS", exitInfo, dos::PathUse::ReadWrite, "(the caller, written back at the end)");
+  }
+  const doorrun::BoardCallerRead read = doorrun::ReadBoardDrop();
+  if (!read.problem.empty()) {
+    report.Flag(Severity::Problem, "drop file", read.problem);
+    return false;
+  }
+  const doorrun::BoardCaller& caller = read.caller;
+  report.Line("drop file", OnLinux(read.drop.path) + " (" + std::string(doorrun::FormatName(*read.drop.format)) +
+                               ", left as it is)");
+  for (const auto& [value, source] : caller.sources) report.Line("", value + " (" + source + ")");
+  std::uint8_t node = caller.node;
+  std::string nodeSource = "the drop file";
+  if (node == 0 && (node = doorrun::NodeFromEnvironment()) != 0) nodeSource = "DOOR_NODE or SBBSNNUM";
+  if (node == 0 && (node = read.drop.fileNode) != 0) nodeSource = "the drop file's name";
+  if (node == 0) {
+    node = 1;
+    nodeSource = "default";
+  }
+  report.Line("node", std::to_string(node) + " (" + nodeSource + ")");
+  const bool linkSet =
+      !dos::GetEnv(platform::port::LinkVariable(static_cast<std::uint16_t>(caller.comPort - 1))).empty();
+  if (caller.local && !linkSet) {
+    report.Line("link", "none: a local call");
+  } else {
+    if (*read.drop.format == doorrun::DropFormat::Door32 && !linkSet)
+      platform::port::UseDoor32ForUnsetLink(read.drop.path);
+    CheckLinkOf(report, caller.comPort);
+  }
+  return true;
+}
+
 // CONFIG.RA where the start reads it: the start directory, else the RA directory.
 bool CheckConfig(Report& report) {
   const std::string ra = dos::GetEnv("RA");
   report.Line("RA", ra.empty() ? "not set" : OnLinux(util::DirWithSlash(ra).str()));
+  if (!doorrun::ConfigPresent() && doorrun::BoardDropPresent()) return CheckBoard(report);
   if (!doorrun::ConfigPresent()) {
     report.Flag(Severity::Problem, "CONFIG.RA",
                 "not found in the start directory " + OnLinux(Door.StartDir.str()) +
@@ -138,6 +205,7 @@ bool CheckConfig(Report& report) {
   Door.BbsState = doorrun::BbsKind::RA;
   report.Path("system dir", Config.BbsSystemDir.str(), dos::PathUse::CreateInDir, "(system path of CONFIG.RA)");
   report.Path("MODEM.RA", Config.BbsSystemDir.str() + "MODEM.RA", dos::PathUse::Read, {}, Severity::Warning);
+  ShowSettings(report, bbsfiles::ConfigRaValues());
   return true;
 }
 
@@ -291,13 +359,14 @@ int CheckSetup(std::FILE* out) {
   CheckDrives(report);
 
   const bool boardFound = CheckConfig(report);
-  if (boardFound) {
-    CheckDropFiles(report);
-    CheckLanguage(report);
-  }
+  if (boardFound && Door.BbsState == doorrun::BbsKind::RA) CheckDropFiles(report);
+  if (boardFound) CheckLanguage(report);
   CheckDoorFiles(report, boardFound);
   report.Path("log file", bbsfiles::LogFileName().str(), dos::PathUse::Append,
-              Config.ConfigRead ? "(named in CONFIG.RA)" : "(the default beside the program)", Severity::Warning);
+              Config.ConfigRead                          ? "(named in CONFIG.RA)"
+              : Door.BbsState == doorrun::BbsKind::Board ? "(log_file of the settings)"
+                                                         : "(the default beside the program)",
+              Severity::Warning);
 
   if (report.Problems() == 0) {
     std::fputs("The door can run here.\n", out);

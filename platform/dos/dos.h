@@ -148,6 +148,8 @@ class File {
   Error Write(const void* buffer, std::size_t records);
   Error Seek(std::uint32_t record);
   Result<std::uint32_t> Size() const;  // whole records
+  // Cuts the file (or makes it longer) to `records` whole records; the position stays.
+  Error Truncate(std::uint32_t records);
   Result<std::uint32_t> Position() const;
   bool Eof() const;
   Error Close();

@@ -367,6 +367,14 @@ Result<std::uint32_t> File::Size() const {
   return {Error::Ok, static_cast<std::uint32_t>(knownLength_ / recordSize_)};
 }
 
+Error File::Truncate(std::uint32_t records) {
+  if (fd_ < 0) return Error::FileNotOpen;
+  const off_t length = static_cast<off_t>(records) * recordSize_;
+  if (sys::Ftruncate(fd_, length) != 0) return Failed(errno, Error::DiskWriteError);
+  knownLength_ = length;
+  return Error::Ok;
+}
+
 Result<std::uint32_t> File::Position() const {
   if (fd_ < 0) return {Error::FileNotOpen, 0};
   return {Error::Ok, static_cast<std::uint32_t>(offset_ / recordSize_)};

@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
-#include <fstream>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/drop_text.h"
 #include "platform/ports/port_link.h"
 #include "platform/ports/port_serial.h"
+#include "platform/ports/port_stdio.h"
 #include "platform/ports/port_tcp.h"
 
 namespace tolven::platform::port {
@@ -43,11 +43,22 @@ std::optional<int> Number(std::string_view line) {
   return value;
 }
 
-// The Linux file: a Linux path as it is, a DOS path (or none) translated, both matched
-// without regard to letter case as every other board file is.
-std::string LinuxFile(const std::string& file) {
-  const std::string dosName = file.empty() ? kFileName : file.front() == '/' ? dos::ToDosPath(file) : file;
-  return dos::ToLinuxPath(dosName).value_or(file.empty() ? kFileName : file);
+// The first two lines of the file (a DOS or Linux path, DOOR32.SYS here when empty), or why it
+// cannot be read.
+struct Door32Lines {
+  std::string type, handle, where, problem;
+};
+Door32Lines ReadLines(const std::string& file) {
+  const dos::DropText text = dos::ReadDropText(file.empty() ? std::string(kFileName) : file);
+  Door32Lines lines;
+  lines.where = text.linuxPath.empty() ? text.dosPath : text.linuxPath;
+  if (!text.problem.empty()) {
+    lines.problem = text.problem;
+  } else {
+    if (!text.lines.empty()) lines.type = text.lines[0];
+    if (text.lines.size() > 1) lines.handle = text.lines[1];
+  }
+  return lines;
 }
 
 // Why `fd` cannot serve as a handle of `type`, empty when it can.
@@ -68,17 +79,12 @@ std::string HandleFault(int fd, int type) {
 }  // namespace
 
 std::unique_ptr<PortDriver> MakeDoor32Link(std::string link, const std::string& file) {
-  const std::string path = LinuxFile(file);
-  const auto failed = [&](const std::string& why) { return MakeFailedLink(std::move(link), path + ": " + why); };
-  std::string typeLine, handleLine;
-  {
-    // Closed before the handle is looked at, which may have the same number.
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return failed("cannot be read: " + ErrnoText(errno));
-    std::getline(in, typeLine);
-    std::getline(in, handleLine);
-    if (in.bad()) return failed("cannot be read: " + ErrnoText(errno));
-  }
+  // The file is closed before the handle is looked at, which may have the same number.
+  const Door32Lines lines = ReadLines(file);
+  const auto failed = [&](const std::string& why) { return MakeFailedLink(std::move(link), lines.where + ": " + why); };
+  if (!lines.problem.empty()) return failed(lines.problem);
+  const std::string& typeLine = lines.type;
+  const std::string& handleLine = lines.handle;
 
   const std::optional<int> type = Number(Trimmed(typeLine));
   if (!type || *type > kTelnet) {
@@ -93,6 +99,23 @@ std::unique_ptr<PortDriver> MakeDoor32Link(std::string link, const std::string& 
   const int socket = *fd;
   return MakeTelnetLink(
       std::move(link), [socket](std::string&) { return Descriptor(socket); }, false);
+}
+
+std::unique_ptr<PortDriver> MakeBoardDoor32Link(std::string link, const std::string& file) {
+  const Door32Lines lines = ReadLines(file);
+  if (!lines.problem.empty()) return MakeFailedLink(std::move(link), lines.where + ": " + lines.problem);
+  if (Number(Trimmed(lines.type)) == kLocal) return std::make_unique<LocalCallLink>();
+  const std::optional<int> fd = Number(Trimmed(lines.handle));
+  struct stat st {};
+  if (fd && *fd > 2 && ::fcntl(*fd, F_GETFD) >= 0 && ::fstat(*fd, &st) == 0) {
+    if (S_ISSOCK(st.st_mode)) {
+      const int socket = *fd;
+      return MakeTelnetLink(
+          std::move(link), [socket](std::string&) { return Descriptor(socket); }, false);
+    }
+    if (::isatty(*fd) == 1) return MakeSerialLink(std::move(link), *fd);
+  }
+  return MakeStdioLink(std::move(link));
 }
 
 }  // namespace tolven::platform::port

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/drop_text.h"
 #include "platform/ports/port_connect.h"
 #include "platform/ports/port_door32.h"
 #include "platform/ports/port_driver.h"
@@ -19,10 +20,16 @@
 #include "platform/ports/port_tcp.h"
 #include "platform/ports/port_utf8.h"
 #include "platform/ports/port_xterm.h"
+#include "util/module_state.h"
 
 namespace tolven::platform {
 namespace port {
 namespace {
+
+struct UnsetLinkState {
+  std::string door32File;  // empty: an unset DOOR_COMn is stdio
+};
+util::ModuleState<UnsetLinkState> UnsetLink;
 
 LinkSetting Invalid(std::string why) {
   LinkSetting setting;
@@ -152,10 +159,8 @@ std::unique_ptr<PortDriver> MakeLink(const std::string& link, const LinkSetting&
 }
 
 std::string Door32Problem(const std::string& file) {
-  const std::string path = file.empty() ? std::string("DOOR32.SYS") : file;
-  if (path.starts_with('/')) return ::access(path.c_str(), R_OK) == 0 ? "" : path + ": " + ErrnoText(errno);
-  const dos::PathCheck check = dos::CheckPath(path, dos::PathUse::Read);
-  return check.problem.empty() ? "" : dos::DescribePath(check.dosPath, check.linuxPath) + ": " + check.problem;
+  const dos::DropText text = dos::ReadDropText(file.empty() ? std::string("DOOR32.SYS") : file);
+  return text.problem.empty() ? "" : text.Where() + ": " + text.problem;
 }
 
 std::string SettingProblem(const LinkSetting& setting) {
@@ -182,9 +187,14 @@ LinkCheck CheckLink(std::uint16_t portNumber) {
   }
   const std::string variable = LinkVariable(portNumber);
   const char* value = std::getenv(variable.c_str());
+  if ((value == nullptr || *value == '\0') && !UnsetLink.door32File.empty()) {
+    return {variable + " (unset: the handle of the board's DOOR32.SYS, else stdio)", {}};
+  }
   if (value == nullptr || *value == '\0') return {variable + " (unset: stdio)", {}};
   return {variable + "=" + value, SettingProblem(ParseLinkSetting(value))};
 }
+
+void UseDoor32ForUnsetLink(std::string door32File) { UnsetLink.door32File = std::move(door32File); }
 
 }  // namespace port
 
@@ -198,7 +208,10 @@ std::unique_ptr<PortDriver> MakePortDriver(std::uint16_t portNumber) {
   const char* value = std::getenv(variable.c_str());
   const std::string link = variable + "=" + (value != nullptr ? value : "");
   const port::LinkSetting setting = port::ParseLinkSetting(value != nullptr ? value : "");
-  std::unique_ptr<PortDriver> driver = port::MakeLink(link, setting);
+  const std::string& boardDoor32 = port::UnsetLink.door32File;
+  std::unique_ptr<PortDriver> driver = (value == nullptr || *value == '\0') && !boardDoor32.empty()
+                                           ? port::MakeBoardDoor32Link(link, boardDoor32)
+                                           : port::MakeLink(link, setting);
   // The xterm layer counts cells in code page 437, before the UTF-8 layer makes them longer.
   if (setting.utf8) driver = port::MakeUtf8Link(std::move(driver));
   if (setting.xterm) driver = port::MakeXtermLink(std::move(driver));

@@ -40,4 +40,8 @@ struct LinkCheck {
 };
 LinkCheck CheckLink(std::uint16_t port);
 
+// From now on a port whose DOOR_COMn is unset takes its link from the board's DOOR32.SYS at
+// `door32File` (DOS form) where its handle is an open socket or serial line, else stdio.
+void UseDoor32ForUnsetLink(std::string door32File);
+
 }  // namespace tolven::platform::port

@@ -35,7 +35,7 @@ void TakeEmulationFromUser() {
 }
 
 void ReadExitInfo() {
-  if (Door.BbsState != BbsKind::RA && !Drop.ExitInfoWritten) return;
+  if (Door.BbsState == BbsKind::None && !Drop.ExitInfoWritten) return;
   dos::File file;
   if (file.Open(Drop.ExitInfoPath, dos::kReadDenyWrite, 1) != dos::Error::Ok) {
     output::WriteLn("\xFE Error opening EXITINFO.BBS! (READ)");
@@ -50,6 +50,8 @@ void ReadExitInfo() {
 }
 
 void WriteExitInfo() {
+  // A board's own drop file stays as the board wrote it, and no EXITINFO.BBS is made beside it.
+  if (Drop.CallerFromBoardFile) return;
   if (!Drop.ExitInfoRead) platform::Halt(0);
   dos::File file;
   if (file.Open(Drop.ExitInfoPath, dos::kReadWriteExclusive, 1) != dos::Error::Ok) {

@@ -1,6 +1,7 @@
 #include "runtime/doorrun/startup.h"
 #include "platform/console/console_start.h"
 #include "platform/console/run_main.h"
+#include "runtime/doorrun/board_start.h"
 #include "runtime/doorrun/caller_port.h"
 
 #include <optional>
@@ -63,6 +64,9 @@ void DetectBbs() {
   if (ConfigPresent()) {
     Door.BbsState = BbsKind::RA;
     bbsfiles::ReadBbsConfig();
+  } else if (BoardDropPresent()) {
+    Door.BbsState = BbsKind::Board;
+    ReadBoardSettings();
   }
   if (Door.BbsState == BbsKind::None) {
     output::WriteLn(Config.ConfigRead ? " \xFE Incompatible Remote Access version"
@@ -132,6 +136,9 @@ void StartDoor() {
   if (Door.BbsState == BbsKind::RA) {
     ReadExitInfo();
     ReadDorInfo();
+    bbsfiles::FindNode();
+  } else if (Door.BbsState == BbsKind::Board) {
+    ReadBoardCaller();
     bbsfiles::FindNode();
   }
   bbsfiles::LoadLanguage();

@@ -9,7 +9,9 @@
 
 namespace tolven::doorrun {
 
-enum class BbsKind { None, RA };
+// RA: CONFIG.RA was found; Board: no CONFIG.RA, but a drop file of the board (or EXITINFO.BBS)
+// in the start directory, or the one DOOR_DROP names.
+enum class BbsKind { None, RA, Board };
 
 struct DoorState {
   util::Text ProgramDir;            // the program file's directory, with a backslash

@@ -19,6 +19,10 @@ struct DropState {
   std::uint8_t ComPort = 0;  // 1 for COM1; 0 until DORINFO1.DEF is read
   bool DorInfoRead = false;
   std::string DorInfoProblem;  // why ComPort names no port: the file missing or short
+  // The caller came from a board's drop file (BoardDropFile, its DOS path) and not from
+  // EXITINFO.BBS: nothing is written back.
+  bool CallerFromBoardFile = false;
+  std::string BoardDropFile;
 };
 extern util::ModuleState<DropState> Drop;
 

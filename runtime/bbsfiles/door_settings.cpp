@@ -1,0 +1,241 @@
+#include "runtime/bbsfiles/door_settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/drop_text.h"
+#include "runtime/state/config_state.h"
+#include "runtime/state/door_state.h"
+#include "util/text.h"
+
+namespace tolven::bbsfiles {
+
+util::ModuleState<DoorSettingsState> DoorSettings;
+
+namespace {
+
+namespace dos = platform::dos;
+using doorrun::Door;
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// A directory in DOS form with its backslash; a Linux path is translated.
+std::string Directory(std::string_view value) { return util::DirWithSlash(dos::DosFormOf(value)).str(); }
+
+std::optional<int> Number(std::string_view text, int max) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0 || value > max)
+    return std::nullopt;
+  return value;
+}
+
+bool IsClock(std::string_view text) {
+  return text.size() == 5 && text[2] == ':' && Number(text.substr(0, 2), 23) && Number(text.substr(3, 2), 59);
+}
+
+// One known name: where its value goes (`apply` answers why a value cannot be taken, empty when
+// it was), how the value stands now (`show`), its built-in default and the environment variable
+// that may give it.
+struct SettingRow {
+  std::string_view name;
+  std::string_view help;
+  std::string_view variable;
+  std::function<std::string()> builtIn;
+  std::function<std::string(std::string_view)> apply;
+  std::function<std::string()> show;
+};
+
+std::function<std::string(std::string_view)> TextInto(util::TextField field, bool directory) {
+  return [field, directory](std::string_view value) -> std::string {
+    const std::string text = directory && !value.empty() ? Directory(value) : dos::DosFormOf(value);
+    if (text.size() > field.capacity) return "is longer than " + std::to_string(field.capacity) + " characters";
+    Config.bbsConfig.set(field, std::string_view(text));
+    return {};
+  };
+}
+std::function<std::string()> ShowText(util::TextField field) {
+  return [field] { return Config.bbsConfig.get(field).str(); };
+}
+
+std::function<std::string(std::string_view)> ColourInto(util::U8Field field, int max) {
+  return [field, max](std::string_view value) -> std::string {
+    const std::optional<int> colour = Number(value, max);
+    if (!colour) return "is not a colour from 0 to " + std::to_string(max);
+    Config.bbsConfig.set(field, static_cast<std::uint8_t>(*colour));
+    return {};
+  };
+}
+std::function<std::string()> ShowNumber(util::U8Field field) {
+  return [field] { return std::to_string(Config.bbsConfig.get(field)); };
+}
+
+std::string SettingsFileDir() {
+  const std::string& file = DoorSettings.file;
+  const std::size_t slash = file.rfind('\\');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+const std::vector<SettingRow>& Rows() {
+  static const std::vector<SettingRow> rows = {
+      {"system_dir", "the board's system directory: LASTCALL.BBS, USERS.BBS, LANGUAGE.RA, USERON.BBS", "RA",
+       [] {
+         const std::string dir = SettingsFileDir();
+         return dir.empty() ? Door.ProgramDir.str() : dir;
+       },
+       [](std::string_view value) -> std::string {
+         const std::string dir = Directory(value);
+         if (dir.size() > BbsConfig::systemPath.capacity) return "is longer than 60 characters";
+         Config.bbsConfig.set(BbsConfig::systemPath, std::string_view(dir));
+         Config.BbsSystemDir = std::string_view(dir);
+         return {};
+       },
+       ShowText(BbsConfig::systemPath)},
+      {"text_dir", "the display text files, searched last", "", [] { return Config.BbsSystemDir.str(); },
+       TextInto(BbsConfig::textPath, true), ShowText(BbsConfig::textPath)},
+      {"msgbase_dir", "the message base that inline codes read", "", [] { return Config.BbsSystemDir.str(); },
+       TextInto(BbsConfig::msgBasePath, true), ShowText(BbsConfig::msgBasePath)},
+      {"semaphore_dir", "where UserDoes.n goes on a multi-line board", "", [] { return Config.BbsSystemDir.str(); },
+       TextInto(BbsConfig::semaphorePath, true), ShowText(BbsConfig::semaphorePath)},
+      {"log_file", "the log; *N stands for the node number", "",
+       [] { return util::Concat(Door.ProgramDir, "BOLK.LOG").str(); }, TextInto(BbsConfig::logFileName, false),
+       ShowText(BbsConfig::logFileName)},
+      {"log_style", "dated: a date and a node tag on each line; plain: neither", "",
+       [] { return std::string("dated"); },
+       [](std::string_view value) -> std::string {
+         const std::string style = Lower(value);
+         if (style != "dated" && style != "plain") return "is not dated or plain";
+         Config.bbsConfig.set(BbsConfig::logStyle, std::uint8_t{style == "plain" ? std::uint8_t{1} : std::uint8_t{0}});
+         return {};
+       },
+       [] { return std::string(Config.bbsConfig.get(BbsConfig::logStyle) == 0 ? "dated" : "plain"); }},
+      {"multi_line", "yes: several nodes, UserDoes.n files are kept", "", [] { return std::string("no"); },
+       [](std::string_view value) -> std::string {
+         const std::string flag = Lower(value);
+         const bool yes = flag == "yes" || flag == "on" || flag == "true" || flag == "1";
+         if (!yes && flag != "no" && flag != "off" && flag != "false" && flag != "0") return "is not yes or no";
+         Config.bbsConfig.set(BbsConfig::multiLine, yes);
+         return {};
+       },
+       [] { return std::string(Config.bbsConfig.get(BbsConfig::multiLine) ? "yes" : "no"); }},
+      {"board_name", "the board's name in the list's header", "", [] { return std::string(); },
+       TextInto(BbsConfig::systemName, false), ShowText(BbsConfig::systemName)},
+      {"status_fore", "status line foreground colour, 0 to 15", "", [] { return std::string("0"); },
+       ColourInto(BbsConfig::statusFore, 15), ShowNumber(BbsConfig::statusFore)},
+      {"status_back", "status line background colour, 0 to 7", "", [] { return std::string("7"); },
+       ColourInto(BbsConfig::statusBack, 7), ShowNumber(BbsConfig::statusBack)},
+      {"window_fore", "wants-chat marker foreground colour, 0 to 15", "", [] { return std::string("7"); },
+       ColourInto(BbsConfig::windowFore, 15), ShowNumber(BbsConfig::windowFore)},
+      {"window_back", "wants-chat marker background colour, 0 to 7", "", [] { return std::string("0"); },
+       ColourInto(BbsConfig::windowBack, 7), ShowNumber(BbsConfig::windowBack)},
+      {"page_hours", "HH:MM-HH:MM, every day: when callers may page the sysop", "",
+       [] { return std::string("08:00-22:00"); },
+       [](std::string_view value) -> std::string {
+         const std::size_t dash = value.find('-');
+         const std::string_view start = Trimmed(value.substr(0, dash));
+         const std::string_view end =
+             dash == std::string_view::npos ? std::string_view{} : Trimmed(value.substr(dash + 1));
+         if (!IsClock(start) || !IsClock(end)) return "is not HH:MM-HH:MM";
+         for (int day = 0; day < 7; ++day) {
+           Config.bbsConfig.set(PageStart(day), start);
+           Config.bbsConfig.set(PageEnd(day), end);
+         }
+         return {};
+       },
+       [] { return util::Concat(Config.bbsConfig.get(PageStart(0)), "-", Config.bbsConfig.get(PageEnd(0))).str(); }},
+  };
+  return rows;
+}
+
+struct FileLine {
+  std::string value;
+  std::size_t number = 0;
+};
+
+}  // namespace
+
+std::string DoorSettingsPath() {
+  const std::string named = dos::GetEnv("DOOR_SETTINGS");
+  if (!named.empty()) return dos::DosFormOf(named);
+  return util::Concat(Door.ProgramDir, "DOOR.CFG").str();
+}
+
+bool ApplyDoorSettings() {
+  DoorSettings = DoorSettingsState{};
+  DoorSettingsState& state = DoorSettings;
+  const std::string path = DoorSettingsPath();
+  const bool named = !dos::GetEnv("DOOR_SETTINGS").empty();
+  std::vector<std::pair<std::string, FileLine>> given;
+  std::string fileName = "DOOR.CFG";
+  if (named || dos::FindFirst(path)) {
+    const dos::DropText text = dos::ReadDropText(path);
+    state.file = text.dosPath;
+    fileName = text.dosPath.substr(text.dosPath.rfind('\\') + 1);
+    if (!text.problem.empty()) {
+      state.fileProblem = "settings file " + text.Where() + ": " + text.problem;
+      return false;
+    }
+    for (std::size_t i = 0; i < text.lines.size(); ++i) {
+      const std::string_view line = Trimmed(text.lines[i]);
+      if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+      const std::size_t equals = line.find('=');
+      const std::string name = Lower(Trimmed(line.substr(0, equals)));
+      const auto known =
+          std::find_if(Rows().begin(), Rows().end(), [&name](const SettingRow& row) { return row.name == name; });
+      if (equals == std::string_view::npos || known == Rows().end()) {
+        state.fileProblem = "settings file " + text.Where() + ": line " + std::to_string(i + 1) + ": \"" +
+                            std::string(line) + "\" is no known name = value";
+        return false;
+      }
+      given.emplace_back(name, FileLine{std::string(Trimmed(line.substr(equals + 1))), i + 1});
+    }
+  }
+  for (const SettingRow& row : Rows()) {
+    std::string value, source;
+    const auto inFile =
+        std::find_if(given.rbegin(), given.rend(), [&row](const auto& entry) { return entry.first == row.name; });
+    if (inFile != given.rend()) {
+      value = inFile->second.value;
+      source = fileName + " line " + std::to_string(inFile->second.number);
+    } else if (!row.variable.empty() && !dos::GetEnv(row.variable).empty()) {
+      value = dos::GetEnv(row.variable);
+      source = "environment " + std::string(row.variable);
+    } else {
+      value = row.builtIn();
+      source = "built-in default";
+    }
+    if (const std::string why = row.apply(value); !why.empty()) {
+      state.fileProblem =
+          (inFile != given.rend() ? "settings file " + state.file + ": " + source.substr(fileName.size() + 1)
+                                  : source) +
+          ": " + std::string(row.name) + " \"" + value + "\" " + why;
+      return false;
+    }
+    state.values.push_back({std::string(row.name), row.show(), source, std::string(row.help)});
+  }
+  return true;
+}
+
+std::vector<SettingValue> ConfigRaValues() {
+  std::vector<SettingValue> values;
+  for (const SettingRow& row : Rows())
+    values.push_back({std::string(row.name), row.show(), "CONFIG.RA", std::string(row.help)});
+  return values;
+}
+
+}  // namespace tolven::bbsfiles
