@@ -142,7 +142,9 @@ void TakeNames(Fields& fields, BoardCaller& caller, std::string name, std::size_
     return;
   }
   fields.Source("name", caller.name, fromAlias ? aliasLine : nameLine);
-  if (!caller.alias.empty()) fields.Source("alias", caller.alias, aliasLine);
+  const bool aliasGiven = !caller.alias.empty();
+  if (!aliasGiven) caller.alias = caller.name;
+  fields.Source("alias", caller.alias, aliasGiven ? aliasLine : 0);
 }
 
 void ReadDoor32(Fields& fields, BoardCaller& caller) {

@@ -2,7 +2,7 @@
 // door finds one and what it says about the caller. Each format is read by line number; what a
 // file leaves out or empty takes the default below, and a field that is there but cannot be
 // read makes the whole file a bad one, told with its line.
-//   name      the real name, else the alias                                (required)
+//   name      the real name, else the alias (required); alias: the name where there is none
 //   security  10          minutes left 60
 //   node      the file's, else DOOR_NODE, else SBBSNNUM, else a DORINFOn.DEF's n, else 1
 //   speed     38400 for a remote call that names none (65535 at most)

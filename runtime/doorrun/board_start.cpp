@@ -92,6 +92,8 @@ BoardCallerRead ReadBoardDrop() {
 void ReadBoardCaller() {
   // An EXITINFO.BBS in the start directory is the caller as on an RA board.
   const bool exitInfoGiven = dos::FindFirst(ExitInfoInStartDir());
+  // Set before anything can fail, so that an end on a bad file writes nothing back either.
+  Drop.CallerFromBoardFile = !exitInfoGiven;
   const BoardCallerRead read = ReadBoardDrop();
   if (!read.problem.empty()) StartFails(read.problem);
   const BoardCaller& caller = read.caller;
@@ -112,11 +114,11 @@ void ReadBoardCaller() {
     ReadExitInfo();
     return;
   }
-  Drop.CallerFromBoardFile = true;
   ExitInfo& exitInfo = Drop.exitInfo;
   const bool local = caller.local && !linkSet;
   exitInfo.set(ExitInfo::baud, local ? std::uint16_t{0} : caller.speed == 0 ? kDefaultSpeed : caller.speed);
   exitInfo.set(ExitInfo::timeLeft, caller.minutesLeft);
+  exitInfo.set(ExitInfo::statusPage, std::uint8_t{1});  // the sysop sees the caller's status line
   auto user = exitInfo.User();
   user.set(UserRecord::name, std::string_view(caller.name));
   user.set(UserRecord::handle, std::string_view(caller.alias));

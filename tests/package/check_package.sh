@@ -25,7 +25,7 @@ echo "-- tolven $version"
 # they run in.
 check_programs() {
   local bin=$1 where=$2
-  for program in tolven tolven-sample tolven-console; do
+  for program in tolven tolven-sample tolven-console tolven-record; do
     [ -x "$bin/$program" ] || { fail "$where: $program is missing"; continue; }
     file -b "$bin/$program" | grep -q ', stripped' || fail "$where: $program is not stripped"
   done
@@ -36,6 +36,8 @@ check_programs() {
   grep -q "^tolven $version" <<<"$out" || fail "$where: tolven --version printed: $out"
   out=$(cd "$run" && "$bin/tolven-sample" --version) || fail "$where: tolven-sample --version failed"
   [ "$out" = "tolven-sample $version" ] || fail "$where: tolven-sample --version printed: $out"
+  out=$(cd "$run" && "$bin/tolven-record" --version) || fail "$where: tolven-record --version failed"
+  [ "$out" = "tolven-record $version" ] || fail "$where: tolven-record --version printed: $out"
   [ -z "$(ls -A "$run")" ] || fail "$where: --version left files: $(ls -A "$run")"
 }
 
@@ -43,12 +45,12 @@ echo "-- cmake --install into a temporary prefix"
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 check_programs "$prefix/bin" install
-for file in share/man/man1/tolven.1.gz share/man/man1/tolven-sample.1.gz share/man/man1/tolven-console.1.gz \
+for file in share/man/man1/tolven.1.gz share/man/man1/tolven-sample.1.gz share/man/man1/tolven-console.1.gz share/man/man1/tolven-record.1.gz \
   share/doc/tolven/README.md \
   share/doc/tolven/copyright share/doc/tolven/changelog.gz share/doc/tolven/examples/TOLVEN.CTL; do
   [ -s "$prefix/$file" ] || fail "install: $file is missing"
 done
-for page in tolven tolven-sample tolven-console; do
+for page in tolven tolven-sample tolven-console tolven-record; do
   zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH .* \"tolven $version\"" ||
     fail "install: the man page $page(1) does not carry version $version"
 done

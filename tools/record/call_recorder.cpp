@@ -1,0 +1,180 @@
+#include "tools/record/call_recorder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "door/records.h"
+#include "platform/dos/dos.h"
+#include "runtime/state/user_record.h"
+
+namespace tolven::tools {
+namespace {
+
+namespace dos = platform::dos;
+using door::CallRecord;
+using doorrun::UserRecord;
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+std::string Failure(std::string_view what) {
+  return std::string(what) + ": " + dos::DescribeFailure(dos::LastFileFailure());
+}
+
+// Opens the file for reading and writing with all sharing denied, creating it when missing;
+// a file another node holds is tried again until kLockWait has passed.
+dos::Error OpenExclusive(dos::File& file, const std::string& path, std::uint16_t recordSize) {
+  const auto until = std::chrono::steady_clock::now() + kLockWait;
+  while (true) {
+    dos::Error error = file.Open(path, dos::kReadWriteExclusive, recordSize);
+    if (error == dos::Error::FileNotFound) {
+      error = file.CreateNew(path, recordSize);
+      if (error != dos::Error::Ok && dos::FindFirst(path)) continue;  // another node made it first
+    }
+    if (error != dos::Error::AccessDenied || std::chrono::steady_clock::now() >= until) return error;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+template <typename RecordType>
+std::vector<RecordType> ReadAll(dos::File& file, dos::Error& error) {
+  const dos::Result<std::uint32_t> size = file.Size();
+  std::vector<RecordType> records(size.value);
+  error = size.error;
+  if (error == dos::Error::Ok && !records.empty()) {
+    error = file.Seek(0);
+    if (error == dos::Error::Ok) error = file.ReadExactly(records.data(), records.size());
+  }
+  return records;
+}
+
+template <typename RecordType>
+dos::Error WriteAll(dos::File& file, const std::vector<RecordType>& records) {
+  if (const dos::Error error = file.Seek(0); error != dos::Error::Ok) return error;
+  if (!records.empty()) {
+    if (const dos::Error error = file.Write(records.data(), records.size()); error != dos::Error::Ok) return error;
+  }
+  return file.Truncate(static_cast<std::uint32_t>(records.size()));
+}
+
+// The day number of each call in the log, from LASTCALL.DTS; calls it does not cover are today's.
+std::vector<std::int32_t> ReadDays(const std::string& linuxPath, std::size_t calls, std::int32_t today) {
+  std::vector<std::int32_t> days;
+  std::ifstream in(linuxPath);
+  std::string line;
+  while (days.size() < calls && std::getline(in, line)) {
+    std::int32_t day = today;
+    try {
+      day = static_cast<std::int32_t>(std::stol(line));
+    } catch (const std::exception&) {
+    }
+    days.push_back(day);
+  }
+  days.resize(calls, today);
+  return days;
+}
+
+bool WriteDays(const std::string& linuxPath, const std::vector<std::int32_t>& days) {
+  const std::string temporary = linuxPath + ".new";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    for (const std::int32_t day : days) out << day << '\n';
+    if (!out.flush()) return false;
+  }
+  return std::rename(temporary.c_str(), linuxPath.c_str()) == 0;
+}
+
+// The caller's calls so far, counted in the user file: the caller added when new.
+std::string CountCall(const std::string& systemDir, const CallOfNode& call, std::int32_t& calls) {
+  const std::string path = systemDir + "USERS.BBS";
+  dos::File users;
+  if (OpenExclusive(users, path, UserRecord::kSize) != dos::Error::Ok) return Failure("the user file");
+  dos::Error error = dos::Error::Ok;
+  std::vector<UserRecord> records = ReadAll<UserRecord>(users, error);
+  if (error != dos::Error::Ok) return Failure("the user file");
+  const std::string name = Upper(call.caller.name);
+  std::size_t index = 0;
+  while (index < records.size() && Upper(records[index].get(UserRecord::name).str()) != name) ++index;
+  UserRecord record;
+  if (index < records.size()) record = records[index];
+  record.set(UserRecord::name, std::string_view(call.caller.name));
+  if (!call.caller.alias.empty()) record.set(UserRecord::handle, std::string_view(call.caller.alias));
+  if (!call.caller.location.empty()) record.set(UserRecord::location, std::string_view(call.caller.location));
+  record.set(UserRecord::security, call.caller.security);
+  calls = std::max(record.get(UserRecord::calls), std::int32_t{0}) + 1;
+  record.set(UserRecord::calls, calls);
+  if (users.Seek(static_cast<std::uint32_t>(index)) != dos::Error::Ok ||
+      users.Write(record.data(), 1) != dos::Error::Ok || users.Close() != dos::Error::Ok)
+    return Failure("the user file");
+  return {};
+}
+
+}  // namespace
+
+std::string RecordLogon(const std::string& systemDir, const CallOfNode& call, const LogLimits& limits) {
+  const std::string path = systemDir + "LASTCALL.BBS";
+  dos::File log;
+  if (OpenExclusive(log, path, CallRecord::kSize) != dos::Error::Ok) return Failure("the call log");
+  std::int32_t calls = 0;
+  if (std::string failed = CountCall(systemDir, call, calls); !failed.empty()) return failed;
+
+  dos::Error error = dos::Error::Ok;
+  std::vector<CallRecord> records = ReadAll<CallRecord>(log, error);
+  if (error != dos::Error::Ok) return Failure("the call log");
+  const std::string daysPath = dos::ToLinuxPath(systemDir + "LASTCALL.DTS").value_or("");
+  std::vector<std::int32_t> days = ReadDays(daysPath, records.size(), call.dayNumber);
+
+  CallRecord record;
+  record.set(CallRecord::line, call.node);
+  record.set(CallRecord::callerName, std::string_view(call.caller.name));
+  record.set(CallRecord::altName, std::string_view(call.caller.alias));
+  record.set(CallRecord::city, std::string_view(call.caller.location));
+  record.set(CallRecord::speed, call.caller.speed);
+  record.set(CallRecord::callCount, calls);
+  record.set(CallRecord::logOn, std::string_view(call.time));
+  records.push_back(record);
+  days.push_back(call.dayNumber);
+
+  std::size_t drop = 0;
+  if (limits.days > 0) {
+    const std::int32_t first = call.dayNumber - static_cast<std::int32_t>(limits.days) + 1;
+    while (drop < days.size() && days[drop] < first) ++drop;
+  }
+  if (limits.records > 0 && records.size() - drop > limits.records) drop = records.size() - limits.records;
+  records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(drop));
+  days.erase(days.begin(), days.begin() + static_cast<std::ptrdiff_t>(drop));
+
+  if (WriteAll(log, records) != dos::Error::Ok) return Failure("the call log");
+  if (!daysPath.empty() && !WriteDays(daysPath, days)) return "the call dates " + daysPath + ": cannot be written";
+  if (log.Close() != dos::Error::Ok) return Failure("the call log");
+  return {};
+}
+
+std::string RecordLogoff(const std::string& systemDir, const CallOfNode& call) {
+  const std::string path = systemDir + "LASTCALL.BBS";
+  dos::File log;
+  if (OpenExclusive(log, path, CallRecord::kSize) != dos::Error::Ok) return Failure("the call log");
+  dos::Error error = dos::Error::Ok;
+  std::vector<CallRecord> records = ReadAll<CallRecord>(log, error);
+  if (error != dos::Error::Ok) return Failure("the call log");
+  const std::string name = Upper(call.caller.name);
+  for (std::size_t i = records.size(); i-- > 0;) {
+    CallRecord& record = records[i];
+    if (record.get(CallRecord::line) != call.node || Upper(record.get(CallRecord::callerName).str()) != name) continue;
+    if (!record.get(CallRecord::logOff).empty()) break;
+    record.set(CallRecord::logOff, std::string_view(call.time));
+    if (log.Seek(static_cast<std::uint32_t>(i)) != dos::Error::Ok || log.Write(record.data(), 1) != dos::Error::Ok)
+      return Failure("the call log");
+    break;
+  }
+  if (log.Close() != dos::Error::Ok) return Failure("the call log");
+  return {};
+}
+
+}  // namespace tolven::tools
