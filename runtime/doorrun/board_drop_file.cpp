@@ -31,8 +31,9 @@ class Fields {
  public:
   Fields(const std::vector<std::string>& lines, BoardCaller& caller) : lines_(lines), caller_(caller) {}
 
+  // Line n (1-based); line 0 stands for a field the format does not have.
   std::string_view Line(std::size_t n) const {
-    return n <= lines_.size() ? Trimmed(lines_[n - 1]) : std::string_view{};
+    return n >= 1 && n <= lines_.size() ? Trimmed(lines_[n - 1]) : std::string_view{};
   }
   bool Has(std::size_t n) const { return !Line(n).empty(); }
 
