@@ -7,7 +7,7 @@
 
 #include "platform/console/clock.h"
 #include "platform/console/multitasker.h"
-#include "runtime/doorrun/reset.h"
+#include "util/module_state.h"
 
 namespace tolven::platform {
 namespace {
@@ -15,10 +15,10 @@ namespace {
 class ClockedText : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     platform::SetClock(&clock_);
   }
-  void TearDown() override { ResetRuntimeState(); }
+  void TearDown() override { util::ResetModuleStates(); }
   platform::FakeClock clock_;
 };
 

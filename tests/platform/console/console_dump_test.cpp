@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/console/console.h"
-#include "runtime/doorrun/reset.h"
+#include "util/module_state.h"
 
 namespace tolven::platform {
 namespace {
@@ -23,7 +23,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 class ScreenDump : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     dir_ = std::filesystem::temp_directory_path() / ("console_dump_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     // A small known screen: "Hi" in white on blue, byte 0 after it, a line-drawing character
@@ -37,7 +37,7 @@ class ScreenDump : public ::testing::Test {
   void TearDown() override {
     unsetenv("DOOR_SCREEN_DUMP");
     std::filesystem::remove_all(dir_);
-    ResetRuntimeState();
+    util::ResetModuleStates();
   }
 
   static std::string ExpectedText() {

@@ -6,7 +6,7 @@
 
 #include "platform/console/wait_sources.h"
 #include "platform/dos/halt.h"
-#include "runtime/doorrun/reset.h"
+#include "util/module_state.h"
 
 namespace tolven::platform {
 namespace {
@@ -25,7 +25,7 @@ class CountingSource : public WaitSource {
 };
 
 TEST(WaitSources, EveryRegisteredSourceFlushesBeforeAWait) {
-  ResetRuntimeState();
+  util::ResetModuleStates();
   CountingSource a, b;
   AddWaitSource(&a);
   AddWaitSource(&b);
@@ -41,7 +41,7 @@ TEST(WaitSources, EveryRegisteredSourceFlushesBeforeAWait) {
 }
 
 TEST(WaitSources, ASourceMayLeaveWhileFlushing) {
-  ResetRuntimeState();
+  util::ResetModuleStates();
   CountingSource leaving, staying;
   leaving.onFlush = [&] { RemoveWaitSource(&leaving); };
   AddWaitSource(&leaving);
@@ -57,7 +57,7 @@ TEST(WaitSources, ASourceMayLeaveWhileFlushing) {
 // long wait at once instead of being noticed only when it runs out; a source that must be
 // looked at soon shortens it.
 TEST(WaitSources, ACaughtSignalOrASourceThatMustBeLookedAtEndsALongWait) {
-  ResetRuntimeState();
+  util::ResetModuleStates();
   InstallSignalHandlers();
   const auto waited = [](const std::function<void()>& before) {
     before();
@@ -75,7 +75,7 @@ TEST(WaitSources, ACaughtSignalOrASourceThatMustBeLookedAtEndsALongWait) {
   AddWaitSource(&soon);
   EXPECT_LT(waited([] {}), std::chrono::seconds(30));
   RemoveWaitSource(&soon);
-  ResetRuntimeState();
+  util::ResetModuleStates();
 }
 
 }  // namespace

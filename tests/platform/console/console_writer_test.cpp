@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "runtime/doorrun/reset.h"
 #include "tests/support/screen_text.h"
+#include "util/module_state.h"
 
 namespace tolven::platform {
 namespace {
@@ -21,8 +21,8 @@ using test_support::ScreenPicture;
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetRuntimeState(); }
-  void TearDown() override { ResetRuntimeState(); }
+  void SetUp() override { util::ResetModuleStates(); }
+  void TearDown() override { util::ResetModuleStates(); }
 };
 
 struct WindowRect {

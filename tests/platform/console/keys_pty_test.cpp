@@ -15,7 +15,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/console_start.h"
-#include "runtime/doorrun/reset.h"
+#include "util/module_state.h"
 
 namespace tolven::platform {
 namespace {
@@ -52,14 +52,14 @@ constexpr std::size_t kKeyBytes = 16;
 
 class PtyConsole : public ::testing::Test {
  protected:
-  void SetUp() override { ResetRuntimeState(); }
+  void SetUp() override { util::ResetModuleStates(); }
   void TearDown() override {
     if (child_ > 0) {
       kill(child_, SIGKILL);
       waitpid(child_, nullptr, 0);
     }
     if (master_ >= 0) close(master_);
-    ResetRuntimeState();
+    util::ResetModuleStates();
   }
 
   // Reads what the child draws and what it reports until `report` holds `want` bytes.

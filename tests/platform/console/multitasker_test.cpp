@@ -6,13 +6,13 @@
 
 #include "platform/console/console.h"
 #include "platform/console/multitasker.h"
-#include "runtime/doorrun/reset.h"
+#include "util/module_state.h"
 
 namespace tolven::platform {
 namespace {
 
 TEST(Multitasker, NoneOnThisPlatform) {
-  ResetRuntimeState();
+  util::ResetModuleStates();
   Utilities.MultitaskerPresent = true;
   Utilities.MultitaskerVersion = 0x20A;
   Utilities.VideoSegment = 0;
@@ -22,7 +22,7 @@ TEST(Multitasker, NoneOnThisPlatform) {
   EXPECT_EQ(Utilities.MultitaskerVersion, 0);
   EXPECT_EQ(Utilities.VideoSegment, 0xB800);
   EXPECT_FALSE(platform::Screen.directVideo);
-  ResetRuntimeState();
+  util::ResetModuleStates();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/program_terminal.h"
-#include "runtime/doorrun/reset.h"
+#include "util/module_state.h"
 
 namespace tolven::platform {
 namespace {
@@ -17,7 +17,7 @@ std::string Row(int y) {
 }
 
 TEST(ProgramText, EscapeSequencesArePassedOverAndTextGoesToTheScreen) {
-  ResetRuntimeState();
+  util::ResetModuleStates();
   PlainTextWriter writer;
   // A coloured prompt, a window title, a cursor move, UTF-8 box and accent, a tab, a
   // backspace; split in the middle of a sequence and of a character.
@@ -28,7 +28,7 @@ TEST(ProgramText, EscapeSequencesArePassedOverAndTextGoesToTheScreen) {
   writer.Write(output.substr(20));
   EXPECT_EQ(Row(1), "root:\xC4\x82");
   EXPECT_EQ(Row(2), "a       cde");
-  ResetRuntimeState();
+  util::ResetModuleStates();
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "platform/console/console.h"
 #include "platform/dos/halt.h"
-#include "runtime/doorrun/reset.h"
+#include "util/module_state.h"
 #include "util/pstring.h"
 
 namespace tolven::platform {
@@ -14,8 +14,8 @@ namespace {
 
 class ScreenWrite : public ::testing::Test {
  protected:
-  void SetUp() override { ResetRuntimeState(); }
-  void TearDown() override { ResetRuntimeState(); }
+  void SetUp() override { util::ResetModuleStates(); }
+  void TearDown() override { util::ResetModuleStates(); }
 
   static std::string Row(int y) {
     std::string row;

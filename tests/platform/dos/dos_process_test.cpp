@@ -74,7 +74,7 @@ TEST(DosEnvironment, VariablesAndTheProgramFile) {
 
   const std::string program = ProgramFile();
   EXPECT_TRUE(program.starts_with("Z:\\")) << program;
-  EXPECT_NE(program.find("\\platform_tests"), std::string::npos) << program;
+  EXPECT_NE(program.find("\\dos_tests"), std::string::npos) << program;
   EXPECT_TRUE(FindFirst(program));
 }
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/reset.h"
+#include "runtime/state/drop_state.h"
 #include "runtime/texts/default_texts.h"
+#include "util/module_state.h"
 
 namespace tolven::bbsfiles {
 namespace {
@@ -14,8 +14,8 @@ namespace {
 class DateFormat : public ::testing::Test {
  protected:
   // No language file is open, so month names are the built-in ones.
-  void SetUp() override { ResetRuntimeState(); }
-  void TearDown() override { ResetRuntimeState(); }
+  void SetUp() override { util::ResetModuleStates(); }
+  void TearDown() override { util::ResetModuleStates(); }
   static void SetCallerFormat(std::uint8_t format) {
     doorrun::Drop.exitInfo.User().set(doorrun::UserRecord::dateFormat, format);
   }
