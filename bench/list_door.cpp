@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/call_times.h"
 #include "door/call_log.h"
 #include "door/caller_table.h"
 #include "door/control_file.h"
@@ -43,8 +44,8 @@ CallRecord Call(std::size_t i) {
   call.set(CallRecord::city, "Springfield");
   call.set(CallRecord::speed, kSpeeds[i % std::size(kSpeeds)]);
   call.set(CallRecord::callCount, static_cast<std::int32_t>(1 + i % 7));
-  call.set(CallRecord::logOn, i % 3 == 0 ? "23:50" : "10:05");
-  call.set(CallRecord::logOff, i % 3 == 0 ? "00:20" : "10:35");
+  call.set(CallRecord::logOn, bench::LogOnText(i));
+  call.set(CallRecord::logOff, bench::LogOffText(i));
   call.set(CallRecord::attributes, static_cast<std::uint8_t>(i % 11 == 0));
   return call;
 }

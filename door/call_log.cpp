@@ -42,7 +42,8 @@ struct ClockTime {
   if (hhmm.size() == 5) {
     const unsigned h1 = util::Byte(hhmm[0]) - '0', h2 = util::Byte(hhmm[1]) - '0';
     const unsigned m1 = util::Byte(hhmm[3]) - '0', m2 = util::Byte(hhmm[4]) - '0';
-    if ((h1 | h2 | m1 | m2) < 10) {
+    // Each digit on its own: an OR of two valid digits (8 | 2) may exceed 9.
+    if ((h1 < 10) & (h2 < 10) & (m1 < 10) & (m2 < 10)) {
       return {static_cast<std::int32_t>(h1 * 10 + h2), static_cast<std::int32_t>(m1 * 10 + m2)};
     }
   }
