@@ -164,17 +164,16 @@ std::uint16_t DescriptorLink::Status() {
 
 // While the program sends, the link is looked at in full (output written out) only every
 // kLookEveryBytes or kLookEvery. The status right after a transmit is the sender's own check
-// of the carrier and answers from what the link knows; the one after it (the program polls
+// of the carrier and answers from what the link knows, sending nothing; the one after it (the program polls
 // input between two pieces of output) reads what has arrived. A program that asks again and
 // again without sending waits for something: each request looks in full, unless an idle wait
 // has just looked for it.
 DescriptorLink::LookKind DescriptorLink::LookDue() const {
-  if (!carrier_) return LookKind::None;
+  if (!carrier_ || statusesSinceTransmit_ == 0) return LookKind::None;
   if (handedSinceLook_ > 0 &&
       (handedSinceLook_ >= kLookEveryBytes || std::chrono::steady_clock::now() - lastLook_ >= kLookEvery)) {
     return LookKind::Full;
   }
-  if (statusesSinceTransmit_ == 0) return LookKind::None;
   const bool signalled = signalsInput_ && InputSignalled != 0;
   if (quietAfterWait_ && !signalled && std::chrono::steady_clock::now() - lastLook_ < kLookEvery) {
     return LookKind::None;

@@ -1,9 +1,8 @@
 // The output device. A write operation collects its text in a 128-byte transfer buffer; each
 // full buffer, and what is left when the operation ends, is one transfer: the piece goes
 // through WriteDeviceBuffer (centring, stop keys, AVATAR recogniser, inline codes, send,
-// local render) and then input is polled once. Every operation has its own buffer, so a
-// write made by a stage below (a nested write) is processed completely before the outer
-// piece goes on.
+// local render) and then input is polled (plain text: once per 4 KiB or 2 ms of it). Every operation has its own
+// buffer, so a write made by a stage below (a nested write) is processed completely before the outer piece goes on.
 //
 // Plain text is the common case: while no stop key is armed and neither the recogniser nor
 // the interpreter is in the middle of something, a run of bytes that both pass unchanged is
@@ -78,8 +77,24 @@ bool OpensWithCentring(std::string_view piece) {
   return piece.size() >= 3 && piece[0] == '`' && util::UpCaseChar(piece[1]) == 'C' && piece[2] == ':';
 }
 
+bool PollInputNow() {
+  Device.bytesSincePoll = 0;
+  Device.lastPoll = std::chrono::steady_clock::now();
+  return runtime::KeyInputService().PollInput();
+}
+
+// Polls input once kPollEveryBytes have been handed over since the last poll, or kPollEvery has
+// passed.
+void PollInputWhenDue(std::size_t handedOver) {
+  Device.bytesSincePoll += handedOver;
+  if (Device.bytesSincePoll < kPollEveryBytes && std::chrono::steady_clock::now() - Device.lastPoll < kPollEvery) {
+    return;
+  }
+  PollInputNow();
+}
+
 void ProcessChar(std::uint8_t ch) {
-  if (!Device.StopKeys.empty() && runtime::KeyInputService().PollInput()) CheckForStopKey();
+  if (!Device.StopKeys.empty() && PollInputNow()) CheckForStopKey();
   const util::Text recognised = AvatarPrepass(ch);
   util::Text shown;
   for (std::size_t i = 0; i < recognised.size(); ++i) shown += InterpretOutputChar(recognised.byte(i));
@@ -87,11 +102,13 @@ void ProcessChar(std::uint8_t ch) {
   RenderLocalText(shown);
 }
 
-void WriteDeviceBuffer(std::string_view piece) {
+// Returns whether the piece was plain text all through (no byte that a stage acted on).
+bool WriteDeviceBuffer(std::string_view piece) {
   if (OpensWithCentring(piece)) CentreLine(piece);
+  bool plain = true;
   std::size_t i = 0;
   while (i < piece.size()) {
-    if (Device.Stopped) return;  // the rest of the piece is dropped
+    if (Device.Stopped) return plain;  // the rest of the piece is dropped
     if (StagesIdle()) {
       std::size_t end = i;
       while (end < piece.size() && kPassesUnchanged[static_cast<std::uint8_t>(piece[end])]) ++end;
@@ -103,13 +120,21 @@ void WriteDeviceBuffer(std::string_view piece) {
         continue;
       }
     }
+    plain = false;
     ProcessChar(static_cast<std::uint8_t>(piece[i++]));
   }
+  return plain;
 }
 
+// Plain text polls input only when a poll is due; a piece with stop keys armed, or one that a
+// stage acted on (a code may have hung up, waited or changed the time), polls at once.
 void Transfer(std::string_view piece) {
-  WriteDeviceBuffer(piece);
-  runtime::KeyInputService().PollInput();
+  const bool plain = WriteDeviceBuffer(piece);
+  if (plain && Device.StopKeys.empty()) {
+    PollInputWhenDue(piece.size());
+  } else {
+    PollInputNow();
+  }
 }
 
 // One write operation of `text` followed by `ending`.
@@ -150,7 +175,8 @@ void Write(std::string_view text) { WriteOperation(text, {}); }
 void WriteLn(std::string_view text) { WriteOperation(text, "\r\n"); }
 
 void Flush() {
-  if (Device.Installed) Transfer({});
+  // An explicit flush polls input in any case.
+  if (Device.Installed) PollInputNow();
 }
 
 void InstallOutputDevice() { Device.Installed = true; }

@@ -2,13 +2,17 @@
 // text to the device when it ends, in pieces of at most 128 characters (a write-line adds
 // CR LF); each piece runs through the AVATAR recogniser and the inline code interpreter, goes
 // to the caller and is rendered on the local screen. A write made by one of those stages
-// (a nested write) is processed completely before the outer piece goes on. After every
-// transfer the device polls input once, so keys, carrier and time are noticed while writing.
+// (a nested write) is processed completely before the outer piece goes on. After a transfer of
+// plain text the device polls input when 4 KiB have gone or 2 ms have passed since its last
+// poll, so keys, carrier and time are noticed while writing at little cost to the output; after
+// any other transfer, and after every one while stop keys are armed, it polls at once.
 //
 // Before InstallOutputDevice, and after RestoreStandardStreams, writes go to the local console
 // only (and, without a presenter, also to standard error).
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,10 +23,17 @@ namespace tolven::output {
 
 inline constexpr std::size_t kTransferBufferSize = 128;
 
+// While plain text flows, input (and with it carrier and the clock) is looked at once per
+// kPollEveryBytes handed over or kPollEvery of time, whichever comes first.
+inline constexpr std::size_t kPollEveryBytes = 4096;
+inline constexpr std::chrono::milliseconds kPollEvery{2};
+
 struct DeviceState {
   util::Text StopKeys;   // empty: no stop armed
   bool Stopped = false;  // a stop key was pressed: output is dropped until WaitForStopKey
   bool Installed = false;
+  std::size_t bytesSincePoll = 0;
+  std::chrono::steady_clock::time_point lastPoll{};
 };
 extern util::ModuleState<DeviceState> Device;
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/console/console.h"
 #include "runtime/input/keys.h"
+#include "runtime/state/services.h"
 #include "tests/runtime/output/output_door.h"
 #include "tests/support/screen_text.h"
 
@@ -183,6 +186,60 @@ TEST(WriteTest, BeforeTheDeviceIsInstalledTextGoesToTheLocalConsoleOnly) {
   InstallOutputDevice();
   Write("x");
   EXPECT_EQ(door.Sent(), "x");
+}
+
+// Counts the device's polls of input; the keys it answers come from the console's queue.
+class CountingKeyInput final : public runtime::KeyInput {
+ public:
+  bool PollInput() override {
+    ++polls;
+    return platform::KeyPressed();
+  }
+  std::uint8_t ReadKey() override { return platform::ReadKey(); }
+  void PutKeyBack(std::uint8_t) override {}
+  void FlushInput() override {}
+  std::uint8_t WaitForKeyIn(std::string_view) override { return 0; }
+  void Delay(std::uint16_t) override {}
+  int polls = 0;
+};
+
+// Plain text polls once per 4 KiB or 2 ms, whichever comes first; a piece that a stage acts on,
+// an explicit flush and output with stop keys armed poll at once.
+TEST(PollTest, PlainTextPollsOncePer4KiBOr2Milliseconds) {
+  OutputDoor door;
+  CountingKeyInput keys;
+  runtime::Services.keyInput = &keys;
+  const std::string text(64 * 1024, 'x');
+
+  const auto start = std::chrono::steady_clock::now();
+  Write(text);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const auto byTime = static_cast<int>(elapsed / kPollEvery);
+  EXPECT_GE(keys.polls, 64 / 4 - 1);
+  EXPECT_LE(keys.polls, 64 / 4 + byTime + 1);
+  EXPECT_EQ(door.Sent(), text);
+
+  const struct {
+    const char* what;
+    std::function<void()> write;
+  } atOnce[] = {
+      {"an inline code", [] { Write("a`F14:b"); }},
+      {"a flush", [] { Flush(); }},
+      {"stop keys armed",
+       [] {
+         SetStopKeys("sS");
+         Write("abc");
+       }},
+  };
+  for (const auto& c : atOnce) {
+    SCOPED_TRACE(c.what);
+    Write("x");  // a poll may come due here; the next write polls in any case
+    const int before = keys.polls;
+    c.write();
+    EXPECT_GE(keys.polls, before + 1);
+    SetStopKeys("");
+  }
+  runtime::Services.keyInput = nullptr;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/console/clock.h"
 #include "platform/console/wait_sources.h"
 #include "platform/dos/halt.h"
+#include "platform/ports/port_fd.h"
 #include "platform/ports/port_link.h"
 #include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
@@ -77,6 +79,18 @@ TEST_F(DescriptorLinkTest, MuchMoreThanTheBufferArrivesInOrder) {
   reader.join();
   EXPECT_EQ(received.size(), sent.size());
   EXPECT_TRUE(received == sent);
+}
+
+// The sender's own carrier check right after a transmit sends nothing, however much is waiting
+// and however long ago the link was looked at; the poll after it writes the output out.
+TEST_F(DescriptorLinkTest, TheCarrierCheckAfterATransmitSendsNothing) {
+  const std::string text(platform::port::DescriptorLink::kLookEveryBytes + 100, 'x');
+  SendString(text);
+  std::this_thread::sleep_for(2 * platform::port::DescriptorLink::kLookEvery);
+  EXPECT_TRUE(CarrierPresent());
+  EXPECT_EQ(ReadAvailable(caller.Get(), 50), "");
+  EXPECT_FALSE(CharReady());
+  EXPECT_EQ(ReadAvailable(caller.Get()), text);
 }
 
 TEST_F(DescriptorLinkTest, OutputEmptyOnlyOnceTheBufferIsOut) {
