@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/board_drop_files.h"
 #include "tests/support/door_process.h"
 
 namespace tolven {
@@ -150,6 +151,29 @@ fd=${DOOR_COM1#fd:}
 eval "printf 'child on the line\r\n' >&${fd%%,*}"
 exec python3 -c "import struct; f = open('EXITINFO.BBS', 'r+b'); f.seek(1293); f.write(struct.pack('<H', 42))"
 )sh";
+
+// A board that writes only DOOR32.SYS, its handle the caller's socket: no CONFIG.RA, no
+// EXITINFO.BBS, and the kit door runs on the runtime's built-in settings.
+TEST_P(ExampleDoor, HelloRunsOnABoardThatWritesOnlyDoor32Sys) {
+  test_support::BoardCallerFields caller;
+  caller.name = "John Smith";
+  caller.minutesLeft = 42;
+  caller.handle = 3;
+  test_support::WriteLines(bbs_.Path("door32.sys"), test_support::Door32Lines(caller));
+  const std::string before = bbs_.ReadFile("door32.sys");
+  DoorProcessOptions options = Example("hello");
+  options.env.clear();
+  options.callerVariable = "TOLVEN_TEST_UNUSED";  // DOOR_COM1 unset: the handle is the link
+  const DoorResult result = RunDoorProcess(options, "q");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput << result.standardError;
+  EXPECT_NE(result.callerReceived.find("\x1B[37mJohn\x1B[33m! Welcome to the hello door."), std::string::npos)
+      << result.callerReceived;
+  EXPECT_NE(result.callerReceived.find("42\x1B[0m minutes left."), std::string::npos) << result.callerReceived;
+  EXPECT_NE(result.callerReceived.find("Goodbye!"), std::string::npos) << result.callerReceived;
+  EXPECT_EQ(bbs_.ReadFile("door32.sys"), before);
+  EXPECT_FALSE(bbs_.Exists("EXITINFO.BBS"));
+}
 
 TEST_P(ExampleDoor, RunnerStartsAProgramWithStarCodesAndTakesTheDropFileBack) {
   WriteBoard(60);
