@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "platform/console/console.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/output/render.h"
+#include "util/module_state.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class RendererSink : public output::ScreenSink {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  ResetRuntimeState();
+  util::ResetModuleStates();
   const bool statusLine = (data[0] & 0x01) != 0;
   RendererSink sink(statusLine);
   output::SetScreenSink(&sink);
@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
 
   output::SetScreenSink(nullptr);
-  ResetRuntimeState();
+  util::ResetModuleStates();
   return 0;
 }
