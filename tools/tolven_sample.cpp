@@ -19,11 +19,13 @@ constexpr std::string_view kUsage =
     "Writes a sample Remote Access BBS (configuration, drop files, call log, user file,\n"
     "language file and the door's TOLVEN.CTL) into DIR.\n"
     "  --remote BAUD  the call is a remote call at BAUD bps (default: a local call)\n"
-    "  --com N        the COM port of the remote call, 1 to 9 (default 1)\n"
+    "  --com N        the COM port of the remote call, 1 to 8 (default 1)\n"
     "  --nodes N      a multi-line board of N nodes (1 to 32): DIR/NODE1 .. DIR/NODEN, each\n"
     "                 with the drop files of a call on that node\n"
     "  --node N       on a single-line board, the node the call is on (default 1)\n"
     "  --version      the version of tolven-sample\n";
+
+static_assert(tools::kMaxSampleComPort == 8, "the usage names COM ports 1 to 8");
 
 int Usage(std::string_view problem) {
   if (!problem.empty()) std::fprintf(stderr, "tolven-sample: %.*s\n", static_cast<int>(problem.size()), problem.data());
@@ -57,8 +59,10 @@ int main(int argc, char** argv) {
       std::string_view name;
       long low, high;
     };
-    constexpr Option kOptions[] = {
-        {"--remote", 1, 65535}, {"--com", 1, 9}, {"--nodes", 1, tools::kMaxSampleNodes}, {"--node", 1, 255}};
+    constexpr Option kOptions[] = {{"--remote", 1, 65535},
+                                   {"--com", 1, tools::kMaxSampleComPort},
+                                   {"--nodes", 1, tools::kMaxSampleNodes},
+                                   {"--node", 1, 255}};
     const Option* option = nullptr;
     for (const Option& candidate : kOptions)
       if (argument == candidate.name) option = &candidate;

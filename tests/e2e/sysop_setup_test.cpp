@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ports/port_select.h"
 #include "tests/support/door_process.h"
 #include "tests/support/shell_tools.h"
 
@@ -139,6 +140,22 @@ TEST_F(SysopSetup, CheckResolvesTheSampleBoards) {
         std::string("(UserDoes.2 tells the other nodes what the caller does)"), std::string("The door can run here.")})
     EXPECT_NE(check.standardOutput.find(part), std::string::npos) << part << " in\n" << check.standardOutput;
   EXPECT_EQ(Tree(dir_), before);
+}
+
+// tolven-sample offers the COM ports the door has a link setting for, and no other: a board on
+// the last of them can run, the one after it is refused by tolven-sample already.
+TEST_F(SysopSetup, TheSamplesComPortsAreTheDoorsPorts) {
+  const int last = platform::port::kConfigurablePorts;
+  WriteSample("--remote 19200 --com " + std::to_string(last));
+  InstallDoor();
+  const DoorResult check = Run({"--check"}, {{"RA", dir_.string()}});
+  EXPECT_EQ(check.exitCode, 0) << check.standardOutput;
+  EXPECT_NE(check.standardOutput.find("DOOR_COM" + std::to_string(last)), std::string::npos) << check.standardOutput;
+
+  const std::string refused = (kBuild / "tolven-sample").string() + " --remote 19200 --com " +
+                              std::to_string(last + 1) + " " + (dir_ / "other").string() + " 2>/dev/null";
+  EXPECT_NE(std::system(refused.c_str()), 0) << refused;
+  EXPECT_FALSE(fs::exists(dir_ / "other"));
 }
 
 TEST_F(SysopSetup, CheckNamesWhatStopsTheDoor) {

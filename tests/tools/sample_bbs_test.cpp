@@ -184,6 +184,7 @@ TEST(SampleBbsOptions, DropFilesAndNodesFollowTheOptions) {
   // clang-format off
   const Case cases[] = {
       {"remote on COM2", {.baud = 19200, .comPort = 2}, {""}, "COM2", "19200 BAUD,N,8,1"},
+      {"remote on COM8", {.baud = 19200, .comPort = 8}, {""}, "COM8", "19200 BAUD,N,8,1"},
       {"local on node 3", {.node = 3}, {""}, "COM0", "0 BAUD,N,8,1"},
       {"two nodes, remote", {.baud = 2400, .nodes = 2}, {"NODE1", "NODE2"}, "COM1", "2400 BAUD,N,8,1"},
   };
@@ -213,8 +214,11 @@ TEST(SampleBbsOptions, DropFilesAndNodesFollowTheOptions) {
 }
 
 TEST(SampleBbsOptions, RefusesOptionsOutOfRange) {
-  const tools::SampleOptions wrong[] = {
-      {.nodes = tools::kMaxSampleNodes + 1}, {.node = 0}, {.nodes = 2, .node = 2}, {.baud = 2400, .comPort = 0}};
+  const tools::SampleOptions wrong[] = {{.nodes = tools::kMaxSampleNodes + 1},
+                                        {.node = 0},
+                                        {.nodes = 2, .node = 2},
+                                        {.baud = 2400, .comPort = 0},
+                                        {.baud = 2400, .comPort = tools::kMaxSampleComPort + 1}};
   for (const tools::SampleOptions& options : wrong) {
     BbsFixture bbs;
     EXPECT_THROW(tools::WriteSampleBbs(bbs.Dir(), options), std::runtime_error);

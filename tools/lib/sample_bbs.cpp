@@ -172,8 +172,8 @@ void CheckOptions(const SampleOptions& options) {
   if (options.node == 0) throw std::runtime_error("nodes are numbered from 1");
   if (options.nodes > 0 && options.node != 1)
     throw std::runtime_error("a multi-line sample has a call on every node; a node number is for a single line");
-  if (options.baud != 0 && (options.comPort < 1 || options.comPort > 9))
-    throw std::runtime_error("the COM port of a remote call is 1 to 9");
+  if (options.baud != 0 && (options.comPort < 1 || options.comPort > kMaxSampleComPort))
+    throw std::runtime_error("the COM port of a remote call is 1 to " + std::to_string(kMaxSampleComPort));
 }
 
 struct Layout {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ports/port_select.h"
+
 namespace tolven::tools {
 
 // The names the sample uses, for the tool's report and for tests.
@@ -24,6 +26,8 @@ inline constexpr std::string_view kSampleFiles[] = {
 
 // The most nodes a multi-line sample has: each node's caller is another of its users.
 inline constexpr int kMaxSampleNodes = 32;
+// A remote call's COM port is one the door has a link setting for (DOOR_COM1 to DOOR_COM8).
+inline constexpr int kMaxSampleComPort = platform::port::kConfigurablePorts;
 
 struct SampleOptions {
   std::uint16_t baud = 0;    // 0: a local call; else a remote call at this speed
