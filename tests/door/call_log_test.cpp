@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,14 @@ TEST(SpeedPercent, DividesFirstAndRoundsHalvesAwayFromZero) {
   const Case cases[] = {{3, 4, 75}, {1, 4, 25},  {1, 3, 33}, {2, 3, 67},  {1, 8, 13}, {3, 8, 38},
                         {0, 5, 0},  {5, 5, 100}, {1, 0, 0},  {1, 200, 1}, {1, 201, 0}};
   for (const Case& c : cases) EXPECT_EQ(SpeedPercent(c.count, c.total), c.percent) << c.count << "/" << c.total;
+}
+
+TEST(CallStats, OnlyACallCountOfExactlyOneIsANewCaller) {
+  for (const std::int32_t count : {1, 0, 2, -1, 65537, INT32_MIN}) {
+    const CallStatsState stats = Count({Call("Ann", 2400, "10:00", "10:30", count)});
+    EXPECT_EQ(stats.newCallers, count == 1 ? 1 : 0) << count;
+    EXPECT_EQ(stats.callsToday, 1) << count;
+  }
 }
 
 TEST(CallStats, ExcludedCallerCountsOnlyAsANewCaller) {

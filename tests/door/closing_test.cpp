@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,9 @@ class Closing : public ::testing::Test {
   }
   ~Closing() override { ResetDoorState(); }
 
-  // A log of 14 calls; `firstTime` lists the records (from 1) of first-time callers.
-  void OpenLog(const std::vector<int>& firstTime, int excluded = 0) {
+  // A log of 14 calls; `firstTime` lists the records (from 1) of first-time callers, the others
+  // have `otherCount` calls.
+  void OpenLog(const std::vector<int>& firstTime, int excluded = 0, std::int32_t otherCount = 9) {
     std::vector<LoggedCall> calls;
     for (int i = 1; i <= 14; ++i) {
       const bool isFirst = std::find(firstTime.begin(), firstTime.end(), i) != firstTime.end();
@@ -39,7 +41,7 @@ class Closing : public ::testing::Test {
                        .name = i == excluded ? "Sysop Sam" : "Ann Lee",
                        .city = "",
                        .speed = 2400,
-                       .callCount = isFirst ? 1 : 9,
+                       .callCount = isFirst ? 1 : otherCount,
                        .logOn = "10:00",
                        .logOff = "10:10",
                        .attributes = 0});
@@ -88,6 +90,17 @@ TEST_F(Closing, RebuildsAfterTheRecordReadLastNotTheLastOfTheLog) {
     WriteStaleTable();
     ShowClosing(c.rebuildTable);
     EXPECT_EQ(TableEntries(), c.entries);
+  }
+}
+
+TEST_F(Closing, OnlyACallCountOfExactlyOneRebuilds) {
+  for (const std::int32_t count : {0, 2, -1, 65537, INT32_MIN}) {
+    CallLog = CallLogState{};
+    OpenLog({}, 0, count);
+    ShowListPage(0);
+    WriteStaleTable();
+    ShowClosing(true);
+    EXPECT_EQ(TableEntries(), 1u) << count;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "door/caller_table.h"
@@ -89,6 +90,17 @@ TEST(ShowCallerAs, NamesHandlesAndLabels) {
 
   EXPECT_EQ(ShowCallerAs(Call("Ann Smith", 1), &ann, names).label, "NEW");
   EXPECT_EQ(ShowCallerAs(Call("Dora", 1), nullptr, names).label, "NEW");
+}
+
+TEST(ShowCallerAs, TheNewLabelIsOnlyForACallCountOfExactlyOne) {
+  const ControlSettingsState names = Settings({{"Member", 50}});
+  const CallerEntry ann = Entry("Ann Smith", "Annie", 50);
+  // 65537 has 1 in its low 16 bits.
+  for (const std::int32_t count : {1, 0, 2, -1, 65537, INT32_MIN}) {
+    const char* label = count == 1 ? "NEW" : "Member";
+    EXPECT_EQ(ShowCallerAs(Call("Ann Smith", count), &ann, names).label, label) << count;
+    EXPECT_EQ(ShowCallerAs(Call("Dora", count), nullptr, names).label, count == 1 ? "NEW" : "") << count;
+  }
 }
 
 TEST(ListLineText, PlacesEachValueWithColumnCodes) {

@@ -108,7 +108,28 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\b\bQ",
                                  "..........\n..........\n..Q.......\n..........\n",
                                  2,
-                                 2}),
+                                 2},
+                      // Backspaces at the window's left column leave the cursor there: it
+                      // neither leaves the window nor goes back to the row above.
+                      WriterCase{"BackspaceAtTheWindowsLeftColumnStaysThere",
+                                 {3, 2, 6, 3},
+                                 kPanel,
+                                 1,
+                                 2,
+                                 "\b\b\bQ",
+                                 "..........\n..........\n..Q.......\n..........\n",
+                                 2,
+                                 2},
+                      WriterCase{"BackspaceAtTheWindowsTopLeftStaysOnItsRow",
+                                 {3, 2, 6, 3},
+                                 kPanel,
+                                 1,
+                                 1,
+                                 "\bQ",
+                                 "..........\n..Q.......\n..........\n..........\n",
+                                 2,
+                                 1},
+                      WriterCase{"BackspaceAtTheScreensTopLeftStaysThere", {}, "", 1, 1, "\b\bA", "A\n", 2, 1}),
     [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleTest, ScrolledInLineAndClearsUseTheTextAttribute) {

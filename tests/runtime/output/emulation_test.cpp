@@ -186,19 +186,29 @@ TEST(ClearToEndOfLineTest, ClearsTheRestOfTheLineForEachEmulation) {
 }
 
 TEST(WriteRepeatedTest, UsesTheAvatarRepeatFromThreeCharacters) {
-  OutputDoor door(Kind::Avatar);
-  WriteRepeated('\xC4', 2);
-  EXPECT_EQ(door.Sent(), "\xC4\xC4");
-  WriteRepeated('\xC4', 5);
-  EXPECT_EQ(door.Sent(), "\x19\xC4\x05");
-  EXPECT_EQ(RowTrimmed(1), std::string(7, '\xC4'));
-  WriteRepeated('x', 0);
-  EXPECT_EQ(door.Sent(), "");
-
-  OutputDoor::SetEmulation(Kind::Ansi);
-  WriteRepeated('=', 4);
-  EXPECT_EQ(door.Sent(), "====");
-  EXPECT_EQ(RowTrimmed(1), std::string(7, '\xC4') + "====");
+  const struct {
+    Kind kind;
+    std::uint8_t count;
+    std::string sent;
+  } cases[] = {
+      {Kind::Avatar, 0, ""},
+      {Kind::Avatar, 1, "\xC4"},
+      {Kind::Avatar, 2, "\xC4\xC4"},
+      {Kind::Avatar, 3, "\x19\xC4\x03"},
+      {Kind::Avatar, 4, "\x19\xC4\x04"},
+      {Kind::Avatar, 80, "\x19\xC4\x50"},
+      {Kind::Ansi, 2, "\xC4\xC4"},
+      {Kind::Ansi, 3, "\xC4\xC4\xC4"},
+      {Kind::Ansi, 4, "\xC4\xC4\xC4\xC4"},
+      {Kind::Plain, 3, "\xC4\xC4\xC4"},
+  };
+  for (const auto& c : cases) {
+    OutputDoor door(c.kind);
+    WriteRepeated('\xC4', c.count);
+    EXPECT_EQ(door.Sent(), c.sent) << int(c.count);
+    // The local screen shows the characters themselves.
+    EXPECT_EQ(RowTrimmed(1), std::string(c.count, '\xC4')) << int(c.count);
+  }
 }
 
 // Node messages: written by other callers, shown after a clear screen and deleted.

@@ -50,6 +50,31 @@ TEST_F(DateFormat, InvalidDates) {
     EXPECT_EQ(FormatDate(stored, 1), "Invalid  ") << '"' << stored << '"';
 }
 
+// The edges of the range test, in every format: day 31 and month 12 are dates, day 32 and
+// month 13 are not, whatever the format.
+TEST_F(DateFormat, TheEdgesOfTheRangeInEveryFormat) {
+  struct Case {
+    const char* stored;
+    const char* shown[4];  // formats 1 to 4
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"01-31-95", {"31-01-95 ", "01-31-95 ", "95-01-31 ", "31-Jan-95"}},
+      {"12-01-99", {"01-12-99 ", "12-01-99 ", "99-12-01 ", "01-Dec-99"}},
+      {"01-32-95", {"Invalid  ", "Invalid  ", "Invalid  ", "Invalid  "}},
+      {"01-00-95", {"Invalid  ", "Invalid  ", "Invalid  ", "Invalid  "}},
+      {"13-01-95", {"Invalid  ", "Invalid  ", "Invalid  ", "Invalid  "}},
+      {"00-01-95", {"Invalid  ", "Invalid  ", "Invalid  ", "Invalid  "}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    for (std::uint8_t format = 1; format <= 4; ++format)
+      EXPECT_EQ(FormatDate(c.stored, format), c.shown[format - 1]) << c.stored << " in format " << int{format};
+    SetCallerFormat(1);
+    EXPECT_EQ(FormatDate(c.stored, 0), c.shown[0]) << c.stored << " in the caller's format";
+  }
+}
+
 TEST_F(DateFormat, FormatZeroIsTheCallersOwn) {
   SetCallerFormat(2);
   EXPECT_EQ(FormatDate("12-25-95", 0), "12-25-95 ");
