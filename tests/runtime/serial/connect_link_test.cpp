@@ -12,10 +12,10 @@
 
 #include "platform/ports/port_driver.h"
 #include "platform/ports/port_link.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/caller_link.h"
 #include "tests/support/shell_tools.h"
+#include "util/module_state.h"
 
 namespace tolven::serial {
 namespace {
@@ -35,9 +35,9 @@ struct BoardPort {
 
 class ConnectLinkTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetRuntimeState(); }
+  void SetUp() override { util::ResetModuleStates(); }
   void TearDown() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     ::unsetenv("DOOR_COM1");
   }
   void Open(const std::string& link) {

@@ -17,10 +17,10 @@
 #include "platform/dos/halt.h"
 #include "platform/ports/port_fd.h"
 #include "platform/ports/port_link.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/caller_link.h"
 #include "tests/support/shell_tools.h"
+#include "util/module_state.h"
 
 namespace tolven::serial {
 namespace {
@@ -32,12 +32,12 @@ using test_support::ReadAvailable;
 class DescriptorLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     doorFd = test_support::OpenSocketPairLink(1, "", caller);
     ASSERT_GE(doorFd, 0);
   }
   void TearDown() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     ::unsetenv("DOOR_COM2");
   }
 
@@ -221,7 +221,7 @@ TEST(StuckCallerTest, AnEndSignalStopsTheWaitForACallerWhoTakesNoOutput) {
       caller.Reset();
       platform::InstallSignalHandlers();
       ::setenv("DOOR_COM1", ("fd:" + std::to_string(pair[0])).c_str(), 1);
-      ResetRuntimeState();
+      util::ResetModuleStates();
       SetPortNumber(0);
       OpenPort();
       std::thread signaller([signalNumber] {
@@ -272,7 +272,7 @@ TEST(StdioLinkTest, TheDefaultLinkIsStandardInputAndOutput) {
     ::close(pair[0]);
     ::close(pair[1]);
     ::unsetenv("DOOR_COM1");
-    ResetRuntimeState();
+    util::ResetModuleStates();
     SetPortNumber(0);
     OpenPort();
     SendString("ready");

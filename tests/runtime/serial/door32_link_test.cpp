@@ -16,11 +16,11 @@
 #include "platform/dos/dos.h"
 #include "platform/ports/port_driver.h"
 #include "platform/ports/port_link.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
-#include "tests/support/bbs_fixture.h"
+#include "tests/platform/dos/dos_test_dir.h"
 #include "tests/support/caller_link.h"
 #include "tests/support/shell_tools.h"
+#include "util/module_state.h"
 
 namespace tolven::serial {
 namespace {
@@ -32,16 +32,16 @@ constexpr char kIac = '\xFF';
 
 class Door32Test : public ::testing::Test {
  protected:
-  void SetUp() override { ResetRuntimeState(); }
+  void SetUp() override { util::ResetModuleStates(); }
   void TearDown() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     ::unsetenv("DOOR_COM1");
   }
 
   // Writes DOOR32.SYS (under `name` in the board's directory) and points DOOR_COM1 at it.
   std::string WriteDoor32(const std::string& typeLine, const std::string& handleLine,
                           const std::string& name = "DOOR32.SYS") {
-    const std::string path = bbs.Path(name);
+    const std::string path = dir.Linux(name);
     std::ofstream(path, std::ios::binary)
         << typeLine << "\r\n"
         << handleLine << "\r\n38400\r\nTest BBS\r\n1\r\nAnn Lee\r\nAnnie\r\n50\r\n60\r\n1\r\n1\r\n";
@@ -49,7 +49,7 @@ class Door32Test : public ::testing::Test {
   }
   void Use(const std::string& value) { ::setenv("DOOR_COM1", value.c_str(), 1); }
 
-  test_support::BbsFixture bbs;
+  test_support::DosTestDir dir;
 };
 
 TEST_F(Door32Test, CommType2IsATelnetCallTheBoardHasNegotiated) {
@@ -93,7 +93,7 @@ TEST_F(Door32Test, CommType1IsTheSerialDriverOnTheInheritedLine) {
   // Found as a lower-case file in the start directory, as boards on Linux write it.
   WriteDoor32("1", std::to_string(slave), "door32.sys");
   const std::filesystem::path back = std::filesystem::current_path();
-  std::filesystem::current_path(bbs.Dir());
+  std::filesystem::current_path(dir.Linux());
   Use("door32");
   SetPortNumber(0);
   OpenPort();
@@ -149,10 +149,10 @@ TEST_F(Door32Test, AFileOrHandleThatWillNotDoNamesTheFileAndTheFault) {
     EXPECT_EQ(platform::LastPortSetupError(), "DOOR_COM1=door32:" + path + ",xterm: " + path + ": " + c.why);
   }
 
-  Use("door32:" + bbs.Path("NOWHERE.SYS"));
+  Use("door32:" + dir.Linux("NOWHERE.SYS"));
   EXPECT_NE(platform::MakePortDriver(0)->Initialize(), platform::kFossilSignature);
   EXPECT_NE(
-      platform::LastPortSetupError().find(bbs.Path("NOWHERE.SYS") + ": cannot be read: No such file or directory"),
+      platform::LastPortSetupError().find(dir.Linux("NOWHERE.SYS") + ": cannot be read: No such file or directory"),
       std::string::npos)
       << platform::LastPortSetupError();
 }

@@ -12,9 +12,9 @@
 
 #include "platform/console/wait_sources.h"
 #include "platform/ports/port_link.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/shell_tools.h"
+#include "util/module_state.h"
 
 namespace tolven::serial {
 namespace {
@@ -26,7 +26,7 @@ using test_support::ReadAvailable;
 class SerialLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     master.Reset(::posix_openpt(O_RDWR | O_NOCTTY));
     ASSERT_TRUE(master.Valid());
     ASSERT_EQ(::grantpt(master.Get()), 0);
@@ -37,7 +37,7 @@ class SerialLineTest : public ::testing::Test {
     OpenPort();
   }
   void TearDown() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     ::unsetenv("DOOR_COM1");
   }
 

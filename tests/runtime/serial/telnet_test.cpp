@@ -16,10 +16,10 @@
 
 #include "platform/console/wait_sources.h"
 #include "platform/ports/port_link.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/caller_link.h"
 #include "tests/support/shell_tools.h"
+#include "util/module_state.h"
 
 namespace tolven::platform::port {
 namespace {
@@ -141,7 +141,7 @@ using test_support::ReadAvailable;
 class TelnetLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     const int port = test_support::FreeTcpPort();
     ::setenv("DOOR_COM1", ("tcp:127.0.0.1:" + std::to_string(port)).c_str(), 1);
     std::thread client([&] { caller = ConnectTo(port); });
@@ -154,7 +154,7 @@ class TelnetLinkTest : public ::testing::Test {
               Bytes({IAC, WILL, BINARY, IAC, DO, BINARY, IAC, WILL, ECHO, IAC, WILL, SGA}));
   }
   void TearDown() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     ::unsetenv("DOOR_COM1");
   }
 

@@ -10,9 +10,9 @@
 
 #include "platform/console/wait_sources.h"
 #include "platform/ports/port_link.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/caller_link.h"
+#include "util/module_state.h"
 
 namespace tolven::serial {
 namespace {
@@ -22,12 +22,12 @@ using platform::port::Descriptor;
 class Utf8LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     doorFd = test_support::OpenSocketPairLink(0, ",utf8", caller);
     ASSERT_GE(doorFd, 0);
   }
   void TearDown() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     ::unsetenv("DOOR_COM1");
   }
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "platform/ports/port_link.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/caller_link.h"
 #include "tests/support/shell_tools.h"
+#include "util/module_state.h"
 
 namespace tolven::platform::port {
 namespace {
@@ -107,12 +107,12 @@ TEST(XtermCursorTest, ForgettingTheColumnStopsAddingUntilItIsKnownAgain) {
 class XtermLinkTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     doorFd = test_support::OpenSocketPairLink(0, GetParam(), caller);
     ASSERT_GE(doorFd, 0);
   }
   void TearDown() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     ::unsetenv("DOOR_COM1");
   }
   std::string Received() {
@@ -146,7 +146,7 @@ TEST_P(XtermLinkTest, CountsCodePage437CellsAndHandsTheSuffixesOn) {
 INSTANTIATE_TEST_SUITE_P(EitherOrder, XtermLinkTest, ::testing::Values(",utf8,xterm", ",xterm,utf8"));
 
 TEST(XtermLinkSettingTest, WithoutTheSuffixTheBytesStayAsTheyAre) {
-  ResetRuntimeState();
+  util::ResetModuleStates();
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   Descriptor peer(pair[1]);
@@ -159,7 +159,7 @@ TEST(XtermLinkSettingTest, WithoutTheSuffixTheBytesStayAsTheyAre) {
   serial::DrainOutput();
   char buffer[256];
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(::read(peer.Get(), buffer, sizeof buffer))), bytes);
-  ResetRuntimeState();
+  util::ResetModuleStates();
   ::unsetenv("DOOR_COM1");
 }
 

@@ -1,8 +1,8 @@
 // The serial-line operations over a recording fake driver: which driver calls each operation
 // makes, with and without a port, carrier and local mode.
-#include "runtime/serial/port.h"
-#include "platform/console/run_main.h"
 #include "runtime/doorrun/caller_port.h"
+#include "platform/console/run_main.h"
+#include "runtime/serial/port.h"
 
 #include <gtest/gtest.h>
 
