@@ -34,8 +34,11 @@ dos::Error OpenExclusive(dos::File& file, const std::string& path, std::uint16_t
   while (true) {
     dos::Error error = file.Open(path, dos::kReadWriteExclusive, recordSize);
     if (error == dos::Error::FileNotFound) {
-      error = file.CreateNew(path, recordSize);
-      if (error != dos::Error::Ok && dos::FindFirst(path)) continue;  // another node made it first
+      // A new file is made empty and then opened as any other, under the lock; another node
+      // may make it first.
+      if (file.CreateNew(path, recordSize) == dos::Error::Ok) static_cast<void>(file.Close());
+      if (dos::FindFirst(path) && std::chrono::steady_clock::now() < until) continue;
+      return dos::Error::FileNotFound;
     }
     if (error != dos::Error::AccessDenied || std::chrono::steady_clock::now() >= until) return error;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "platform/dos/dos.h"
 #include "platform/ports/port_driver.h"
 #include "platform/ports/port_link.h"
+#include "platform/ports/port_select.h"
 #include "runtime/serial/port.h"
 #include "tests/platform/dos/dos_test_dir.h"
 #include "tests/support/caller_link.h"
@@ -155,6 +157,55 @@ TEST_F(Door32Test, AFileOrHandleThatWillNotDoNamesTheFileAndTheFault) {
       platform::LastPortSetupError().find(dir.Linux("NOWHERE.SYS") + ": cannot be read: No such file or directory"),
       std::string::npos)
       << platform::LastPortSetupError();
+}
+
+// The file is read under the guards of every drop file: what is no drop file is refused at
+// once, naming it, and never read without end.
+TEST_F(Door32Test, WhatIsNoDropFileIsRefusedWithoutWaitingOrGrowing) {
+  ASSERT_EQ(::mkfifo(dir.Linux("FIFO.SYS").c_str(), 0600), 0);
+  {
+    std::ofstream huge(dir.Linux("HUGE.SYS"), std::ios::binary);
+    huge << "2\r\n" << std::string(1 << 20, '7');
+  }
+  const struct {
+    std::string path, why;
+  } cases[] = {
+      {"/dev/zero", "/dev/zero: a device, not a regular file"},
+      {dir.Linux("FIFO.SYS"), dir.Linux("FIFO.SYS") + ": a FIFO, not a regular file"},
+      {dir.Linux("HUGE.SYS"), dir.Linux("HUGE.SYS") + ": longer than 64 KiB: not a drop file"},
+      {dir.Dos("FIFO.SYS"), dir.Linux("FIFO.SYS") + ": a FIFO, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Use("door32:" + c.path);
+    EXPECT_NE(platform::MakePortDriver(0)->Initialize(), platform::kFossilSignature);
+    EXPECT_EQ(platform::LastPortSetupError(), "DOOR_COM1=door32:" + c.path + ": " + c.why);
+  }
+}
+
+// A board's DOOR32.SYS for an unset DOOR_COM1: a socket handle is the caller's telnet link;
+// -1, a standard stream or a closed descriptor is standard input and output.
+TEST_F(Door32Test, TheBoardsHandleServesAnUnsetPortAndAnythingElseIsStdio) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  Descriptor caller(pair[1]);
+  ::unsetenv("DOOR_COM1");
+  platform::port::UseDoor32ForUnsetLink(platform::dos::ToDosPath(WriteDoor32("2", std::to_string(pair[0]))));
+  SetPortNumber(0);
+  OpenPort();
+  ASSERT_NE(ActiveDriver(), nullptr);
+  SendString("hi");
+  DrainOutput();
+  EXPECT_EQ(ReadAvailable(caller.Get()), "hi");
+  ClosePort();
+
+  for (const char* handle : {"-1", "0", "999"}) {
+    SCOPED_TRACE(handle);
+    platform::port::UseDoor32ForUnsetLink(platform::dos::ToDosPath(WriteDoor32("2", handle)));
+    const std::unique_ptr<platform::PortDriver> driver = platform::MakePortDriver(0);
+    EXPECT_EQ(driver->Initialize(), platform::kFossilSignature);
+    EXPECT_EQ(platform::port::CheckLink(0).link, "DOOR_COM1 (unset: the handle of the board's DOOR32.SYS, else stdio)");
+  }
 }
 
 }  // namespace
