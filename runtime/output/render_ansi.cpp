@@ -137,6 +137,10 @@ void SetAttributes() {
 
 void Finish(SequenceAction action) {
   R.Phase = AnsiPhase::Ground;
+  if (action == SequenceAction::SetAttributes) {  // the most frequent by far, and no cursor needed
+    SetAttributes();
+    return;
+  }
   const int x = platform::WhereX();
   const int y = platform::WhereY();
   switch (action) {
@@ -159,7 +163,6 @@ void Finish(SequenceAction action) {
     case SequenceAction::DeleteLines:
       for (int i = 0; i < CountParam(); ++i) platform::DelLine();
       break;
-    case SequenceAction::SetAttributes: SetAttributes(); break;
     case SequenceAction::SaveCursor:
       R.SavedColumn = static_cast<std::uint8_t>(x);
       R.SavedRow = static_cast<std::uint8_t>(y);
@@ -172,12 +175,13 @@ void Finish(SequenceAction action) {
 void SequenceByte(std::uint8_t ch) {
   const SequenceAction action = kSequenceActions[ch];
   switch (action) {
-    case SequenceAction::Open:
-      R.ParamCount = 0;
-      R.AnsiParams.fill(0);
-      return;
+    // A parameter is cleared when the sequence reaches it; none beyond ParamCount is read.
+    case SequenceAction::Open: R.ParamCount = 0; return;
     case SequenceAction::Digit: {
-      if (R.ParamCount == 0) R.ParamCount = 1;
+      if (R.ParamCount == 0) {
+        R.ParamCount = 1;
+        R.AnsiParams[1] = 0;
+      }
       // Parameters past the hundredth are read but not kept.
       if (R.ParamCount > kMaxParams) return;
       std::uint8_t& p = R.AnsiParams[R.ParamCount];
@@ -190,8 +194,12 @@ void SequenceByte(std::uint8_t ch) {
       return;
     }
     case SequenceAction::Separator:
-      if (R.ParamCount == 0) R.ParamCount = 1;
+      if (R.ParamCount == 0) {
+        R.ParamCount = 1;
+        R.AnsiParams[1] = 0;
+      }
       if (R.ParamCount <= kMaxParams) ++R.ParamCount;
+      if (R.ParamCount <= kMaxParams) R.AnsiParams[R.ParamCount] = 0;
       return;
     default: Finish(action); return;
   }
