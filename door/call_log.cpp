@@ -164,7 +164,7 @@ class ScanHelpers {
 
 }  // namespace
 
-void ScanCallLog() {
+void ScanCallLog(const std::function<void()>& alongside) {
   dos::File& log = CallLog.LogFile;
   if (!log.IsOpen()) dos::RunError(dos::Error::FileNotOpen);
   CallStats = CallStatsState{};
@@ -190,6 +190,7 @@ void ScanCallLog() {
               CountPieces(log, next, size, excludedName, buffers[i], partStats[i], scan.stop, [](std::size_t) {});
         });
       }
+      if (alongside) alongside();
       input::EndRequestPoll endRequests;
       partErrors[0] = CountPieces(log, next, size, excludedName, buffers[0], partStats[0], scan.stop,
                                   [&](std::size_t read) { endRequests.Count(read); });

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -61,7 +62,9 @@ void AddCallStats(const CallStatsState& part, CallStatsState& stats);
 // Splits the online time and computes the percentages once every record is counted.
 void FinishCallStats(CallStatsState& stats);
 
-// Counts the whole open call log into CallStats and rewinds it to its first record.
-void ScanCallLog();
+// Counts the whole open call log into CallStats and rewinds it to its first record. When the
+// log is large enough to be counted by several threads, this one first does `alongside` (work
+// that reads other files) while the others count, and then counts with them.
+void ScanCallLog(const std::function<void()>& alongside = {});
 
 }  // namespace tolven::door

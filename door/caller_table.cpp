@@ -123,6 +123,8 @@ void LookUpCallers(std::vector<PageLine>& lines) {
 
 }  // namespace
 
+void PrepareCallerTable() { OpenTable(); }
+
 util::Text CallerTablePath() { return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.DAT"); }
 
 std::string InertText(std::string_view text) {

@@ -48,6 +48,8 @@ std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const
 // one, so that another node never reads half a table) and leaves it open at its first entry.
 // A user file that cannot be opened ends the program through FatalNotFound.
 void BuildCallerTable();
+// Opens TOLVEN.DAT, building it first when it cannot be opened (as the first page would).
+void PrepareCallerTable();
 // TOLVEN.DAT in the program directory; it is rebuilt through a temporary file beside it.
 util::Text CallerTablePath();
 

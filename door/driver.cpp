@@ -42,7 +42,9 @@ void RunListProgram(std::vector<std::string> arguments) {
   input::SetDoorTitle(TitleLine(), CreditLine());
 
   ReadControlFile();
-  ScanCallLog();
+  // The first page needs the caller table: a missing one is built from the user file while
+  // the other threads count a large log.
+  ScanCallLog(PrepareCallerTable);
   RunListLoop();
   for (const std::string& argument : CommandLine.Arguments) {
     if (IsStatisticsArgument(argument)) ShowStatistics();

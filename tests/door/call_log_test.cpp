@@ -220,6 +220,38 @@ TEST_F(ScanCallLogTest, ALargeLogCountsEveryRecordOnceAndEndsOnRequest) {
   EXPECT_EQ(platform::TakePendingSignal(), platform::PendingSignal::None) << "the scan acted on the signal";
 }
 
+// Work alongside the scan (the first page's table build) is done by this thread while the
+// others count a large log, and not at all for a log one thread counts; work that ends the
+// program stops the counting threads on the way out.
+TEST_F(ScanCallLogTest, WorkAlongsideIsDoneWhileOtherThreadsCountALargeLog) {
+  const auto writeLog = [&](std::size_t records) {
+    const CallRecord call = Call("Ann", 2400, "10:00", "10:20");
+    std::string bytes;
+    for (std::size_t i = 0; i < records; ++i)
+      bytes.append(reinterpret_cast<const char*>(call.data()), CallRecord::kSize);
+    bbs_.WriteText("LASTCALL.BBS", bytes);
+    static_cast<void>(CallLog.LogFile.Close());
+    ASSERT_EQ(CallLog.LogFile.Open(bbs_.DosPath("LASTCALL.BBS"), platform::dos::kReadShared, CallRecord::kSize),
+              platform::dos::Error::Ok);
+  };
+  int done = 0;
+  const auto alongside = [&] { ++done; };
+
+  writeLog(10);
+  ScanCallLog(alongside);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(CallStats.callsToday, 10);
+
+  const std::size_t large = 2 * kRecordsPerScanThread + 5;
+  writeLog(large);
+  ScanCallLog(alongside);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(CallStats.callsToday, static_cast<std::int32_t>(large));
+  EXPECT_EQ(CallStats.totalMinutes, static_cast<std::int32_t>(20 * large));
+
+  EXPECT_THROW(ScanCallLog([] { platform::Halt(0); }), platform::ProgramEnd);
+}
+
 TEST_F(ScanCallLogTest, ALogThatCouldNotBeOpenedFailsAtItsFirstRead) {
   try {
     ScanCallLog();
