@@ -49,7 +49,7 @@ std::optional<BoardDrop> LocateBoardDrop() {
         drop.problem = "neither its name nor its lines tell its format (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CHAIN.TXT)";
     }
     if (drop.format == DropFormat::DorInfo) {
-      const char n = named.back() == '.' ? '1' : named[named.size() - 5];
+      const char n = named[named.size() - 5];  // DORINFOn.DEF
       if (n >= '1' && n <= '9') drop.fileNode = static_cast<std::uint8_t>(n - '0');
     }
     return drop;

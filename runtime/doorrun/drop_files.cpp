@@ -35,6 +35,8 @@ void TakeEmulationFromUser() {
 }
 
 void ReadExitInfo() {
+  // A caller from a board's own drop file has no EXITINFO.BBS to take changes back from.
+  if (Drop.CallerFromBoardFile) return;
   if (Door.BbsState == BbsKind::None && !Drop.ExitInfoWritten) return;
   dos::File file;
   if (file.Open(Drop.ExitInfoPath, dos::kReadDenyWrite, 1) != dos::Error::Ok) {
