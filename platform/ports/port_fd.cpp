@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #include "platform/console/clock.h"
 #include "platform/dos/halt.h"
@@ -253,6 +254,14 @@ void DescriptorLink::MakeRoom() {
 // The program goes on polling while it waits (the door-run watch, the sysop's keys, signals),
 // so whatever ends the call ends this wait too; the wait itself lasts at most a tick.
 void DescriptorLink::WaitForRoom() {
+  struct Held {
+    explicit Held(bool& flag) : flag(flag), was(std::exchange(flag, true)) {}
+    ~Held() { flag = was; }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    bool& flag;
+    bool was;
+  } held(waitingForRoom_);
   RunSendWaitHook();
   if (carrier_ && !transmit_.Empty()) IdleWait();
 }
@@ -326,7 +335,7 @@ std::string DescriptorLink::InheritedLink() const {
 
 // A full receive buffer takes nothing more, so a caller typing ahead never wakes a wait.
 int DescriptorLink::InputFd() const {
-  return initialized_ && carrier_ && received_.Size() < kReceiveBufferSize ? inFd_ : -1;
+  return initialized_ && carrier_ && received_.Size() < kReceiveBufferSize && !ReadingHeld() ? inFd_ : -1;
 }
 
 int DescriptorLink::PendingOutputFd() const { return initialized_ && carrier_ && !transmit_.Empty() ? outFd_ : -1; }
@@ -387,7 +396,7 @@ void DescriptorLink::WriteAll() {
 }
 
 void DescriptorLink::ReadSome() {
-  if (!carrier_) return;
+  if (!carrier_ || ReadingHeld()) return;
   if (received_.Room() == 0) received_.Compact();
   // What does not fit stays in the descriptor, and no further signal comes for it.
   if (received_.Room() == 0) InputSignalled = 1;

@@ -71,6 +71,10 @@ class DescriptorLink : public PortDriver, public WaitSource {
   virtual bool Connect() { return true; }
   // Bytes read from the link; by default they are the caller's bytes as they are.
   virtual void Received(const std::uint8_t* bytes, std::size_t n);
+  // Whether reading may queue bytes to send (telnet answers negotiations). Such a link reads
+  // nothing while it waits for room to send, so that a peer who sends and never reads cannot
+  // make each wait queue another answer and wait again.
+  virtual bool ReadingMayReply() const { return false; }
   // Carrier as the line itself reports it, asked at every poll.
   virtual bool LineCarrier() { return true; }
   // Whether LineCarrier must be asked (no descriptor event tells of its loss), so that a wait
@@ -104,6 +108,7 @@ class DescriptorLink : public PortDriver, public WaitSource {
   bool WriteSome();  // non-blocking; true when it wrote anything
   void WriteAll();   // waits until everything is out or carrier is gone
   void ReadSome();
+  bool ReadingHeld() const { return waitingForRoom_ && ReadingMayReply(); }
   void WaitFor(short events, int timeoutMilliseconds);
   void RestoreDescriptors();
 
@@ -114,6 +119,7 @@ class DescriptorLink : public PortDriver, public WaitSource {
   bool isSocket_ = false, isTerminal_ = false;
   bool signalsInput_ = false;  // SIGIO tells of input and hang-ups
   bool initialized_ = false, carrier_ = false, hungUp_ = false;
+  bool waitingForRoom_ = false;
   std::optional<std::uint32_t> stalledSince_;  // tick count since which nothing went out
   // Bytes handed over since the link was last looked at, and when that was. A look that an
   // idle wait made (it found the link quiet) may be answered from until kLookEvery is up.

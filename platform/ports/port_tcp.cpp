@@ -217,6 +217,7 @@ class TelnetLink final : public DescriptorLink {
   }
 
   void Received(const std::uint8_t* bytes, std::size_t n) override { protocol_.FromClient(bytes, n); }
+  bool ReadingMayReply() const override { return true; }
 
   // IAC is doubled, and outside binary mode a CR is followed by NUL; runs between such bytes
   // are queued as they are.

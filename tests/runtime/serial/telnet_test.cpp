@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "platform/console/wait_sources.h"
+#include "platform/dos/halt.h"
 #include "platform/ports/port_link.h"
 #include "runtime/serial/port.h"
 #include "tests/support/caller_link.h"
@@ -187,6 +189,42 @@ TEST_F(TelnetLinkTest, TheClientLeavingIsCarrierLossAndDtrEndsTheConnection) {
   EXPECT_EQ(ReadAvailable(caller.Get()), "bye");
   char byte;
   EXPECT_EQ(::read(caller.Get(), &byte, 1), 0);
+}
+
+// A client that negotiates without end and reads nothing: the door's answers fill the link,
+// and the wait for room to send reads no more negotiations meanwhile (each read would queue
+// another answer and another wait, until the stack overflows). The wait ends as for any caller
+// who takes no output: once the call ends, what is not taken within a second is dropped.
+TEST_F(TelnetLinkTest, AClientThatNegotiatesAndNeverReadsCannotStackUpWaits) {
+  const int small = 4096;
+  ::setsockopt(caller.Get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ::setsockopt(serial::CallerFd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::atomic<bool> stop = false;
+  std::thread negotiator([&] {
+    std::string offers;
+    for (int i = 0; i < 1024; ++i) offers += Bytes({IAC, DO, NAWS, IAC, WILL, TTYPE});
+    const int fd = caller.Get();
+    while (!stop) {
+      pollfd room{fd, POLLOUT, 0};
+      if (::poll(&room, 1, 50) > 0)
+        static_cast<void>(::send(fd, offers.data(), offers.size(), MSG_NOSIGNAL | MSG_DONTWAIT));
+    }
+  });
+  int waits = 0;
+  const auto started = std::chrono::steady_clock::now();
+  platform::SetSendWaitHook([&] {
+    ++waits;
+    static_cast<void>(serial::PortStatus());
+    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(2)) platform::RequestEnd();
+  });
+  serial::SendString(std::string(1 << 20, 'x'));
+  serial::DrainOutput();
+  stop = true;
+  negotiator.join();
+  platform::SetSendWaitHook(nullptr);
+  platform::ClearEndRequests();
+  EXPECT_GT(waits, 0);
+  EXPECT_TRUE(serial::CarrierPresent()) << "a caller who does not read is still there";
 }
 
 TEST_F(TelnetLinkTest, TheClientClosingIsCarrierLoss) {
