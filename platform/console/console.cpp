@@ -272,6 +272,19 @@ void PushKeys(std::string_view keys) {
   for (char ch : keys) Grid.pendingKeys.push_back(static_cast<std::uint8_t>(ch));
 }
 
+void TypeKeys(std::string_view keys) {
+  // An extended key (0 and its scan code) is one keystroke.
+  std::size_t held = 0;
+  for (std::size_t i = 0; i < Grid.pendingKeys.size(); ++i, ++held) {
+    if (Grid.pendingKeys[i] == 0) ++i;
+  }
+  for (std::size_t i = 0; i < keys.size() && held < kKeyboardBufferKeys; ++i, ++held) {
+    const std::size_t length = keys[i] == '\0' && i + 1 < keys.size() ? 2 : 1;
+    PushKeys(keys.substr(i, length));
+    i += length - 1;
+  }
+}
+
 void StopConsole() {
   RefreshConsole(true);
   Link.presenter.reset();

@@ -123,6 +123,10 @@ bool KeyPressed();
 std::uint8_t ReadKey();  // waits (idle) for a key
 // Queues keys as if typed (tests and the presenter use it).
 void PushKeys(std::string_view keys);
+// Keys that another program types (a console on the socket): queued as the PC's keyboard
+// buffer takes them, kKeyboardBufferKeys keystrokes not read yet at most; the rest are lost.
+inline constexpr std::size_t kKeyboardBufferKeys = 15;
+void TypeKeys(std::string_view keys);
 
 // The presenter shows the grid and reads the sysop's keys.
 class Presenter {

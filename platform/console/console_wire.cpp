@@ -52,9 +52,13 @@ void Append(std::string& out, Type type, std::string_view payload) {
 std::optional<Message> Reader::Next() {
   for (;;) {
     const std::string_view waiting = std::string_view(buffer_).substr(start_);
-    if (waiting.size() < kHeaderBytes) return std::nullopt;
+    const bool whole = waiting.size() >= kHeaderBytes && waiting.size() >= kHeaderBytes + U16At(waiting, 1);
+    if (!whole) {
+      buffer_.erase(0, start_);
+      start_ = 0;
+      return std::nullopt;
+    }
     const std::size_t length = U16At(waiting, 1);
-    if (waiting.size() < kHeaderBytes + length) return std::nullopt;
     Message message{static_cast<Type>(waiting[0]), std::string(waiting.substr(kHeaderBytes, length))};
     start_ += kHeaderBytes + length;
     if (start_ == buffer_.size()) {

@@ -51,11 +51,14 @@ struct Message {
 // Appends one message; a payload longer than kMaxPayload goes out as several messages.
 void Append(std::string& out, Type type, std::string_view payload = {});
 
-// Collects bytes as they arrive and hands out whole messages.
+// Collects bytes as they arrive and hands out whole messages. What it has handed out is
+// dropped once only part of a message is left, so a reader fed a read at a time after its
+// messages are taken holds at most one message and one read.
 class Reader {
  public:
   void Feed(std::string_view bytes) { buffer_.append(bytes); }
   std::optional<Message> Next();
+  std::size_t Held() const { return buffer_.size(); }
 
  private:
   std::string buffer_;

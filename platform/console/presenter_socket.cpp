@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -159,6 +160,7 @@ void SocketConsole::Beep() {
 }
 
 void SocketConsole::FlushOutput() {
+  ResumeAccepting();
   SendDuePictures();
   FlushClients();
   DropDeadClients();
@@ -172,30 +174,50 @@ void SocketConsole::FlushBeforeWait() {
 }
 
 // A console that has not taken all it was sent gets the rest, or is let go when stuck, only
-// when looked at: the wait then lasts a tick at most.
+// when looked at: the wait then lasts a tick at most. A connection that has not attached is
+// closed, and accepting resumes after a failure, when its time is up.
 int SocketConsole::WaitLimitMicroseconds() const {
+  std::optional<std::chrono::steady_clock::time_point> due = acceptPausedUntil_;
   for (const auto& client : clients_) {
     if (client->alive && !client->out.Empty()) return kTickMicroseconds;
+    if (!client->attached)
+      due = std::min(due.value_or(client->connected + kUnattachedLimit), client->connected + kUnattachedLimit);
   }
-  return -1;
+  if (!due) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(*due - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<std::int64_t>(left.count() + 1000, kTickMicroseconds, 60'000'000));
 }
 
 void SocketConsole::Accept() {
+  if (acceptPausedUntil_) return;
   for (;;) {
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      // Out of descriptors or memory: the console stays queued and the listener readable, so
+      // it leaves the set for a while rather than wake every wait at once.
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        epoll_ctl(events_, EPOLL_CTL_DEL, listener_, nullptr);
+        acceptPausedUntil_ = std::chrono::steady_clock::now() + kAcceptPause;
+      }
       return;
     }
     auto client = std::make_unique<Client>();
     client->fd = fd;
     client->out.SetFd(fd);
+    client->connected = std::chrono::steady_clock::now();
     ucred peer{};
     socklen_t length = sizeof peer;
     const bool known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0;
+    std::string refusal;
     if (!known || (peer.uid != geteuid() && peer.uid != 0)) {
-      Send(*client, wire::Type::Refused,
-           "node " + std::to_string(node_) + " belongs to another user: only that user and root may attach");
+      refusal = "node " + std::to_string(node_) + " belongs to another user: only that user and root may attach";
+    } else if (clients_.size() >= kMaxConsoles) {
+      refusal = "node " + std::to_string(node_) + " has " + std::to_string(kMaxConsoles) +
+                " consoles connected already, as many as it takes";
+    }
+    if (!refusal.empty()) {
+      Send(*client, wire::Type::Refused, refusal);
       client->out.Flush();
       close(fd);
       continue;
@@ -209,13 +231,15 @@ void SocketConsole::Accept() {
   }
 }
 
+// One read a look, its messages handled at once: a console that sends without end is held
+// to a read's worth of bytes, and the rest waits in the socket for the next look.
 void SocketConsole::Read(Client& client) {
   char buffer[4096];
   while (client.alive) {
     const ssize_t n = recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
       client.in.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-      continue;
+      break;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) client.alive = false;
@@ -232,10 +256,12 @@ void SocketConsole::Handle(Client& client, const wire::Message& message) {
       if (programRunning_) Send(client, wire::Type::ProgramStart);
       break;
     case wire::Type::Keys:
-      if (client.attached && !programRunning_) PushKeys(message.payload);
+      if (client.attached && !programRunning_) TypeKeys(message.payload);
       break;
     case wire::Type::Typed:
-      if (client.attached && programRunning_) typed_ += message.payload;
+      if (client.attached && programRunning_) {
+        typed_.append(message.payload.substr(0, kTypedBytes - std::min(kTypedBytes, typed_.size())));
+      }
       break;
     case wire::Type::WindowSize:
       if (const auto size = wire::DecodeWindowSize(message.payload)) windowSize_ = *size;
@@ -277,7 +303,15 @@ void SocketConsole::FlushClients() {
   for (auto& client : clients_) {
     if (!client->alive) continue;
     if (!client->out.Flush() || client->out.Stalled(now) > kStuckLimit) client->alive = false;
+    if (!client->attached && now - client->connected > kUnattachedLimit) client->alive = false;
   }
+}
+
+void SocketConsole::ResumeAccepting() {
+  if (!acceptPausedUntil_ || std::chrono::steady_clock::now() < *acceptPausedUntil_) return;
+  acceptPausedUntil_.reset();
+  epoll_event event{.events = EPOLLIN, .data = {.fd = listener_}};
+  epoll_ctl(events_, EPOLL_CTL_ADD, listener_, &event);
 }
 
 void SocketConsole::DropDeadClients() {

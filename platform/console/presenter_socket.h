@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,16 @@
 namespace tolven::platform {
 
 inline constexpr std::chrono::seconds kStuckLimit{5};
+// Consoles connected at once; one more is told so and closed.
+inline constexpr std::size_t kMaxConsoles = 16;
+// A connection that has not attached after this long (a listing reads the door's info and
+// leaves at once) is closed.
+inline constexpr std::chrono::seconds kUnattachedLimit{10};
+// After accept fails for want of descriptors or memory, the socket waits this long before it
+// takes new consoles again, instead of finding the same console waiting at every wait.
+inline constexpr std::chrono::seconds kAcceptPause{1};
+// Bytes typed into a running program that it has not taken yet, at most (a terminal's line).
+inline constexpr std::size_t kTypedBytes = 4096;
 
 class SocketConsole final : public Presenter, public WaitSource {
  public:
@@ -59,6 +70,7 @@ class SocketConsole final : public Presenter, public WaitSource {
     bool attached = false;
     std::uint64_t shownPicture = 0;
     bool alive = true;
+    std::chrono::steady_clock::time_point connected;
   };
 
   SocketConsole(int node, int listener, int events, std::string path, ino_t inode);
@@ -70,6 +82,7 @@ class SocketConsole final : public Presenter, public WaitSource {
   void SendDuePictures();
   void FlushClients();
   void DropDeadClients();
+  void ResumeAccepting();
 
   int node_;
   int listener_;
@@ -78,6 +91,8 @@ class SocketConsole final : public Presenter, public WaitSource {
   ino_t inode_;
   std::time_t since_;
   std::vector<std::unique_ptr<Client>> clients_;
+  // Set while accepting rests after a failure: when the listener goes back into the set.
+  std::optional<std::chrono::steady_clock::time_point> acceptPausedUntil_;
   wire::Cells shownCells_{};
   int shownColumn_ = 0, shownRow_ = 0;
   std::string picture_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,7 +18,9 @@
 #include <fcntl.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -110,10 +113,11 @@ std::string TerminalPicture(std::string_view bytes) {
   return text;
 }
 
-// A console that the test plays itself: attaches and then reads only when told to.
+// A console that the test plays itself: attaches (unless told not to) and then reads only
+// when told to.
 class RawConsole {
  public:
-  explicit RawConsole(const std::string& path) {
+  explicit RawConsole(const std::string& path, bool attaches = true) {
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -121,10 +125,25 @@ class RawConsole {
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     std::string attach;
     wire::Append(attach, wire::Type::Attach);
-    if (connected_) connected_ = ::send(fd_, attach.data(), attach.size(), MSG_NOSIGNAL) > 0;
+    if (connected_ && attaches) connected_ = ::send(fd_, attach.data(), attach.size(), MSG_NOSIGNAL) > 0;
   }
   ~RawConsole() { ::close(fd_); }
   bool Connected() const { return connected_; }
+  int Fd() const { return fd_; }
+
+  // The door's first message (its info, or why it refuses), waiting for it a while.
+  std::optional<wire::Message> First() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      if (auto message = reader_.Next()) return message;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0) return std::nullopt;
+      reader_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    return std::nullopt;
+  }
 
   // Reads everything there is now; false once the door has closed the connection.
   bool Drain() {
@@ -539,6 +558,113 @@ TEST_F(SocketConsoleTest, AFrozenTerminalNeverHoldsTheDoorUp) {
   ASSERT_TRUE(ended) << "SIGTERM did not end the door";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_GT(DropFileTime(), before);
+}
+
+// A figure of /proc/PID/status ("VmRSS" in kB), 0 when it cannot be read.
+long StatusKb(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+  }
+  return 0;
+}
+
+// The processor time a process has used, in clock ticks (user and system).
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long user = 0, system = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::stol(field);
+    if (i == 15) system = std::stol(field);
+  }
+  return user + system;
+}
+
+// A console that sends frames without end, each read of the door ending inside one, and keys
+// by the thousand: the door holds a read's worth of its bytes and a keyboard buffer of its
+// keys, and the caller's next key is answered at once.
+TEST_F(SocketConsoleTest, AConsoleThatFloodsTheDoorIsHeldToAReadAndAKeyboardBuffer) {
+  auto door = StartDoor();
+  const long before = StatusKb(door->Pid(), "VmRSS");
+  RawConsole flood(SocketPath());
+  ASSERT_TRUE(flood.Connected());
+  std::string frames;
+  wire::Append(frames, wire::Type::Typed, std::string(wire::kMaxPayload, 't'));
+  wire::Append(frames, wire::Type::Keys, std::string(wire::kMaxPayload, 'x'));
+  const auto until = std::chrono::steady_clock::now() + 4s;
+  std::size_t sent = 0, at = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd room{flood.Fd(), POLLOUT, 0};
+    if (::poll(&room, 1, 50) <= 0) continue;
+    const std::size_t piece = std::min<std::size_t>(5000, frames.size() - at);
+    const ssize_t n = ::send(flood.Fd(), frames.data() + at, piece, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n <= 0) continue;
+    sent += static_cast<std::size_t>(n);
+    at = (at + static_cast<std::size_t>(n)) % frames.size();
+  }
+  const long after = StatusKb(door->Pid(), "VmRSS");
+  EXPECT_GT(sent, 1u << 20) << "the door took too little to show anything";
+  EXPECT_LT(after - before, 32 * 1024) << "resident kB before " << before << ", after " << after;
+  door->Send(">");
+  EXPECT_TRUE(door->WaitForCallerText(PageMarker(2))) << door->CallerReceived();
+  door->HangUp();
+  EXPECT_EQ(door->Wait().exitCode, 0);
+}
+
+// Connections that never attach: the door takes kMaxConsoles of them and refuses the next with
+// a reason, and closes the idle ones after a while; an attached console stays.
+TEST_F(SocketConsoleTest, IdleConnectionsAreCappedAndClosed) {
+  auto door = StartDoor();
+  RawConsole attached(SocketPath());
+  ASSERT_TRUE(attached.Connected());
+  std::vector<std::unique_ptr<RawConsole>> idle;
+  std::vector<std::string> answers;
+  for (int i = 0; i < 20; ++i) {
+    idle.push_back(std::make_unique<RawConsole>(SocketPath(), false));
+    const auto first = idle.back()->First();
+    answers.push_back(!first ? "nothing" : first->type == wire::Type::Refused ? first->payload : "info");
+  }
+  const std::size_t taken = static_cast<std::size_t>(std::count(answers.begin(), answers.end(), "info"));
+  EXPECT_EQ(taken, 15u) << "the attached console and 15 idle ones make 16";
+  EXPECT_EQ(answers.back(), "node 1 has 16 consoles connected already, as many as it takes");
+  EXPECT_TRUE(Eventually([&] { return idle.front()->DoorClosed(); }, 30s));
+  EXPECT_FALSE(attached.DoorClosed());
+  RawConsole later(SocketPath(), false);
+  const auto first = later.First();
+  EXPECT_TRUE(first && first->type == wire::Type::Info) << "room again once the idle ones are gone";
+  door->HangUp();
+  EXPECT_EQ(door->Wait().exitCode, 0);
+}
+
+// At the descriptor limit the door cannot accept a console that waits: it rests from
+// accepting instead of finding it waiting at every wait (which spun a core), and serves its
+// caller; once descriptors are free again the console is let in.
+TEST_F(SocketConsoleTest, AtTheDescriptorLimitTheDoorNeitherSpinsNorStops) {
+  auto door = StartDoor();
+  door->WaitForCallerText("\xFF\xFE never sent", 300ms);
+  const std::string fds = "/proc/" + std::to_string(door->Pid()) + "/fd";
+  const auto open = static_cast<rlim_t>(std::distance(std::filesystem::directory_iterator(fds), {}));
+  rlimit roomy{};
+  ASSERT_EQ(::prlimit(door->Pid(), RLIMIT_NOFILE, nullptr, &roomy), 0) << std::strerror(errno);
+  rlimit tight{open, roomy.rlim_max};
+  ASSERT_EQ(::prlimit(door->Pid(), RLIMIT_NOFILE, &tight, nullptr), 0) << std::strerror(errno);
+  RawConsole waiting(SocketPath(), false);
+  ASSERT_TRUE(waiting.Connected());
+  std::this_thread::sleep_for(500ms);
+  const long ticks = CpuTicks(door->Pid());
+  std::this_thread::sleep_for(3s);
+  const long used = CpuTicks(door->Pid()) - ticks;
+  EXPECT_LT(used, ::sysconf(_SC_CLK_TCK)) << "the door used " << used << " ticks in 3 s waiting";
+  ASSERT_EQ(::prlimit(door->Pid(), RLIMIT_NOFILE, &roomy, nullptr), 0);
+  const auto first = waiting.First();
+  EXPECT_TRUE(first && first->type == wire::Type::Info);
+  door->Send(">");
+  EXPECT_TRUE(door->WaitForCallerText(PageMarker(2))) << door->CallerReceived();
+  door->HangUp();
+  EXPECT_EQ(door->Wait().exitCode, 0);
 }
 
 }  // namespace

@@ -40,13 +40,15 @@ void DoorLink::Send(platform::wire::Type type, std::string_view payload) {
   }
 }
 
+// One read at a time: the messages are taken before the next, so a door that sends without
+// end holds this side to one message and one read.
 bool DoorLink::ReadAvailable() {
   char buffer[16384];
   for (;;) {
     const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
       in_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-      continue;
+      return true;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closed_ = true;

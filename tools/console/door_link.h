@@ -24,7 +24,8 @@ class DoorLink {
   // The next message, waiting at most `timeout` (forever when negative); nothing when the
   // door has closed the connection (Closed()) or the time is up.
   std::optional<platform::wire::Message> Next(std::chrono::milliseconds timeout);
-  // Reads what has arrived without waiting; false once the door has closed the connection.
+  // Reads one piece of what has arrived without waiting; false once the door has closed the
+  // connection.
   bool ReadAvailable();
   std::optional<platform::wire::Message> Take() { return in_.Next(); }
   bool Closed() const { return closed_; }

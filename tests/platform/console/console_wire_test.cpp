@@ -2,6 +2,7 @@
 // the door's information and of the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,24 @@ TEST(ConsoleWire, MessagesSurviveAnySplitAndUnknownTypesArePassedOver) {
   EXPECT_EQ(got[1].payload, "");
   EXPECT_EQ(got[2].payload.size() + got[3].payload.size(), 70000u);
   EXPECT_EQ(got[2].payload.size(), kMaxPayload);
+}
+
+// Fed a read at a time with every read ending inside a message, and its messages taken after
+// each, the reader never holds more than one message and one read.
+TEST(ConsoleWire, AReaderHoldsAtMostOneMessageAndOneRead) {
+  std::string stream;
+  for (int i = 0; i < 200; ++i) Append(stream, i % 2 ? Type::Keys : Type::Typed, std::string(kMaxPayload, 'k'));
+  constexpr std::size_t kRead = 4096 + 7;
+  Reader reader;
+  std::size_t messages = 0, most = 0;
+  for (std::size_t at = 0; at < stream.size(); at += kRead) {
+    reader.Feed(std::string_view(stream).substr(at, kRead));
+    while (reader.Next()) ++messages;
+    most = std::max(most, reader.Held());
+  }
+  EXPECT_EQ(messages, 200u);
+  EXPECT_LE(most, kHeaderBytes + kMaxPayload + kRead);
+  EXPECT_EQ(reader.Held(), 0u);
 }
 
 TEST(ConsoleWire, DoorInfoKeepsItsFieldsApartAndRejectsDamage) {

@@ -310,6 +310,31 @@ TEST_F(ConsoleTest, KeysComeFromThePresenterAndTheQueueInOrder) {
   SetPresenter(nullptr);
 }
 
+// Keys another program types fill a keyboard buffer of 15 keystrokes (an extended key is one)
+// and the rest are lost, whatever is typed at once.
+TEST_F(ConsoleTest, TypedKeysFillAKeyboardBufferAndNoMore) {
+  const std::string f1("\0\x3B", 2);
+  struct Case {
+    const char* name;
+    std::string held, typed, queued;
+  };
+  const Case cases[] = {
+      {"a few", "", "abc", "abc"},
+      {"a flood", "", std::string(100000, 'x'), std::string(15, 'x')},
+      {"extended keys count once", "", f1 + f1 + std::string(20, 'y'), f1 + f1 + std::string(13, 'y')},
+      {"behind keys not read yet", std::string(14, 'a'), "bc", std::string(14, 'a') + "b"},
+      {"after an extended key not read yet", f1 + std::string(13, 'a'), f1 + "z", f1 + std::string(13, 'a') + f1},
+      {"into a full buffer", std::string(15, 'a'), "b", std::string(15, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetConsole();
+    PushKeys(c.held);
+    TypeKeys(c.typed);
+    EXPECT_EQ(std::string(Screen.pendingKeys.begin(), Screen.pendingKeys.end()), c.queued);
+  }
+}
+
 TEST_F(ConsoleTest, ResetBringsBackTheProgramStart) {
   Window(5, 5, 10, 10);
   SetTextAttr(0x1F);
