@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
@@ -19,6 +20,30 @@ namespace {
 
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr int kRelayWaitMilliseconds = 50;
+// A program that is hung up and goes on (it ignores SIGHUP) gets SIGTERM after this, and
+// SIGKILL after as long again, so that the door goes on in any case.
+constexpr std::chrono::seconds kHangUpGrace{5};
+
+// Hangs up the program's session, then ends it harder as it outlasts each grace period.
+class SessionHangUp {
+ public:
+  explicit SessionHangUp(pid_t session) : session_(session) {}
+  bool Started() const { return step_ > 0; }
+  void Advance() {
+    const auto now = std::chrono::steady_clock::now();
+    if (step_ > 0 && (step_ > 2 || now - since_ < kHangUpGrace)) return;
+    static constexpr int kSignals[] = {SIGHUP, SIGTERM, SIGKILL};
+    // The program leads a session of its own: the whole session hears it.
+    kill(-session_, kSignals[step_]);
+    ++step_;
+    since_ = now;
+  }
+
+ private:
+  pid_t session_;
+  int step_ = 0;
+  std::chrono::steady_clock::time_point since_{};
+};
 
 void SetWindowSize(int master, std::pair<int, int> rowsAndColumns) {
   winsize size{};
@@ -79,15 +104,11 @@ void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalP
   fcntl(master, F_SETFL, O_NONBLOCK);
   if (consoles) consoles->BeginProgram();
   PlainTextWriter screen;
-  bool hungUp = false;
+  SessionHangUp hangUp(child);
   for (;;) {
     const bool open = RelayOutput(master, consoles, screen);
     if (consoles) RelayInput(master, *consoles, windowSize);
-    if (hangUpWithoutConsole && !hungUp && !(consoles && consoles->Attached())) {
-      // The program leads a session of its own: the whole session hears it.
-      kill(-child, SIGHUP);
-      hungUp = true;
-    }
+    if (hangUp.Started() || (hangUpWithoutConsole && !(consoles && consoles->Attached()))) hangUp.Advance();
     int status = 0;
     if (waitpid(child, &status, WNOHANG) == child) {
       RelayOutput(master, consoles, screen);

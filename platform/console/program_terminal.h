@@ -17,7 +17,8 @@ namespace tolven::platform {
 // Opens the pseudo-terminal, has `start` start the program on it (given the slave's path; it
 // returns the process id, or -1 when the program did not start) and relays until it ends.
 // With `hangUpWithoutConsole` (the sysop's shell, which only a console types into) the program
-// is hung up when the last console detaches, as a shell is when its terminal goes.
+// is hung up when the last console detaches, as a shell is when its terminal goes; a program
+// that outlasts the hang-up by five seconds gets SIGTERM, and five seconds later SIGKILL.
 void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalPath)>& start,
                           bool hangUpWithoutConsole);
 
