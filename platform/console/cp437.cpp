@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace tolven::platform {
@@ -75,6 +76,18 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
 
 constexpr char32_t kHouse = U'\u2302';  // 7F ⌂
 
+// ASCII look-alikes of the glyphs 00h-1Fh and 80h-FFh.
+constexpr std::string_view kControlLookAlikes = " OO*****o0o0!!!*><|!PS_|^v><L-^v";
+constexpr std::string_view kHighLookAlikes =
+    "CueaaaaceeeiiiAA"   // 80-8F
+    "EaAooouuyOUcLYPf"   // 90-9F
+    "aiounNao?--42!<>"   // A0-AF
+    "################"   // B0-BF (box drawing: line-drawing set)
+    "################"   // C0-CF
+    "################"   // D0-DF
+    "aBGpSsmtFTOdinEn"   // E0-EF
+    "=+><()/~o..vn2# ";  // F0-FF
+
 // Characters typed for a glyph under another code point: the same letter in another block.
 constexpr std::pair<char32_t, std::uint8_t> kAlternativeForms[] = {
     {U'\u03B2', 0xE1},  // β Greek beta, shown as ß
@@ -106,6 +119,13 @@ char32_t Cp437ToUnicode(std::uint8_t byte) {
   if (byte < 0x7F) return byte;
   if (byte == 0x7F) return kHouse;
   return kHighGlyphs[byte - 0x80];
+}
+
+char AsciiLookAlike(std::uint8_t byte) {
+  if (byte < 0x20) return kControlLookAlikes[byte];
+  if (byte == 0x7F) return '^';
+  if (byte >= 0x80) return kHighLookAlikes[byte - 0x80];
+  return static_cast<char>(byte);
 }
 
 void AppendUtf8(std::string& out, std::uint8_t byte) {

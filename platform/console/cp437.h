@@ -11,6 +11,9 @@ namespace tolven::platform {
 char32_t Cp437ToUnicode(std::uint8_t byte);
 // Appends the UTF-8 form of the byte's glyph.
 void AppendUtf8(std::string& out, std::uint8_t byte);
+// A printable ASCII look-alike of the byte's glyph, for a terminal without UTF-8 (box
+// drawing becomes '#').
+char AsciiLookAlike(std::uint8_t byte);
 // The code page 437 byte of a character, if it has one (printable forms only, so
 // U+2500 gives C4h, U+00E9 gives 82h, and ASCII maps to itself).
 std::optional<std::uint8_t> UnicodeToCp437(char32_t c);

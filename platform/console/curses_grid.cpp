@@ -66,18 +66,6 @@ constexpr std::array<std::uint8_t, 0xDA - 0xB3 + 1> kBoxArms = {
     kDown | kRight,                // DA ┌
 };
 
-// ASCII look-alikes of the glyphs without a line-drawing form, 00h-1Fh and 80h-FFh.
-constexpr std::string_view kControlLookAlikes = " OO*****o0o0!!!*><|!PS_|^v><L-^v";
-constexpr std::string_view kHighLookAlikes =
-    "CueaaaaceeeiiiAA"   // 80-8F
-    "EaAooouuyOUcLYPf"   // 90-9F
-    "aiounNao?--42!<>"   // A0-AF
-    "################"   // B0-BF (box drawing: line-drawing set)
-    "################"   // C0-CF
-    "################"   // D0-DF
-    "aBGpSsmtFTOdinEn"   // E0-EF
-    "=+><()/~o..vn2# ";  // F0-FF
-
 chtype LineDrawingGlyph(std::uint8_t ch) {
   switch (ch) {
     case 0x04: return ACS_DIAMOND;
@@ -120,10 +108,7 @@ chtype LineDrawingGlyph(std::uint8_t ch) {
       default: return ACS_PLUS;
     }
   }
-  if (ch < 0x20) return static_cast<unsigned char>(kControlLookAlikes[ch]);
-  if (ch == 0x7F) return '^';
-  if (ch >= 0x80) return static_cast<unsigned char>(kHighLookAlikes[ch - 0x80]);
-  return ch;
+  return static_cast<unsigned char>(AsciiLookAlike(ch));
 }
 
 }  // namespace

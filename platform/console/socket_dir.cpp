@@ -7,26 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace tolven::platform {
 
-std::vector<std::string> ConsoleSocketDirs() {
-  if (const char* chosen = std::getenv("DOOR_CONSOLE_DIR"); chosen != nullptr && *chosen != '\0') {
-    if (std::string_view(chosen) == "off") return {};
-    return {chosen};
-  }
-  std::vector<std::string> dirs;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
-    dirs.push_back(std::string(runtime) + "/tolven");
-  }
-  dirs.push_back("/tmp/tolven-" + std::to_string(geteuid()));
-  return dirs;
-}
-
 std::optional<std::string> ConsoleSocketDir() {
-  std::vector<std::string> dirs = ConsoleSocketDirs();
-  if (dirs.empty()) return std::nullopt;
-  return dirs.front();
+  if (const char* chosen = std::getenv("DOOR_CONSOLE_DIR"); chosen != nullptr && *chosen != '\0') {
+    if (std::string_view(chosen) == "off") return std::nullopt;
+    return chosen;
+  }
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+    return std::string(runtime) + "/tolven";
+  }
+  return "/tmp/tolven-" + std::to_string(geteuid());
 }
 
 std::string NodeSocketPath(const std::string& dir, int node) { return dir + "/node" + std::to_string(node) + ".sock"; }

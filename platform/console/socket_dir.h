@@ -5,16 +5,11 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace tolven::platform {
 
 // The directory, or nothing when the console socket is switched off.
 std::optional<std::string> ConsoleSocketDir();
-// Where a console looks for doors: DOOR_CONSOLE_DIR alone when it is set, otherwise both
-// defaults, since a door started by the board's daemon often has no XDG_RUNTIME_DIR while the
-// sysop's login session has one. Empty when switched off.
-std::vector<std::string> ConsoleSocketDirs();
 std::string NodeSocketPath(const std::string& dir, int node);
 // Creates the directory (mode 0700) when it is missing and checks that it is a directory of
 // this user that no one else may enter. Empty when it is fit, otherwise why not.

@@ -4,6 +4,7 @@
 // Beside that: who and what the socket refuses, and consoles that stop taking output (the
 // door's own terminal on a pseudo-terminal nobody reads, an attached console that stops
 // reading), which must never hold the door up.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
@@ -425,12 +426,34 @@ TEST_F(SocketConsoleTest, AStaleSocketIsReplacedAndASecondDoorOnTheNodeRunsWitho
   EXPECT_FALSE(std::filesystem::exists(SocketPath()));
 }
 
+// What a client of user `uid` reads first from the socket at `path` ("" when nothing).
+std::string FirstMessageAs(uid_t uid, const std::string& path) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(1);
+    RawConsole client(path, false);
+    std::string text;
+    if (const auto first = client.First()) text = static_cast<char>(first->type) + first->payload;
+    (void)!::write(pipe[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::string text = test_support::ReadAvailable(pipe[0], 10000, 200);
+  ::close(pipe[0]);
+  ::waitpid(child, nullptr, 0);
+  return text;
+}
+
+// The door checks who connects: the socket reached from a directory anyone may enter, and
+// writable by all, still turns another user away. tolven-console itself does not even look
+// in a directory that is not its user's alone.
 TEST_F(SocketConsoleTest, AClientOfAnotherUserIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "running a client as another user needs root";
   ASSERT_TRUE(Installed("setpriv")) << "setpriv is needed to run a client as user nobody";
   auto door = StartDoor();
-  // The directory keeps other users out; to show that the door itself checks who connects,
-  // the socket is also reachable from a directory anyone may enter, and writable by all.
   char reachable[] = "/tmp/tolven-reach-XXXXXX";
   ASSERT_NE(::mkdtemp(reachable), nullptr);
   ASSERT_EQ(::chmod(reachable, 0755), 0);
@@ -441,12 +464,15 @@ TEST_F(SocketConsoleTest, AClientOfAnotherUserIsRefused) {
   std::filesystem::copy_file(TOLVEN_BINARY_DIR "/tolven-console", program);
   const std::string asNobody =
       "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) + " --clear-groups ";
+  const std::string first = FirstMessageAs(kNobody, link);
   const std::string listing = Output(asNobody + ConsoleCommand("", reachable, program) + " 2>&1");
   const std::string attach = Output(asNobody + ConsoleCommand("1", reachable, program) + " 2>&1; echo \"[exit $?]\"");
   std::filesystem::remove_all(reachable);
-  EXPECT_NE(listing.find("1     node 1 belongs to another user: only that user and root may attach"), std::string::npos)
-      << listing;
-  EXPECT_NE(attach.find("node 1 belongs to another user"), std::string::npos) << attach;
+  EXPECT_EQ(first, "Nnode 1 belongs to another user: only that user and root may attach");
+  const std::string refused = "tolven-console: refused " + std::string(reachable) +
+                              ": it belongs to root (uid 0), not to nobody (uid " + std::to_string(kNobody) + ")";
+  EXPECT_NE(listing.find(refused), std::string::npos) << listing;
+  EXPECT_NE(attach.find(refused), std::string::npos) << attach;
   EXPECT_NE(attach.find("[exit 1]"), std::string::npos) << attach;
   door->Send(">");
   EXPECT_TRUE(door->WaitForCallerText(PageMarker(2)));

@@ -193,19 +193,7 @@ class AttachedConsole {
 
 }  // namespace
 
-int Attach(int node, const std::string& path) {
-  DoorLink door(path);
-  if (door.Fd() < 0) {
-    std::fprintf(stderr, "tolven-console: no door is running on node %d (%s: %s)\n", node, path.c_str(),
-                 door.Error().c_str());
-    return 1;
-  }
-  const auto first = door.Next(5s);
-  if (!first || first->type != wire::Type::Info) {
-    std::fprintf(stderr, "tolven-console: node %d: %s\n", node,
-                 first && first->type == wire::Type::Refused ? first->payload.c_str() : "the door does not answer");
-    return 1;
-  }
+int Attach(int node, DoorLink& door) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "tolven-console: attaching needs a terminal\n");
     return 1;

@@ -4,11 +4,12 @@
 // terminal, this terminal shows the program and types into it.
 #pragma once
 
-#include <string>
+#include "tools/console/door_link.h"
 
 namespace tolven::console {
 
-// Returns the exit code: 0 after a detach or the door's end, 1 when it cannot attach.
-int Attach(int node, const std::string& path);
+// Attaches to the door on `door`, whose info has been read. Returns the exit code: 0 after a
+// detach or the door's end, 1 when it cannot attach.
+int Attach(int node, DoorLink& door);
 
 }  // namespace tolven::console

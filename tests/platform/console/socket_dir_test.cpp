@@ -35,18 +35,17 @@ TEST(ConsoleSocketDir, ChosenOffOrTheDefaults) {
   const struct {
     const char* chosen;
     const char* runtime;
-    std::vector<std::string> dirs;
+    std::optional<std::string> dir;
   } cases[] = {
-      {"off", "/run/user/7", {}},
-      {"/srv/consoles", "/run/user/7", {"/srv/consoles"}},
-      {nullptr, "/run/user/7", {"/run/user/7/tolven", own}},
-      {"", "", {own}},
+      {"off", "/run/user/7", std::nullopt},
+      {"/srv/consoles", "/run/user/7", "/srv/consoles"},
+      {nullptr, "/run/user/7", "/run/user/7/tolven"},
+      {"", "", own},
   };
   for (const auto& c : cases) {
     const ScopedEnv chosen("DOOR_CONSOLE_DIR", c.chosen);
     const ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
-    EXPECT_EQ(ConsoleSocketDirs(), c.dirs) << (c.chosen ? c.chosen : "(unset)");
-    EXPECT_EQ(ConsoleSocketDir(), c.dirs.empty() ? std::nullopt : std::optional(c.dirs.front()));
+    EXPECT_EQ(ConsoleSocketDir(), c.dir) << (c.chosen ? c.chosen : "(unset)");
   }
 }
 
