@@ -127,6 +127,8 @@ void PushKeys(std::string_view keys);
 // buffer takes them, kKeyboardBufferKeys keystrokes not read yet at most; the rest are lost.
 inline constexpr std::size_t kKeyboardBufferKeys = 15;
 void TypeKeys(std::string_view keys);
+// Key bytes from the sysop's own terminal held unread, at most; beyond, the terminal waits.
+inline constexpr std::size_t kHeldTerminalKeys = 4096;
 
 // The presenter shows the grid and reads the sysop's keys.
 class Presenter {

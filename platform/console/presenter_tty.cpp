@@ -145,19 +145,18 @@ class TtyPresenter final : public Presenter, public WaitSource {
     Collect();
   }
 
+  // One read a poll, and none while kHeldTerminalKeys keys wait unread: what the sysop types
+  // (or pastes) meanwhile waits in the terminal, and nothing is lost.
   void PollKeys() override {
     if (suspended_) return;
-    if (inputFd_ >= 0) {
+    if (inputFd_ >= 0 && Screen.pendingKeys.size() < kHeldTerminalKeys) {
       char buffer[256];
-      for (;;) {
-        const ssize_t n = sys::RetryOnInterrupt([&] { return sys::Read(inputFd_, buffer, sizeof buffer); });
-        if (n > 0) {
-          keys_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), SteadyNow());
-          continue;
-        }
+      const ssize_t n = sys::RetryOnInterrupt([&] { return sys::Read(inputFd_, buffer, sizeof buffer); });
+      if (n > 0) {
+        keys_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), SteadyNow());
+      } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
         // End of input or a hung-up terminal: stop reading, so waits do not spin on it.
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) inputFd_ = -1;
-        break;
+        inputFd_ = -1;
       }
     }
     PushKeys(keys_.Take(SteadyNow()));
@@ -192,7 +191,7 @@ class TtyPresenter final : public Presenter, public WaitSource {
     Collect();
   }
 
-  int InputFd() const override { return suspended_ ? -1 : inputFd_; }
+  int InputFd() const override { return suspended_ || Screen.pendingKeys.size() >= kHeldTerminalKeys ? -1 : inputFd_; }
 
   // WaitSource: polls draw at most every 15 ms.
   void FlushOutput() override { RefreshConsole(false); }
