@@ -1,9 +1,10 @@
 #include "platform/console/output_queue.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/dos/system_calls.h"
 
 namespace tolven::platform {
 
@@ -17,17 +18,18 @@ bool OutputQueue::Flush() {
   bool healthy = true;
   while (done < pending_.size()) {
     // send() on a socket never raises SIGPIPE; write() serves terminals and pipes.
+    const char* from = pending_.data() + done;
+    const std::size_t size = pending_.size() - done;
     ssize_t n = -1;
     if (!notSocket_) {
-      n = ::send(fd_, pending_.data() + done, pending_.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+      n = sys::RetryOnInterrupt([&] { return sys::Send(fd_, from, size, MSG_DONTWAIT | MSG_NOSIGNAL); });
       notSocket_ = n < 0 && errno == ENOTSOCK;
     }
-    if (notSocket_) n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+    if (notSocket_) n = sys::RetryOnInterrupt([&] { return sys::Write(fd_, from, size); });
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     healthy = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     break;
   }

@@ -130,8 +130,8 @@ class TtyPresenter final : public Presenter, public WaitSource {
     delscreen(screen_);
     std::fclose(output_);
     std::fclose(input_);
-    close(pipeFd_);
-    close(terminalFd_);
+    sys::Close(pipeFd_);
+    sys::Close(terminalFd_);
   }
 
   void Refresh(bool force) override {
@@ -209,13 +209,9 @@ class TtyPresenter final : public Presenter, public WaitSource {
     fflush(output_);
     char buffer[16384];
     for (;;) {
-      const ssize_t n = read(pipeFd_, buffer, sizeof buffer);
-      if (n > 0) {
-        out_.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      break;
+      const ssize_t n = sys::RetryOnInterrupt([&] { return sys::Read(pipeFd_, buffer, sizeof buffer); });
+      if (n <= 0) break;
+      out_.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
     // A terminal that has failed for good takes nothing more; its bytes are let go.
     if (!out_.Flush()) out_.Clear();
@@ -256,10 +252,10 @@ class TtyPresenter final : public Presenter, public WaitSource {
 bool StandardInputIsControllingTerminal() { return isatty(STDIN_FILENO) == 1 && tcgetsid(STDIN_FILENO) != -1; }
 
 std::unique_ptr<Presenter> MakeTtyPresenter(int callerFd) {
-  const int terminalFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  const int terminalFd = sys::Open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (terminalFd < 0) return nullptr;
   // Keys are read on a descriptor of its own.
-  const int inputFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  const int inputFd = sys::Open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   termios modes{};
   int pipeFds[2] = {-1, -1};
   // A door started as a background job of the terminal runs without it: setting the
@@ -267,19 +263,19 @@ std::unique_ptr<Presenter> MakeTtyPresenter(int callerFd) {
   const bool background = tcgetpgrp(terminalFd) != getpgrp();
   if (inputFd < 0 || background || IsCallerLink(terminalFd, callerFd) || tcgetattr(terminalFd, &modes) != 0 ||
       pipe2(pipeFds, O_CLOEXEC) != 0) {
-    close(terminalFd);
-    if (inputFd >= 0) close(inputFd);
+    sys::Close(terminalFd);
+    if (inputFd >= 0) sys::Close(inputFd);
     return nullptr;
   }
-  fcntl(pipeFds[1], F_SETPIPE_SZ, kPipeBytes);
-  fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+  sys::Fcntl(pipeFds[1], F_SETPIPE_SZ, kPipeBytes);
+  sys::Fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
   FILE* output = fdopen(pipeFds[1], "w");
   FILE* input = fdopen(inputFd, "r");
   auto giveUp = [&] {
-    output ? std::fclose(output) : close(pipeFds[1]);
-    input ? std::fclose(input) : close(inputFd);
-    close(pipeFds[0]);
-    close(terminalFd);
+    output ? std::fclose(output) : sys::Close(pipeFds[1]);
+    input ? std::fclose(input) : sys::Close(inputFd);
+    sys::Close(pipeFds[0]);
+    sys::Close(terminalFd);
     return nullptr;
   };
   if (!output || !input) return giveUp();
@@ -296,7 +292,7 @@ std::unique_ptr<Presenter> MakeTtyPresenter(int callerFd) {
   refresh();
   if (const auto leave = TerminfoString("rmcup")) {
     const std::string bytes = TerminalString(*leave);
-    (void)!write(pipeFds[1], bytes.data(), bytes.size());
+    (void)!sys::Write(pipeFds[1], bytes.data(), bytes.size());
   }
   Silence("smcup");
   Silence("rmcup");

@@ -14,6 +14,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/presenter_socket.h"
+#include "platform/dos/system_calls.h"
 
 namespace tolven::platform {
 namespace {
@@ -57,14 +58,13 @@ void SetWindowSize(int master, std::pair<int, int> rowsAndColumns) {
 bool RelayOutput(int master, SocketConsole* consoles, PlainTextWriter& screen) {
   char buffer[4096];
   for (;;) {
-    const ssize_t n = read(master, buffer, sizeof buffer);
+    const ssize_t n = sys::RetryOnInterrupt([&] { return sys::Read(master, buffer, sizeof buffer); });
     if (n > 0) {
       const std::string_view bytes(buffer, static_cast<std::size_t>(n));
       if (consoles) consoles->ProgramOutput(bytes);
       screen.Write(bytes);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
 }
@@ -74,7 +74,7 @@ bool RelayOutput(int master, SocketConsole* consoles, PlainTextWriter& screen) {
 void RelayInput(int master, SocketConsole& consoles, std::pair<int, int>& windowSize) {
   consoles.PollKeys();
   const std::string typed = consoles.TakeTyped();
-  if (!typed.empty()) (void)!write(master, typed.data(), typed.size());
+  if (!typed.empty()) (void)!sys::Write(master, typed.data(), typed.size());
   if (consoles.WindowSize() != windowSize) {
     windowSize = consoles.WindowSize();
     SetWindowSize(master, windowSize);
@@ -89,7 +89,7 @@ void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalP
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   char slave[128];
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, slave, sizeof slave) != 0) {
-    if (master >= 0) close(master);
+    if (master >= 0) sys::Close(master);
     start("/dev/null");
     return;
   }
@@ -98,10 +98,10 @@ void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalP
   SetWindowSize(master, windowSize);
   const pid_t child = start(slave);
   if (child < 0) {
-    close(master);
+    sys::Close(master);
     return;
   }
-  fcntl(master, F_SETFL, O_NONBLOCK);
+  sys::Fcntl(master, F_SETFL, O_NONBLOCK);
   if (consoles) consoles->BeginProgram();
   PlainTextWriter screen;
   SessionHangUp hangUp(child);
@@ -110,14 +110,14 @@ void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalP
     if (consoles) RelayInput(master, *consoles, windowSize);
     if (hangUp.Started() || (hangUpWithoutConsole && !(consoles && consoles->Attached()))) hangUp.Advance();
     int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) {
+    if (sys::Waitpid(child, &status, WNOHANG) == child) {
       RelayOutput(master, consoles, screen);
       break;
     }
     pollfd waits[2] = {{open ? master : -1, POLLIN, 0}, {consoles ? consoles->InputFd() : -1, POLLIN, 0}};
-    poll(waits, 2, kRelayWaitMilliseconds);
+    sys::Poll(waits, 2, kRelayWaitMilliseconds);
   }
-  close(master);
+  sys::Close(master);
   if (consoles) consoles->EndProgram();
 }
 
