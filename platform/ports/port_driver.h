@@ -7,7 +7,8 @@
 //   door32[:PATH]    the link DOOR32.SYS names (comm type 0 local, 1 serial line, 2 telnet socket)
 //   connect:HOST:PORT  connect to the board's port for this call (",telnet" when it speaks telnet)
 // with optional suffixes in any order: ",utf8" for a caller whose terminal speaks UTF-8,
-// ",xterm" for a caller on an xterm-class terminal.
+// ",xterm" for a caller on an xterm-class terminal, ",auto" to ask the caller's terminal which
+// of the two it needs.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,10 @@ class PortDriver {
   virtual int CallerFd() const { return -1; }
   // The caller is on an xterm-class terminal, which speaks ANSI but no AVATAR.
   virtual bool XtermCaller() const { return false; }
+  // The caller's terminal answered the ",auto" probe, so it speaks ANSI.
+  virtual bool AnsiTerminal() const { return false; }
+  // The terminal type a telnet client named (TTYPE), empty when none did.
+  virtual std::string TerminalType() const { return {}; }
   // The board says the call is local: there is no caller link at all.
   virtual bool LocalCall() const { return false; }
 };

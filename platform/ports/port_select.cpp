@@ -10,6 +10,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/drop_text.h"
+#include "platform/ports/port_auto.h"
 #include "platform/ports/port_connect.h"
 #include "platform/ports/port_door32.h"
 #include "platform/ports/port_driver.h"
@@ -88,7 +89,10 @@ void TakeSuffixes(std::string_view& value, LinkSetting& setting) {
   const struct {
     std::string_view text;
     bool LinkSetting::*flag;
-  } suffixes[] = {{",utf8", &LinkSetting::utf8}, {",xterm", &LinkSetting::xterm}, {",telnet", &LinkSetting::telnet}};
+  } suffixes[] = {{",utf8", &LinkSetting::utf8},
+                  {",xterm", &LinkSetting::xterm},
+                  {",auto", &LinkSetting::autoDetect},
+                  {",telnet", &LinkSetting::telnet}};
   for (bool found = true; found;) {
     found = false;
     for (const auto& suffix : suffixes) {
@@ -136,6 +140,7 @@ LinkSetting ParseLinkSetting(std::string_view value) {
   if (setting.kind != LinkKind::Invalid) {
     setting.utf8 = suffixes.utf8;
     setting.xterm = suffixes.xterm;
+    setting.autoDetect = suffixes.autoDetect;
     setting.telnet = suffixes.telnet;
   }
   return setting;
@@ -143,13 +148,24 @@ LinkSetting ParseLinkSetting(std::string_view value) {
 
 std::string LinkVariable(std::uint16_t port) { return "DOOR_COM" + std::to_string(port + 1); }
 
+ProbeWaitSetting ParseProbeWait(const char* value) {
+  if (value == nullptr || *value == '\0') return {kDefaultProbeWait, {}};
+  long milliseconds = 0;
+  if (!ParseNumber(value, kLongestProbeWait.count(), milliseconds)) {
+    return {kDefaultProbeWait, "DOOR_PROBE_WAIT=" + std::string(value) + " is not a number of milliseconds from 0 to " +
+                                   std::to_string(kLongestProbeWait.count())};
+  }
+  return {std::chrono::milliseconds(milliseconds), {}};
+}
+
 namespace {
 
 std::unique_ptr<PortDriver> MakeLink(const std::string& link, const LinkSetting& setting) {
   switch (setting.kind) {
     case LinkKind::Stdio: return MakeStdioLink(link);
     case LinkKind::Descriptor: return MakeDescriptorLink(link, setting.fd);
-    case LinkKind::Tcp: return MakeTelnetLink(link, ListenForCaller(setting.host, setting.port), true);
+    case LinkKind::Tcp:
+      return MakeTelnetLink(link, ListenForCaller(setting.host, setting.port), true, setting.autoDetect);
     case LinkKind::SerialLine: return MakeSerialLink(link, setting.device);
     case LinkKind::Door32: return MakeDoor32Link(link, setting.door32File);
     case LinkKind::Connect: return MakeConnectLink(link, setting.host, setting.port, setting.telnet);
@@ -164,6 +180,9 @@ std::string Door32Problem(const std::string& file) {
 }
 
 std::string SettingProblem(const LinkSetting& setting) {
+  if (setting.autoDetect) {
+    if (ProbeWaitSetting wait = ParseProbeWait(std::getenv("DOOR_PROBE_WAIT")); !wait.error.empty()) return wait.error;
+  }
   switch (setting.kind) {
     case LinkKind::Invalid: return setting.error;
     case LinkKind::Descriptor:
@@ -212,6 +231,11 @@ std::unique_ptr<PortDriver> MakePortDriver(std::uint16_t portNumber) {
   std::unique_ptr<PortDriver> driver = (value == nullptr || *value == '\0') && !boardDoor32.empty()
                                            ? port::MakeBoardDoor32Link(link, boardDoor32)
                                            : port::MakeLink(link, setting);
+  if (setting.autoDetect) {
+    const port::ProbeWaitSetting wait = port::ParseProbeWait(std::getenv("DOOR_PROBE_WAIT"));
+    if (!wait.error.empty()) return port::MakeFailedLink(link, wait.error);
+    return port::MakeAutoLink(std::move(driver), {.wait = wait.wait, .utf8 = setting.utf8, .xterm = setting.xterm});
+  }
   // The xterm layer counts cells in code page 437, before the UTF-8 layer makes them longer.
   if (setting.utf8) driver = port::MakeUtf8Link(std::move(driver));
   if (setting.xterm) driver = port::MakeXtermLink(std::move(driver));

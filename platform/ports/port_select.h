@@ -1,9 +1,10 @@
 // Which link serves a port: the value of DOOR_COM<n+1> read as
 //   stdio | fd:N | tcp:HOST:PORT | /dev/... | door32 | door32:PATH | connect:HOST:PORT
-// followed by suffixes in any order: ",utf8", ",xterm", and ",telnet" for connect:.
+// followed by suffixes in any order: ",utf8", ",xterm", ",auto", and ",telnet" for connect:.
 // An unset or empty value means stdio. Parsing is pure; MakePortDriver reads the environment.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,8 +22,9 @@ struct LinkSetting {
   std::string door32File;  // Door32: a DOS or Linux path, empty for DOOR32.SYS here
   bool utf8 = false;
   bool xterm = false;
-  bool telnet = false;  // Connect
-  std::string error;    // Invalid: why
+  bool autoDetect = false;  // ",auto": ask the caller's terminal
+  bool telnet = false;      // Connect
+  std::string error;        // Invalid: why
 };
 
 LinkSetting ParseLinkSetting(std::string_view value);
@@ -30,6 +32,14 @@ LinkSetting ParseLinkSetting(std::string_view value);
 // "DOOR_COM1" for port 0; ports from 8 on have no setting.
 inline constexpr std::uint16_t kConfigurablePorts = 8;
 std::string LinkVariable(std::uint16_t port);
+
+// DOOR_PROBE_WAIT: how long an ",auto" link waits for the terminal's answers, in milliseconds
+// (unset or empty: the default); `error` tells why a value cannot be used.
+struct ProbeWaitSetting {
+  std::chrono::milliseconds wait{};
+  std::string error;
+};
+ProbeWaitSetting ParseProbeWait(const char* value);
 
 // The link of port n as the environment sets it, and why it could not serve a call now, found
 // without opening it: a tcp: port is taken and let go at once; a descriptor, device or

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/dos/halt.h"
@@ -26,6 +27,15 @@ const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {-1, 0, 0},
 };
+// The same, and the client's terminal type asked for.
+const telnet_telopt_t kOptionsWithTerminalType[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
+    {-1, 0, 0},
+};
+constexpr std::uint8_t kTerminalTypeIs = 0;
 
 bool IsNegotiation(std::uint8_t command) {
   return command == TELNET_WILL || command == TELNET_WONT || command == TELNET_DO || command == TELNET_DONT;
@@ -33,8 +43,11 @@ bool IsNegotiation(std::uint8_t command) {
 
 }  // namespace
 
-TelnetProtocol::TelnetProtocol(Bytes toClient, Bytes keys)
-    : toClient_(std::move(toClient)), keys_(std::move(keys)), telnet_(telnet_init(kOptions, &OnEvent, 0, this)) {}
+TelnetProtocol::TelnetProtocol(Bytes toClient, Bytes keys, bool askTerminalType)
+    : toClient_(std::move(toClient)),
+      keys_(std::move(keys)),
+      telnet_(telnet_init(askTerminalType ? kOptionsWithTerminalType : kOptions, &OnEvent, 0, this)),
+      askTerminalType_(askTerminalType) {}
 
 TelnetProtocol::~TelnetProtocol() { telnet_free(telnet_); }
 
@@ -43,6 +56,18 @@ void TelnetProtocol::Start() {
   telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  if (askTerminalType_) telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_TTYPE);
+}
+
+// IAC SB TTYPE IS <name> IAC SE gives the name once; any other subnegotiation is dropped.
+void TelnetProtocol::EndSubnegotiation() {
+  if (askTerminalType_ && subOption_ == TELNET_TELOPT_TTYPE && terminalType_.empty() && subBytes_.size() > 1 &&
+      subBytes_.size() <= kMaxTerminalType + 1 && static_cast<std::uint8_t>(subBytes_[0]) == kTerminalTypeIs) {
+    const std::string name = subBytes_.substr(1);
+    const bool printable = std::all_of(name.begin(), name.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    if (printable) terminalType_ = name;
+  }
+  subBytes_.clear();
 }
 
 // Before libtelnet sees the bytes, subnegotiations are taken out:
@@ -75,18 +100,30 @@ void TelnetProtocol::FromClient(const std::uint8_t* bytes, std::size_t n) {
         passed_.push_back(static_cast<char>(b));
         filter_ = Filter::Data;
         break;
-      case Filter::SubOption: filter_ = Filter::Sub; break;
+      case Filter::SubOption:
+        subOption_ = b;
+        subBytes_.clear();
+        filter_ = Filter::Sub;
+        break;
       case Filter::Sub:
-        if (b == kIac) filter_ = Filter::SubIac;
+        if (b == kIac) {
+          filter_ = Filter::SubIac;
+        } else if (subBytes_.size() <= kMaxTerminalType + 1) {
+          subBytes_.push_back(static_cast<char>(b));
+        }
         break;
       case Filter::SubIac:
         if (b == TELNET_SE) {
+          EndSubnegotiation();
           filter_ = Filter::Data;
         } else if (b == kIac) {
+          if (subBytes_.size() <= kMaxTerminalType + 1) subBytes_.push_back(static_cast<char>(b));
           filter_ = Filter::Sub;
         } else if (b == TELNET_SB) {
+          subBytes_.clear();
           filter_ = Filter::SubOption;
         } else {
+          subBytes_.clear();
           passed_.push_back(static_cast<char>(kIac));
           passed_.push_back(static_cast<char>(b));
           filter_ = IsNegotiation(b) ? Filter::Option : Filter::Data;
@@ -116,7 +153,7 @@ void TelnetProtocol::Keys(const char* bytes, std::size_t n) {
   if (count > 0) keys_(keys, count);
 }
 
-void TelnetProtocol::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+void TelnetProtocol::OnEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
   auto& protocol = *static_cast<TelnetProtocol*>(self);
   switch (event->type) {
     case TELNET_EV_DATA: protocol.Keys(event->data.buffer, event->data.size); break;
@@ -128,6 +165,9 @@ void TelnetProtocol::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
       break;
     case TELNET_EV_DONT:
       if (event->neg.telopt == TELNET_TELOPT_BINARY) protocol.binaryToClient_ = false;
+      break;
+    case TELNET_EV_WILL:
+      if (event->neg.telopt == TELNET_TELOPT_TTYPE && protocol.askTerminalType_) telnet_ttype_send(telnet);
       break;
     default:
       // Commands (IP, AYT, BRK, ...), the client's own options and protocol warnings do not
@@ -193,12 +233,14 @@ Descriptor AcceptCaller(const std::string& host, std::uint16_t port, std::string
 
 class TelnetLink final : public DescriptorLink {
  public:
-  TelnetLink(std::string link, SocketSource source, bool negotiate)
+  TelnetLink(std::string link, SocketSource source, bool negotiate, bool askTerminalType)
       : DescriptorLink(std::move(link)),
         source_(std::move(source)),
         negotiate_(negotiate),
         protocol_([this](const std::uint8_t* bytes, std::size_t n) { ToClient(bytes, n); },
-                  [this](const std::uint8_t* bytes, std::size_t n) { ToDoor(bytes, n); }) {}
+                  [this](const std::uint8_t* bytes, std::size_t n) { ToDoor(bytes, n); }, askTerminalType) {}
+
+  std::string TerminalType() const override { return protocol_.TerminalType(); }
 
   void SetBreak(bool on) override {
     if (on && Carrier()) {
@@ -264,8 +306,9 @@ SocketSource ListenForCaller(std::string host, std::uint16_t port) {
   return [host = std::move(host), port](std::string& why) { return AcceptCaller(host, port, why); };
 }
 
-std::unique_ptr<PortDriver> MakeTelnetLink(std::string link, SocketSource source, bool negotiate) {
-  return std::make_unique<TelnetLink>(std::move(link), std::move(source), negotiate);
+std::unique_ptr<PortDriver> MakeTelnetLink(std::string link, SocketSource source, bool negotiate,
+                                           bool askTerminalType) {
+  return std::make_unique<TelnetLink>(std::move(link), std::move(source), negotiate, askTerminalType);
 }
 
 }  // namespace tolven::platform::port

@@ -24,25 +24,30 @@ namespace tolven::platform::port {
 // out, and what the protocol has to say to the client goes to `toClient`. Telnet commands
 // and subnegotiations never become keys. Subnegotiations are consumed and dropped here, as
 // the door asks for none, so a client cannot make the parser hold or act on their content
-// whatever it sends.
+// whatever it sends. The one exception is the terminal type (TTYPE), when the door asks for
+// it: the first name the client gives, printable ASCII up to kMaxTerminalType characters.
 class TelnetProtocol {
  public:
   using Bytes = std::function<void(const std::uint8_t* bytes, std::size_t n)>;
-  TelnetProtocol(Bytes toClient, Bytes keys);
+  static constexpr std::size_t kMaxTerminalType = 40;
+  TelnetProtocol(Bytes toClient, Bytes keys, bool askTerminalType = false);
   ~TelnetProtocol();
   TelnetProtocol(const TelnetProtocol&) = delete;
   TelnetProtocol& operator=(const TelnetProtocol&) = delete;
 
-  // The opening negotiation: WILL BINARY, DO BINARY, WILL ECHO, WILL SUPPRESS-GO-AHEAD.
+  // The opening negotiation: WILL BINARY, DO BINARY, WILL ECHO, WILL SUPPRESS-GO-AHEAD, and
+  // DO TERMINAL-TYPE when asked to ask.
   void Start();
   void FromClient(const std::uint8_t* bytes, std::size_t n);
   // True once the client has agreed to receive binary; until then a CR goes out as CR NUL.
   bool BinaryToClient() const { return binaryToClient_; }
+  const std::string& TerminalType() const { return terminalType_; }
 
  private:
   enum class Filter { Data, Iac, Option, SubOption, Sub, SubIac };
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void Keys(const char* bytes, std::size_t n);
+  void EndSubnegotiation();
 
   Bytes toClient_, keys_;
   telnet_t* telnet_ = nullptr;
@@ -50,6 +55,10 @@ class TelnetProtocol {
   std::string passed_;  // the filtered bytes of one FromClient, for libtelnet
   bool afterCr_ = false;
   bool binaryToClient_ = false;
+  bool askTerminalType_ = false;
+  std::uint8_t subOption_ = 0;
+  std::string subBytes_;  // of a subnegotiation, at most kMaxTerminalType + 2 (one too many)
+  std::string terminalType_;
 };
 
 // tcp:HOST:PORT: listens and accepts one caller; a signal that ends the program ends the wait.
@@ -58,7 +67,9 @@ SocketSource ListenForCaller(std::string host, std::uint16_t port);
 // it could; the port is taken and let go at once.
 std::string ListenProblem(const std::string& host, std::uint16_t port);
 
-// `negotiate`: the door opens the call with its own offers (a call it accepted itself).
-std::unique_ptr<PortDriver> MakeTelnetLink(std::string link, SocketSource source, bool negotiate);
+// `negotiate`: the door opens the call with its own offers (a call it accepted itself);
+// `askTerminalType`: among them, it asks for the terminal type.
+std::unique_ptr<PortDriver> MakeTelnetLink(std::string link, SocketSource source, bool negotiate,
+                                           bool askTerminalType = false);
 
 }  // namespace tolven::platform::port

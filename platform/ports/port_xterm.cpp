@@ -1,6 +1,7 @@
 #include "platform/ports/port_xterm.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 #include <string_view>
 
@@ -21,6 +22,61 @@ bool XtermCursor::TakeScrollRegion() {
   const bool set = scrollRegionSet_;
   scrollRegionSet_ = false;
   return set;
+}
+
+void XtermCursor::ColourParameter(ColourSet& colours, int value) {
+  if (value == 0) {
+    colours = {};
+  } else if (value == 1) {
+    colours.bold = true;
+  } else if (value == 22) {
+    colours.bold = false;
+  } else if (value == 5) {
+    colours.blink = true;
+  } else if (value == 25) {
+    colours.blink = false;
+  } else if (value >= 30 && value <= 37) {
+    colours.foreground = value - 30;
+  } else if (value == 39) {
+    colours.foreground = -1;
+  } else if (value >= 40 && value <= 47) {
+    colours.background = value - 40;
+  } else if (value == 49) {
+    colours.background = -1;
+  }
+}
+
+std::string_view XtermCursor::Colours(const std::uint8_t* parameters, const std::uint8_t* end) {
+  int value = 0;
+  for (const std::uint8_t* p = parameters; p < end; ++p) {
+    if (*p == ';') {
+      ColourParameter(colours_, value);
+      value = 0;
+    } else {
+      value = std::min(value * 10 + (*p - '0'), kParamLimit);
+    }
+  }
+  ColourParameter(colours_, value);
+  return ExplicitColours();
+}
+
+std::string_view XtermCursor::ExplicitColours() {
+  const bool foreground = colours_.foreground < 0, background = colours_.background < 0;
+  if (!foreground && !background) return {};
+  if (foreground) colours_.foreground = 7;
+  if (background) colours_.background = 0;
+  if (foreground && background) return "\x1b[37;40m";
+  return foreground ? "\x1b[37m" : "\x1b[40m";
+}
+
+std::string_view XtermCursor::ColourState() {
+  ColourSet wanted = colours_;
+  if (wanted.foreground < 0) wanted.foreground = 7;
+  if (wanted.background < 0) wanted.background = 0;
+  colours_ = wanted;
+  const int n = std::snprintf(colourText_, sizeof colourText_, "\x1b[0%s%s;3%d;4%dm", wanted.bold ? ";1" : "",
+                              wanted.blink ? ";5" : "", wanted.foreground, wanted.background);
+  return {colourText_, static_cast<std::size_t>(n)};
 }
 
 void XtermCursor::Forget() {
@@ -73,6 +129,7 @@ std::string_view XtermCursor::Escape(std::uint8_t ch) {
       paramIndex_ = 0;
       params_[0] = params_[1] = 0;
       value_ = 0;
+      sequenceColours_ = colours_;
       break;
     case '7': saved_ = column_; break;
     case '8': column_ = saved_; break;
@@ -129,6 +186,7 @@ std::string_view XtermCursor::CsiFinal(std::uint8_t ch) {
       return {};
     case 's': saved_ = column_; return {};
     case 'u': column_ = saved_; return {};
+    case 'm': colours_ = sequenceColours_; return ExplicitColours();
     default: return {};
   }
 }
@@ -150,20 +208,24 @@ class XtermLink final : public PortDriver {
 
   std::uint16_t Initialize() override {
     // Whatever ran on the link before (the board, an external program) left the cursor
-    // somewhere unknown.
+    // somewhere unknown, and the terminal's colours at their defaults.
     cursor_.Forget();
+    coloursDue_ = true;
     return link_->Initialize();
   }
-  // The terminal gets its whole height back for whatever runs on it next; saving and
-  // restoring keeps the cursor where the door left it.
+  // The terminal gets its whole height back and its attributes reset for whatever runs on it
+  // next; saving and restoring keeps the cursor where the door left it.
   void Deinitialize() override {
     if (cursor_.TakeScrollRegion()) {
       const std::string_view wholeHeight =
           "\x1b"
           "7\x1b[r\x1b"
           "8";
-      link_->TransmitRun({reinterpret_cast<const std::uint8_t*>(wholeHeight.data()), wholeHeight.size()});
+      Send(wholeHeight);
     }
+    if (sentSinceOpen_) Send("\x1b[0m");
+    sentSinceOpen_ = false;
+    coloursDue_ = true;
     link_->Deinitialize();
   }
   std::uint16_t Status() override { return link_->Status(); }
@@ -171,15 +233,23 @@ class XtermLink final : public PortDriver {
 
   // The run goes on in runs, with what the cursor adds between them.
   void TransmitRun(std::span<const std::uint8_t> bytes) override {
+    if (bytes.empty()) return;
+    if (coloursDue_) {
+      coloursDue_ = false;
+      Send(cursor_.ColourState());
+    }
+    sentSinceOpen_ = true;
     cursor_.Feed(bytes, [this](const std::uint8_t* run, std::size_t n) {
       if (n > 0) link_->TransmitRun(std::span<const std::uint8_t>(run, n));
     });
   }
   void WriteOut() override { link_->WriteOut(); }
   std::uint8_t Receive() override { return link_->Receive(); }
+  // The colours of what was purged may or may not have reached the terminal.
   void PurgeOutput() override {
     link_->PurgeOutput();
     cursor_.Forget();
+    coloursDue_ = true;
   }
   void SetDtr(bool raise) override { link_->SetDtr(raise); }
   void SetBreak(bool on) override { link_->SetBreak(on); }
@@ -191,8 +261,14 @@ class XtermLink final : public PortDriver {
   }
 
  private:
+  void Send(std::string_view bytes) {
+    link_->TransmitRun({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  }
+
   std::unique_ptr<PortDriver> link_;
   XtermCursor cursor_;
+  bool coloursDue_ = true;      // the terminal's colours are to be set before the next byte
+  bool sentSinceOpen_ = false;  // something went out since the port was opened
 };
 
 }  // namespace

@@ -8,8 +8,14 @@
 //   - after ESC [ 2 J, a scrolling region of the top 25 lines (so that a taller terminal
 //     scrolls where the BBS terminal does) and the cursor home;
 //   - the same after a form feed, with a clear, since a form feed clears a BBS terminal;
-//   - CR ESC [ 79 C after a move that would take a wider terminal's cursor past column 80.
-// Every byte the door sends goes out unchanged and in order. Until the column is known (a CR,
+//   - CR ESC [ 79 C after a move that would take a wider terminal's cursor past column 80;
+//   - after a colour sequence that leaves the foreground or background at the terminal's own
+//     default (ESC [ 0 m, ESC [ 0 ; 36 m), that colour given explicitly: the door means light
+//     grey on black, which a terminal with a light default would not show.
+// Before the first byte after the port is opened, and after the output is purged, the link
+// sends the colours the terminal is taken to have (light grey on black at first); releasing
+// the port resets the terminal's attributes. Every byte the door sends goes out unchanged and
+// in order. Until the column is known (a CR,
 // a clear, an absolute position) nothing is added; the link forgets it when the port is
 // opened again after an external program, and when the output is purged. Releasing the port
 // gives the terminal its whole height back.
@@ -62,8 +68,14 @@ class XtermCursor {
         // Colours and line clears, whole in this run, move nothing: passed over at once.
         const std::uint8_t* q = p + 2;
         while (q < end && kParameterByte[*q]) ++q;
-        if (q < end && (*q == 'm' || *q == 'K')) {
+        if (q < end && *q == 'K') {
           p = q + 1;
+          continue;
+        }
+        if (q < end && *q == 'm') {
+          const std::string_view colours = Colours(p + 2, q);
+          p = q + 1;
+          if (!colours.empty()) add(colours);
           continue;
         }
       }
@@ -90,6 +102,8 @@ class XtermCursor {
   void Forget();
   // Whether a scrolling region was set since the last call.
   bool TakeScrollRegion();
+  // The colours the terminal is taken to have, as one sequence that sets all of them.
+  std::string_view ColourState();
   int Column() const { return column_; }  // 1 to 80, 0 while unknown
 
  private:
@@ -112,10 +126,23 @@ class XtermCursor {
     return parameter;
   }();
   static constexpr int kParamLimit = 9999;
-  // Keeps a parameter that has been read in full (only the first two matter).
+  // Keeps a parameter that has been read in full (only the first two matter, and each as a
+  // colour parameter in case the sequence sets colours).
   void EndParameter(int value) {
     if (paramIndex_ < 2) params_[paramIndex_++] = value;
+    ColourParameter(sequenceColours_, value);
   }
+
+  // Colours as a terminal keeps them; -1 is the terminal's own default.
+  struct ColourSet {
+    int foreground = -1, background = -1;
+    bool bold = false, blink = false;
+  };
+  static void ColourParameter(ColourSet& colours, int value);
+  // The parameters between ESC [ and m; returns what has to follow.
+  std::string_view Colours(const std::uint8_t* parameters, const std::uint8_t* end);
+  // After a colour sequence: the default colours it left made explicit.
+  std::string_view ExplicitColours();
 
   // Controls and escape sequences; return the bytes to add, empty for none.
   std::string_view Other(std::uint8_t ch);
@@ -135,6 +162,9 @@ class XtermCursor {
   int paramIndex_ = 0;            // how many of the first two parameters are read in full
   int params_[2] = {0, 0};        // the first two parameters, 0 when not given
   int value_ = 0;                 // the parameter being read
+  ColourSet colours_;
+  ColourSet sequenceColours_;  // colours_ as the sequence being read would leave them
+  char colourText_[24] = {};
 };
 
 std::unique_ptr<PortDriver> MakeXtermLink(std::unique_ptr<PortDriver> link);

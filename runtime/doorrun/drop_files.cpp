@@ -32,6 +32,8 @@ void TakeEmulationFromUser() {
     Drop.AvatarMode = false;
     Drop.AnsiMode = true;
   }
+  // A terminal that answered the probe speaks ANSI, whatever the caller's setting says.
+  if (!Drop.AvatarMode && serial::CallerTerminalAnswered()) Drop.AnsiMode = true;
 }
 
 void ReadExitInfo() {

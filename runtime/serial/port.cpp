@@ -132,6 +132,11 @@ bool CallerOnXterm() {
   return driver != nullptr && driver->XtermCaller();
 }
 
+bool CallerTerminalAnswered() {
+  platform::PortDriver* driver = Driver();
+  return driver != nullptr && driver->AnsiTerminal();
+}
+
 int CallerFd() {
   platform::PortDriver* driver = ActiveDriver();
   return driver == nullptr ? -1 : driver->CallerFd();

@@ -62,6 +62,8 @@ std::string InheritedLinkEnv();
 bool CallerOnStandardStreams();
 // The caller's link is marked as one to an xterm-class terminal.
 bool CallerOnXterm();
+// The caller's terminal answered the probe of an ",auto" link: it speaks ANSI.
+bool CallerTerminalAnswered();
 // The descriptor of the open caller link, -1 when there is none.
 int CallerFd();
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "platform/ports/port_auto.h"
 #include "platform/ports/port_driver.h"
 #include "platform/ports/port_link.h"
 #include "tests/support/shell_tools.h"
@@ -53,6 +54,20 @@ TEST(LinkSettingTest, GoodValuesSelectTheirLink) {
     EXPECT_EQ(s.utf8, c.utf8);
     EXPECT_EQ(s.error, "");
   }
+}
+
+TEST(LinkSettingTest, TheAutoSuffixGoesWithAnyLinkAndAWaitInMilliseconds) {
+  for (const char* value : {"stdio,auto", "fd:3,auto,utf8", "tcp:127.0.0.1:23,auto", "connect:h:1,telnet,auto"}) {
+    const LinkSetting s = ParseLinkSetting(value);
+    EXPECT_TRUE(s.autoDetect) << value;
+    EXPECT_EQ(s.error, "") << value;
+  }
+  EXPECT_FALSE(ParseLinkSetting("fd:3,utf8").autoDetect);
+  EXPECT_EQ(ParseProbeWait(nullptr).wait, kDefaultProbeWait);
+  EXPECT_EQ(ParseProbeWait("").wait, kDefaultProbeWait);
+  EXPECT_EQ(ParseProbeWait("0").wait, std::chrono::milliseconds(0));
+  EXPECT_EQ(ParseProbeWait("30000").wait, std::chrono::milliseconds(30000));
+  for (const char* bad : {"30001", "-1", "2s", " 100"}) EXPECT_NE(ParseProbeWait(bad).error, "") << bad;
 }
 
 TEST(LinkSettingTest, SuffixesComeInAnyOrder) {

@@ -63,6 +63,41 @@ TEST(TelnetProtocolTest, OptionsTheDoorDoesNotKnowAreRefused) {
   EXPECT_EQ(t.keys, "");
 }
 
+// Asked to ask, the door asks for the terminal type and takes the first name the client gives,
+// if it is one; without being asked it refuses the option as any other.
+TEST(TelnetProtocolTest, TheTerminalTypeIsAskedForOnlyWhenWanted) {
+  std::string toClient, keys;
+  TelnetProtocol protocol(
+      [&](const std::uint8_t* b, std::size_t n) { toClient.append(reinterpret_cast<const char*>(b), n); },
+      [&](const std::uint8_t* b, std::size_t n) { keys.append(reinterpret_cast<const char*>(b), n); }, true);
+  const auto feed = [&](std::string_view bytes) {
+    protocol.FromClient(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  };
+  protocol.Start();
+  EXPECT_EQ(toClient, Bytes({IAC, WILL, BINARY, IAC, DO, BINARY, IAC, WILL, ECHO, IAC, WILL, SGA, IAC, DO, TTYPE}));
+  toClient.clear();
+  feed(Bytes({IAC, WILL, TTYPE}));
+  EXPECT_EQ(toClient, Bytes({IAC, SB, TTYPE, 1, IAC, SE}));
+  const struct {
+    std::string sub;
+    const char* name;
+  } cases[] = {
+      {Bytes({IAC, SB, TTYPE, 1, 'x', IAC, SE}), ""},                              // SEND, not IS
+      {Bytes({IAC, SB, TTYPE, 0, 'a', ' ', 'b', IAC, SE}), ""},                    // not one word
+      {Bytes({IAC, SB, TTYPE, 0, IAC, SE}), ""},                                   // empty
+      {Bytes({IAC, SB, TTYPE, 0}) + std::string(41, 'x') + Bytes({IAC, SE}), ""},  // too long
+      {Bytes({IAC, SB, NAWS, 0, 'v', 't', IAC, SE}), ""},                          // another option
+      {Bytes({IAC, SB, TTYPE, 0, 'X', 'T', 'E', 'R', 'M', IAC, SE}), "XTERM"},
+      {Bytes({IAC, SB, TTYPE, 0, 'a', 'n', 's', 'i', IAC, SE}), "XTERM"},  // the first name stays
+  };
+  for (const auto& c : cases) {
+    feed(c.sub);
+    EXPECT_EQ(protocol.TerminalType(), c.name);
+  }
+  feed("k");
+  EXPECT_EQ(keys, "k");
+}
+
 TEST(TelnetProtocolTest, OnlyDataBecomesKeys) {
   const struct {
     const char* name;

@@ -63,7 +63,7 @@ TEST(XtermCursorTest, AddsALineEndAfterColumn80AndAHomeAfterAClear) {
       {"inserting a line returns to column 1", "\r" + std::string(40, 'a') + "\x1b[L" + k79 + "b",
        "\r" + std::string(40, 'a') + "\x1b[L" + k79 + "b\r\n"},
       {"colours, private modes and a split sequence move nothing", "\r\x1b[1;33;44m\x1b[?25l" + k79 + "\x1b[0mb",
-       "\r\x1b[1;33;44m\x1b[?25l" + k79 + "\x1b[0mb\r\n"},
+       "\r\x1b[1;33;44m\x1b[?25l" + k79 + "\x1b[0m\x1b[37;40mb\r\n"},
       {"save and restore", "\r\x1b[70C\x1b[s\r\x1b[u" + std::string(10, 'a'),
        "\r\x1b[70C\x1b[s\r\x1b[u" + std::string(10, 'a') + "\r\n"},
       {"save and restore, DEC form",
@@ -81,6 +81,37 @@ TEST(XtermCursorTest, AddsALineEndAfterColumn80AndAHomeAfterAClear) {
   for (const auto& c : cases) {
     EXPECT_EQ(Through(c.in), c.out) << c.name;
   }
+}
+
+// A terminal whose own colours are dark on light shows the door's colours only when the
+// foreground and background are always given: a reset, or a sequence that leaves one of them
+// at the terminal's default, is followed by the missing one.
+TEST(XtermCursorTest, ColoursLeftAtTheTerminalsDefaultAreGivenExplicitly) {
+  const struct {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"a reset", "\x1b[0m", "\x1b[0m\x1b[37;40m"},
+      {"an empty reset", "\x1b[m", "\x1b[m\x1b[37;40m"},
+      {"a reset and a foreground", "\x1b[0;36m", "\x1b[0;36m\x1b[40m"},
+      {"a reset and a background", "\x1b[0;44m", "\x1b[0;44m\x1b[37m"},
+      {"a reset and both", "\x1b[0;1;33;44m", "\x1b[0;1;33;44m"},
+      {"a change of intensity keeps explicit colours", "\x1b[0;36m\x1b[1m", "\x1b[0;36m\x1b[40m\x1b[1m"},
+      {"default foreground asked for", "\x1b[0;31;40m\x1b[39m", "\x1b[0;31;40m\x1b[39m\x1b[37m"},
+      {"default background asked for", "\x1b[0;31;40m\x1b[49m", "\x1b[0;31;40m\x1b[49m\x1b[40m"},
+      {"other sequences with the same numbers set no colour", "\x1b[0;31;44m\x1b[5;1H\x1b[0K",
+       "\x1b[0;31;44m\x1b[5;1H\x1b[0K"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Through(c.in), c.out) << c.name;
+}
+
+TEST(XtermCursorTest, TheColourStateSetsEverythingTheDoorSet) {
+  XtermCursor cursor;
+  EXPECT_EQ(cursor.ColourState(), "\x1b[0;37;40m");
+  Through(cursor, "\x1b[0;1;5;33;44m");
+  EXPECT_EQ(cursor.ColourState(), "\x1b[0;1;5;33;44m");
+  Through(cursor, "\x1b[0;36m\x1b[40m");
+  EXPECT_EQ(cursor.ColourState(), "\x1b[0;36;40m");
 }
 
 TEST(XtermCursorTest, MovesPastColumn80AreBroughtBackForWiderTerminals) {
@@ -128,19 +159,22 @@ TEST_P(XtermLinkTest, CountsCodePage437CellsAndHandsTheSuffixesOn) {
   serial::SendString("\x1b[2J" + std::string(79, '\xC4') + "\xBF");
   std::string line;
   for (int i = 0; i < 79; ++i) line += "\u2500";
-  EXPECT_EQ(Received(), "\x1b[2J\x1b[1;25r\x1b[H" + line + "\u2510\r\n");
+  EXPECT_EQ(Received(), "\x1b[0;37;40m\x1b[2J\x1b[1;25r\x1b[H" + line + "\u2510\r\n");
   EXPECT_TRUE(serial::CallerOnXterm());
   EXPECT_EQ(serial::InheritedLinkEnv(), "DOOR_COM1=fd:" + std::to_string(doorFd) + ",utf8,xterm");
+  serial::SendString("\x1b[1;33;44m");
+  EXPECT_EQ(Received(), "\x1b[1;33;44m");
   // Released for an external program, the terminal gets its whole height back, the cursor
-  // staying where it was; opened again, the link adds nothing until it knows the column.
+  // staying where it was, and its attributes reset; opened again, the link sets the door's
+  // colours again and adds nothing until it knows the column.
   serial::ClosePort();
   EXPECT_EQ(Received(),
             "\x1b"
             "7\x1b[r\x1b"
-            "8");
+            "8\x1b[0m");
   serial::OpenPort();
   serial::SendString(std::string(90, 'a'));
-  EXPECT_EQ(Received(), std::string(90, 'a'));
+  EXPECT_EQ(Received(), "\x1b[0;1;33;44m" + std::string(90, 'a'));
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherOrder, XtermLinkTest, ::testing::Values(",utf8,xterm", ",xterm,utf8"));
