@@ -13,6 +13,7 @@
 
 #include "platform/console/clock.h"
 #include "platform/console/cp437.h"
+#include "platform/console/standard_error.h"
 #include "platform/console/sysop_notes.h"
 #include "platform/dos/halt.h"
 
@@ -83,7 +84,7 @@ void LineFeed() {
 }
 
 void Echo(std::uint8_t ch) {
-  if (!Link.echoToStderr || Link.presenter) return;
+  if (!Link.echoToStderr || Link.presenter || StandardErrorIsCaller()) return;
   if (ch == kLineFeed) {
     std::fputc('\n', stderr);
   } else if (ch >= 0x20) {

@@ -1,6 +1,5 @@
 #include "platform/console/console_start.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -8,6 +7,7 @@
 #include <utility>
 
 #include "platform/console/console.h"
+#include "platform/console/diagnostics.h"
 #include "platform/console/presenter_socket.h"
 #include "platform/console/presenter_tty.h"
 
@@ -35,7 +35,7 @@ void StartConsoleSocket(int node) {
   if (ActiveSocketPresenter() != nullptr) return;
   std::string why;
   std::unique_ptr<SocketConsole> socket = SocketConsole::Open(node, why);
-  if (!why.empty()) std::fprintf(stderr, "No console socket: %s; the door runs without it.\n", why.c_str());
+  if (!why.empty()) Diagnose("No console socket: " + why + "; the door runs without it.");
   if (!socket) return;
   SetSocketPresenter(std::move(socket));
   StopConsoleAtExit();

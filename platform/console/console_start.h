@@ -9,7 +9,7 @@ namespace tolven::platform {
 // descriptor when known (-1 otherwise), so the presenter never takes the caller's terminal.
 void StartConsole(int callerFd = -1);
 // Offers the console on the socket of node `node` (DOOR_CONSOLE_DIR). When it cannot, says
-// why on standard error and the door runs without it.
+// why as a diagnostic line (diagnostics.h) and the door runs without it.
 void StartConsoleSocket(int node);
 
 }  // namespace tolven::platform

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/console/console.h"
+#include "platform/console/standard_error.h"
 #include "util/module_state.h"
 
 namespace tolven::platform {
@@ -39,7 +40,7 @@ void ReportRunError(const ProgramEnd& end) {
                 static_cast<unsigned>(*end.errorAddress >> 16), static_cast<unsigned>(*end.errorAddress & 0xFFFF));
   WriteText(message);
   WriteText("\r\n");
-  if (ActivePresenter() == nullptr) std::fprintf(stderr, "%s\n", message);
+  if (ActivePresenter() == nullptr && !StandardErrorIsCaller()) std::fprintf(stderr, "%s\n", message);
 }
 
 }  // namespace

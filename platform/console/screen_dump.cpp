@@ -6,6 +6,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/cp437.h"
+#include "platform/console/diagnostics.h"
 
 namespace tolven::platform {
 namespace {
@@ -46,7 +47,7 @@ std::string ScreenAttributes() {
 
 void DumpScreen(const std::string& linuxPath) {
   if (!WriteWholeFile(linuxPath, ScreenText()) || !WriteWholeFile(linuxPath + ".attr", ScreenAttributes())) {
-    std::fprintf(stderr, "Cannot write the screen dump %s\n", linuxPath.c_str());
+    Diagnose("Cannot write the screen dump " + linuxPath);
   }
 }
 

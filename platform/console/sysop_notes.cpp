@@ -1,12 +1,10 @@
 #include "platform/console/sysop_notes.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/console/standard_error.h"
 #include "util/module_state.h"
 
 namespace tolven::platform {
@@ -17,17 +15,10 @@ struct SysopNotesState {
 };
 util::ModuleState<SysopNotesState> Notes;
 
-bool SameOpenFile(int a, int b) {
-  struct stat first {
-  }, second{};
-  if (b < 0 || fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 }  // namespace
 
 void NoteForSysop(std::string_view line, int callerFd) {
-  if (SameOpenFile(STDERR_FILENO, callerFd)) return;
+  if (StandardErrorIsCaller(callerFd)) return;
   Notes.held.emplace_back(line);
 }
 

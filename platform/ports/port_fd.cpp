@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/console/clock.h"
+#include "platform/console/standard_error.h"
 #include "platform/dos/halt.h"
 #include "platform/dos/system_calls.h"
 #include "util/module_state.h"
@@ -114,6 +115,7 @@ std::uint16_t DescriptorLink::Initialize() {
     savedOutFlags_ = outFlags;
     ::fcntl(inFd_, F_SETFL, inFlags | O_NONBLOCK);
     if (outFd_ != inFd_) ::fcntl(outFd_, F_SETFL, outFlags | O_NONBLOCK);
+    NoteCallerLink(inFd_, outFd_);
     isSocket_ = IsSocketFd(outFd_);
     isTerminal_ = ::isatty(inFd_) == 1;
     signalsInput_ = !isTerminal_ && SignalOnInput(inFd_, inFlags);

@@ -1,5 +1,7 @@
 #include "runtime/doorrun/connect.h"
 
+#include "platform/console/diagnostics.h"
+#include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/text_display.h"
 #include "runtime/doorrun/run_program.h"
 #include "runtime/input/keys.h"
@@ -44,6 +46,7 @@ void ConnectRuntime() {
       .fileDisplay = &fileDisplay,
       .programRunner = &programRunner,
   };
+  platform::SetDiagnosticLog(bbsfiles::WriteLog);
 }
 
 }  // namespace tolven::doorrun

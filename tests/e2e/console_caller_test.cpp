@@ -7,12 +7,17 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/list_board.h"
@@ -74,6 +79,61 @@ TEST(ConsoleAndCaller, ACallerOnTheControllingTerminalNeverGetsTheSysopsScreen) 
   // The status line (the caller's details and the help marker) stays the sysop's.
   EXPECT_EQ(seen.find("[F9]=Help"), std::string::npos) << seen;
   EXPECT_EQ(seen.find(" bps"), std::string::npos) << seen;
+  fs::remove_all(bbs);
+}
+
+// A board that runs the door on one pseudo-terminal (standard input, output and error): the
+// door's own diagnostic line, here about a console socket another door holds, goes into the log
+// and never onto the caller's screen.
+TEST(ConsoleAndCaller, DiagnosticsStayOffACallerOnStandardError) {
+  char pattern[] = "/tmp/tolven-stderr-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path bbs = pattern;
+  test_support::InstallSampleBoard(bbs.string());
+  const fs::path consoleDir = bbs / "consoles";
+  ASSERT_EQ(mkdir(consoleDir.c_str(), 0700), 0);
+  // Another door on node 1 offers its console there.
+  const int holder = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (consoleDir / "node1.sock").c_str());
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(holder, 4), 0);
+
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(bbs.c_str()) != 0) _exit(127);
+    setenv("RA", bbs.c_str(), 1);
+    setenv("TERM", "xterm", 1);
+    unsetenv("DOOR_COM1");
+    setenv("DOOR_CONSOLE", "none", 1);
+    setenv("DOOR_CONSOLE_DIR", consoleDir.c_str(), 1);
+    execl("./tolven", "./tolven", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  EXPECT_TRUE(ReadUntil(master, seen, "Page ", 10000)) << seen;
+  ASSERT_EQ(write(master, "q", 1), 1);
+  ReadUntil(master, seen, "Thanks for using", 10000);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  close(holder);
+
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(seen.find("console"), std::string::npos) << seen;
+  std::string log;
+  for (const auto& entry : fs::directory_iterator(bbs)) {
+    if (entry.path().extension() != ".LOG" && entry.path().extension() != ".log") continue;
+    std::ifstream in(entry.path());
+    log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(log.find("No console socket: another door on node 1 already offers its console"), std::string::npos) << log;
   fs::remove_all(bbs);
 }
 
