@@ -137,6 +137,12 @@ DoorProcess::DoorProcess(DoorProcessOptions options) {
   SetNonBlocking(errFd_);
 }
 
+int DoorProcess::TakeCallerEnd() {
+  const int fd = callerFd_;
+  callerFd_ = -1;
+  return fd;
+}
+
 DoorProcess::~DoorProcess() {
   if (!exited_ && pid_ > 0) {
     ::kill(pid_, SIGKILL);

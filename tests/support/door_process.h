@@ -67,6 +67,10 @@ class DoorProcess {
   // Waits for the program to end (killing it after the timeout) and collects everything.
   DoorResult Wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+  // Hands the caller's end of the link to the test (a live terminal of its own); the bytes the
+  // program sends from then on are no longer collected. -1 when there is no caller.
+  int TakeCallerEnd();
+
   const std::string& CallerReceived() const { return result_.callerReceived; }
   pid_t Pid() const { return pid_; }
   const std::string& DumpPath() const { return dumpPath_; }
