@@ -102,8 +102,10 @@ int main(int argc, char** argv) {
   if (options.baud == 0) {
     std::printf("The call is local, on node %d.\n", options.nodes > 0 ? 1 : options.node);
   } else {
-    std::printf("The call is remote at %u bps on COM%u: the door takes its link from DOOR_COM%u.\n", options.baud,
-                options.comPort, options.comPort);
+    std::printf(
+        "The call is remote at %u bps on COM%u: the door takes its link from DOOR_COM%u (for example "
+        "DOOR_COM%u=tcp:127.0.0.1:2323,auto).\n",
+        options.baud, options.comPort, options.comPort, options.comPort);
   }
   if (options.nodes > 0) {
     std::printf("Multi-line: start the door in a node directory with RA=%s, so that it finds CONFIG.RA.\n",
