@@ -13,10 +13,10 @@
 
 #include "platform/ports/port_link.h"
 #include "platform/ports/terminal_probe.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/serial/port.h"
 #include "tests/support/caller_link.h"
 #include "tests/support/shell_tools.h"
+#include "util/module_state.h"
 
 namespace tolven::platform::port {
 namespace {
@@ -113,14 +113,14 @@ TEST(ProbeAnswersTest, TellTheFourKindsOfTerminalAndSilence) {
 class AutoLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     doorFd_ = pair[0];
     caller_.Reset(pair[1]);
   }
   void TearDown() override {
-    ResetRuntimeState();
+    util::ResetModuleStates();
     ::unsetenv("DOOR_COM1");
     ::unsetenv("DOOR_PROBE_WAIT");
   }
@@ -157,7 +157,7 @@ TEST_F(AutoLinkTest, EachKindOfTerminalGetsTheLinkItNeedsAndTypeAheadStaysInOrde
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetRuntimeState();
+    util::ResetModuleStates();
     SetUp();
     // Keys typed before the probe, between its answers and after them.
     Type("ab" + c.answers.substr(0, 6) + "c" + c.answers.substr(6) + "\x1b[Bd");
