@@ -14,6 +14,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/presenter_socket.h"
+#include "platform/dos/descriptor.h"
 #include "platform/dos/system_calls.h"
 
 namespace tolven::platform {
@@ -86,10 +87,11 @@ void RelayInput(int master, SocketConsole& consoles, std::pair<int, int>& window
 
 void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalPath)>& start,
                           bool hangUpWithoutConsole) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  sys::Descriptor terminal(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  const int master = terminal.Get();
   char slave[128];
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, slave, sizeof slave) != 0) {
-    if (master >= 0) sys::Close(master);
+    terminal.Reset();
     start("/dev/null");
     return;
   }
@@ -97,10 +99,7 @@ void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalP
   std::pair<int, int> windowSize = consoles ? consoles->WindowSize() : std::pair{kScreenRows, kScreenColumns};
   SetWindowSize(master, windowSize);
   const pid_t child = start(slave);
-  if (child < 0) {
-    sys::Close(master);
-    return;
-  }
+  if (child < 0) return;
   sys::Fcntl(master, F_SETFL, O_NONBLOCK);
   if (consoles) consoles->BeginProgram();
   PlainTextWriter screen;
@@ -117,7 +116,7 @@ void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalP
     pollfd waits[2] = {{open ? master : -1, POLLIN, 0}, {consoles ? consoles->InputFd() : -1, POLLIN, 0}};
     sys::Poll(waits, 2, kRelayWaitMilliseconds);
   }
-  sys::Close(master);
+  terminal.Reset();
   if (consoles) consoles->EndProgram();
 }
 

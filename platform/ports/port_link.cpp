@@ -17,22 +17,6 @@ struct SetupState {
 util::ModuleState<SetupState> Setup;
 }  // namespace
 
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-  if (this != &other) Reset(other.Release());
-  return *this;
-}
-
-int Descriptor::Release() {
-  int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-void Descriptor::Reset(int fd) {
-  if (fd_ >= 0) sys::Close(fd_);
-  fd_ = fd;
-}
-
 IoFailure ClassifyErrno(int error) {
   switch (error) {
     case EINTR: return IoFailure::Interrupted;

@@ -1,4 +1,4 @@
-// What the port drivers share: descriptors as owned values, the one place where errno is
+// What the port drivers share: descriptors as owned values (platform/dos/descriptor.h), the one place where errno is
 // interpreted, the byte queues that stand for a FOSSIL driver's transmit and receive
 // buffers, the set-up failure text that LastPortSetupError reports, and the drivers with no
 // link behind them.
@@ -12,29 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/descriptor.h"
 #include "platform/ports/port_driver.h"
 
 namespace tolven::platform::port {
 
-// An owned descriptor, closed when the value goes; -1 holds none.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { Reset(); }
-
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  int Release();
-  void Reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
+// The drivers' descriptors are the seam's owned ones.
+using sys::Descriptor;
 
 // Where a link's socket comes from, asked when the port is first initialised: the connected
 // socket, or no descriptor and why there is none.

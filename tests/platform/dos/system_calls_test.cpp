@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <utility>
 
+#include "platform/dos/descriptor.h"
 #include "platform/dos/dos.h"
 #include "tests/platform/dos/dos_test_dir.h"
 #include "tests/support/failing_calls.h"
@@ -95,6 +100,34 @@ TEST(SystemCallFaults, OnlyTheNthCallOfItsKindFails) {
   EXPECT_EQ(file.Write("c", 1), Error::Ok);
   EXPECT_EQ(failing.Seen(), 3);
   EXPECT_EQ(dir.Get("USERON.BBS"), "ac");
+}
+
+// An owned descriptor is closed once, through the seam, by whichever value holds it last; one
+// released is the caller's to close.
+TEST(SystemCallFaults, AnOwnedDescriptorClosesOnceThroughTheSeam) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  {
+    const FailingCalls counting(Call::Close, 0, 0);
+    {
+      sys::Descriptor first(pipeFds[0]);
+      sys::Descriptor second(std::move(first));
+      sys::Descriptor third;
+      third = std::move(second);
+      EXPECT_FALSE(first.Valid());
+      EXPECT_EQ(third.Get(), pipeFds[0]);
+      EXPECT_EQ(counting.Seen(), 0);
+    }
+    EXPECT_EQ(counting.Seen(), 1);
+    {
+      sys::Descriptor released(pipeFds[1]);
+      EXPECT_EQ(released.Release(), pipeFds[1]);
+    }
+    EXPECT_EQ(counting.Seen(), 1);
+  }
+  EXPECT_EQ(::fcntl(pipeFds[0], F_GETFD), -1) << "closed";
+  EXPECT_NE(::fcntl(pipeFds[1], F_GETFD), -1) << "released, still open";
+  ::close(pipeFds[1]);
 }
 
 }  // namespace
