@@ -157,7 +157,8 @@ ShownCaller ShowCallerAs(const CallRecord& call, const CallerEntry* entry, const
   return shown;
 }
 
-std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const ControlSettingsState& settings) {
+std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const ControlSettingsState& settings,
+                         std::string_view speedText) {
   const std::uint16_t speed = call.get(CallRecord::speed);
   std::string text(settings.colourText[kNormalColour]);
   text += "`X2:";
@@ -171,7 +172,7 @@ std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const
   text += "`X58:";
   text += InertText(call.get(CallRecord::logOff));
   text += "`X65:";
-  text += util::NumText(speed == 0 ? 2400 : speed);
+  text += speedText.empty() ? util::NumText(speed == 0 ? 2400 : speed).str() : InertText(speedText);
   text += "`X72:";
   text += settings.colourText[kLabelColour];
   text += shown.label;
@@ -241,7 +242,9 @@ void WriteListLines(std::int32_t pageIndex) {
     output::WriteLn(ListLineText(line.call, shown, ControlSettings));
   }
   if (!recordsLeft) List.endOfLog = true;
-  if (lineCounter == 0) output::WriteLn(util::Concat(ControlSettings.colourText[kHighlightColour], kNoCallsLine));
+  if (lineCounter == 0) WriteNoCallsLine();
 }
+
+void WriteNoCallsLine() { output::WriteLn(util::Concat(ControlSettings.colourText[kHighlightColour], kNoCallsLine)); }
 
 }  // namespace tolven::door

@@ -42,7 +42,9 @@ struct ShownCaller {
 ShownCaller ShowCallerAs(const CallRecord& call, const CallerEntry* entry, const ControlSettingsState& settings);
 
 // The text of one list line from its first colour to its line end, placed with column codes.
-std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const ControlSettingsState& settings);
+// `speedText`, when given, stands in the speed column in place of the call's speed.
+std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const ControlSettingsState& settings,
+                         std::string_view speedText = {});
 
 // Builds TOLVEN.DAT afresh from the user file (into a temporary file renamed over the old
 // one, so that another node never reads half a table) and leaves it open at its first entry.
@@ -52,6 +54,9 @@ void BuildCallerTable();
 void PrepareCallerTable();
 // TOLVEN.DAT in the program directory; it is rebuilt through a temporary file beside it.
 util::Text CallerTablePath();
+
+// The line of a page without calls, at the cursor.
+void WriteNoCallsLine();
 
 // Writes the lines of page `pageIndex` (12 records of the log a page, the excluded caller's
 // left out, rows 9 to 20) or the no-calls line; sets endOfLog when the log is used up.

@@ -5,7 +5,9 @@
 #include "door/call_log.h"
 #include "door/caller_table.h"
 #include "door/control_file.h"
+#include "door/list_filter.h"
 #include "door/list_screen.h"
+#include "door/list_settings.h"
 #include "door/statistics_screen.h"
 #include "platform/console/multitasker.h"
 #include "platform/dos/halt.h"
@@ -35,6 +37,7 @@ void RunListProgram(std::vector<std::string> arguments) {
   CommandLine.Arguments = std::move(arguments);
   platform::DetectMultitasker();
   doorrun::InitRuntime();
+  AddListSettings();
   doorrun::StartDoor();
   // Every screen of the list is ANSI text, whatever emulation the drop file asked for.
   doorrun::Drop.AnsiMode = true;
@@ -42,9 +45,13 @@ void RunListProgram(std::vector<std::string> arguments) {
   input::SetDoorTitle(TitleLine(), CreditLine());
 
   ReadControlFile();
-  // The first page needs the caller table: a missing one is built from the user file while
-  // the other threads count a large log.
-  ScanCallLog(PrepareCallerTable);
+  if (ListOptions.Any()) {
+    SelectListedCalls();
+  } else {
+    // The first page needs the caller table: a missing one is built from the user file while
+    // the other threads count a large log.
+    ScanCallLog(PrepareCallerTable);
+  }
   RunListLoop();
   for (const std::string& argument : CommandLine.Arguments) {
     if (IsStatisticsArgument(argument)) ShowStatistics();

@@ -6,6 +6,7 @@
 #include "door/caller_table.h"
 #include "door/command_line.h"
 #include "door/control_file.h"
+#include "door/list_filter.h"
 #include "door/statistics_screen.h"
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
@@ -61,7 +62,7 @@ void Footer(std::int32_t pageIndex) {
 
   output::MoveCursor(60, platform::WhereY() - 1);
   output::WriteLn(" Page " + highlight + util::NumText(pageIndex + 1).str() + normal + " of " + highlight +
-                  util::NumText(PageCount(CallStats.callsToday)).str() + " ");
+                  util::NumText(ListOptions.Any() ? ListedPageCount() : PageCount(CallStats.callsToday)).str() + " ");
 }
 
 }  // namespace
@@ -90,7 +91,11 @@ ListOutcome ApplyListKey(std::uint8_t key, ListState& state) {
 
 void ShowListPage(std::int32_t pageIndex) {
   output::Write(Header());
-  WriteListLines(pageIndex);
+  if (ListOptions.Any()) {
+    WriteListedLines(pageIndex);
+  } else {
+    WriteListLines(pageIndex);
+  }
   Footer(pageIndex);
 }
 

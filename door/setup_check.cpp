@@ -16,6 +16,7 @@
 #include "door/call_log.h"
 #include "door/caller_table.h"
 #include "door/control_file.h"
+#include "door/list_settings.h"
 #include "door/records.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
@@ -206,6 +207,13 @@ bool CheckConfig(Report& report) {
   report.Path("system dir", Config.BbsSystemDir.str(), dos::PathUse::CreateInDir, "(system path of CONFIG.RA)");
   report.Path("MODEM.RA", Config.BbsSystemDir.str() + "MODEM.RA", dos::PathUse::Read, {}, Severity::Warning);
   ShowSettings(report, bbsfiles::ConfigRaValues());
+  // The list's options come from the door's settings file beside CONFIG.RA too.
+  if (!bbsfiles::ApplyProgramSettings()) {
+    report.Flag(Severity::Problem, "settings", bbsfiles::DoorSettings.fileProblem);
+  } else if (!bbsfiles::DoorSettings.file.empty()) {
+    report.Line("settings", OnLinux(bbsfiles::DoorSettings.file) + " (the list's options)");
+    ShowSettings(report, bbsfiles::DoorSettings.values);
+  }
   return true;
 }
 
@@ -351,6 +359,7 @@ void CheckDoorFiles(Report& report, bool boardFound) {
 
 int CheckSetup(std::FILE* out) {
   doorrun::InitRuntime();
+  AddListSettings();
   doorrun::PrepareDoorRun();
   Report report(out);
   std::fprintf(out, "tolven %s: what a start in this directory would use\n", TOLVEN_VERSION);

@@ -6,6 +6,7 @@
 
 #include "door/call_log.h"
 #include "door/control_file.h"
+#include "door/list_filter.h"
 #include "door/title_box.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
@@ -46,7 +47,13 @@ std::string StatisticsText() {
             highlight + Number(CallStats.speedPercent[i]) + normal + " %)";
   }
   text += "\r\n";
-  text += "\r\n";
+  // The class of calls without a modem speed, when the sysop labelled them, stands on the
+  // otherwise empty row 12.
+  if (const std::string noSpeed = NoSpeedStatisticsItem(normal, highlight); !noSpeed.empty()) {
+    text += noSpeed + "\r\n";
+  } else {
+    text += "\r\n";
+  }
   text += highlight + "Time Statistics :\r\n";
   text += normal + "\x1b[15;5HTotal Time Online     : " + highlight + Number(CallStats.onlineHours) + normal +
           " Hours and " + highlight + Number(CallStats.onlineMinutes) + normal + " Minutes (" + highlight +

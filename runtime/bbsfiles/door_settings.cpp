@@ -16,6 +16,7 @@
 namespace tolven::bbsfiles {
 
 util::ModuleState<DoorSettingsState> DoorSettings;
+util::ModuleState<ProgramSettingsState> ProgramSettings;
 
 namespace {
 
@@ -167,15 +168,19 @@ struct FileLine {
   std::size_t number = 0;
 };
 
-}  // namespace
-
-std::string DoorSettingsPath() {
-  const std::string named = dos::GetEnv("DOOR_SETTINGS");
-  if (!named.empty()) return dos::DosFormOf(named);
-  return util::Concat(Door.ProgramDir, "DOOR.CFG").str();
+// The program's settings as rows of the table.
+std::vector<SettingRow> ProgramRows() {
+  std::vector<SettingRow> rows;
+  for (const ProgramSetting& setting : ProgramSettings.rows) {
+    rows.push_back(
+        {setting.name, setting.help, "", [&setting] { return setting.builtIn; }, setting.apply, setting.show});
+  }
+  return rows;
 }
 
-bool ApplyDoorSettings() {
+// Reads the settings file and applies `rows` from it (else from the environment, else their
+// built-in values); every name of `known` may stand in the file.
+bool ApplySettings(const std::vector<SettingRow>& rows, const std::vector<SettingRow>& known) {
   DoorSettings = DoorSettingsState{};
   DoorSettingsState& state = DoorSettings;
   const std::string path = DoorSettingsPath();
@@ -195,9 +200,9 @@ bool ApplyDoorSettings() {
       if (line.empty() || line.front() == '#' || line.front() == ';') continue;
       const std::size_t equals = line.find('=');
       const std::string name = Lower(Trimmed(line.substr(0, equals)));
-      const auto known =
-          std::find_if(Rows().begin(), Rows().end(), [&name](const SettingRow& row) { return row.name == name; });
-      if (equals == std::string_view::npos || known == Rows().end()) {
+      const auto isKnown =
+          std::find_if(known.begin(), known.end(), [&name](const SettingRow& row) { return row.name == name; });
+      if (equals == std::string_view::npos || isKnown == known.end()) {
         state.fileProblem = "settings file " + text.Where() + ": line " + std::to_string(i + 1) + ": \"" +
                             std::string(line) + "\" is no known name = value";
         return false;
@@ -205,7 +210,7 @@ bool ApplyDoorSettings() {
       given.emplace_back(name, FileLine{std::string(Trimmed(line.substr(equals + 1))), i + 1});
     }
   }
-  for (const SettingRow& row : Rows()) {
+  for (const SettingRow& row : rows) {
     std::string value, source;
     const auto inFile =
         std::find_if(given.rbegin(), given.rend(), [&row](const auto& entry) { return entry.first == row.name; });
@@ -229,6 +234,28 @@ bool ApplyDoorSettings() {
     state.values.push_back({std::string(row.name), row.show(), source, std::string(row.help)});
   }
   return true;
+}
+
+}  // namespace
+
+std::string DoorSettingsPath() {
+  const std::string named = dos::GetEnv("DOOR_SETTINGS");
+  if (!named.empty()) return dos::DosFormOf(named);
+  return util::Concat(Door.ProgramDir, "DOOR.CFG").str();
+}
+
+bool ApplyDoorSettings() {
+  std::vector<SettingRow> rows = Rows();
+  for (SettingRow& row : ProgramRows()) rows.push_back(std::move(row));
+  return ApplySettings(rows, rows);
+}
+
+bool ApplyProgramSettings() {
+  if (ProgramSettings.rows.empty()) return true;
+  std::vector<SettingRow> known = Rows();
+  const std::vector<SettingRow> program = ProgramRows();
+  known.insert(known.end(), program.begin(), program.end());
+  return ApplySettings(program, known);
 }
 
 std::vector<SettingValue> ConfigRaValues() {

@@ -5,7 +5,9 @@
 // is a comment. Each known name is one row of the table in door_settings.cpp.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/module_state.h"
@@ -26,6 +28,21 @@ struct DoorSettingsState {
 };
 extern util::ModuleState<DoorSettingsState> DoorSettings;
 
+// A setting of the program above the runtime (a door's own options), added to the table: read
+// from the settings file on every board, beside CONFIG.RA too. `apply` takes a value (an empty
+// answer) or says why it cannot; `show` gives the value as it stands.
+struct ProgramSetting {
+  std::string name;
+  std::string help;
+  std::string builtIn;
+  std::function<std::string(std::string_view)> apply;
+  std::function<std::string()> show;
+};
+struct ProgramSettingsState {
+  std::vector<ProgramSetting> rows;
+};
+extern util::ModuleState<ProgramSettingsState> ProgramSettings;
+
 // The settings file's DOS path: DOOR_SETTINGS (a DOS or Linux path), else DOOR.CFG in the
 // program's directory.
 std::string DoorSettingsPath();
@@ -34,6 +51,11 @@ std::string DoorSettingsPath();
 // SetConfigDefaults); the values and their sources land in DoorSettings. False, with
 // DoorSettings.fileProblem set, when the settings file is there but cannot be used.
 bool ApplyDoorSettings();
+
+// On a board whose CONFIG.RA gives the runtime's settings: the program's own settings alone,
+// from the same file (the runtime's names may stand in it and are passed over). True without
+// reading anything when the program added none.
+bool ApplyProgramSettings();
 
 // The same values as CONFIG.RA gave them, for the set-up check of an RA board.
 std::vector<SettingValue> ConfigRaValues();

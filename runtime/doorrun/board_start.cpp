@@ -69,6 +69,10 @@ void ReadBoardSettings() {
   if (!bbsfiles::ApplyDoorSettings()) StartFails(bbsfiles::DoorSettings.fileProblem);
 }
 
+void ReadProgramSettings() {
+  if (!bbsfiles::ApplyProgramSettings()) StartFails(bbsfiles::DoorSettings.fileProblem);
+}
+
 BoardCallerRead ReadBoardDrop() {
   BoardCallerRead read;
   const std::optional<BoardDrop> drop = LocateBoardDrop();

@@ -29,6 +29,9 @@ bool BoardDropPresent();
 
 // The settings (DOOR_SETTINGS / DOOR.CFG, environment, defaults) into the configuration.
 void ReadBoardSettings();
+// On an RA board: the program's own settings from the settings file; a file that cannot be
+// used ends the start as on a board without RA files.
+void ReadProgramSettings();
 // The caller into the drop-file record, the node and the port; sets what the link needs.
 void ReadBoardCaller();
 

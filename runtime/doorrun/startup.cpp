@@ -64,6 +64,7 @@ void DetectBbs() {
   if (ConfigPresent()) {
     Door.BbsState = BbsKind::RA;
     bbsfiles::ReadBbsConfig();
+    ReadProgramSettings();
   } else if (BoardDropPresent()) {
     Door.BbsState = BbsKind::Board;
     ReadBoardSettings();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/list_settings.h"
 #include "platform/console/clock.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/door_settings.h"
@@ -60,6 +61,8 @@ int Fail(const std::string& why) {
 int Record(bool logon, const tools::LogLimits& limits) {
   doorrun::InitRuntime();
   doorrun::PrepareDoorRun();
+  // The settings file is the door's: the list's options may stand in it.
+  tolven::door::AddListSettings();
   if (!bbsfiles::ApplyDoorSettings()) return Fail(bbsfiles::DoorSettings.fileProblem);
   const doorrun::BoardCallerRead read = doorrun::ReadBoardDrop();
   if (!read.problem.empty()) return Fail(read.problem);
