@@ -160,7 +160,7 @@ bool CheckBoard(Report& report) {
   for (const auto& [value, source] : caller.sources) report.Line("", value + " (" + source + ")");
   std::uint8_t node = caller.node;
   std::string nodeSource = "the drop file";
-  if (node == 0 && (node = doorrun::NodeFromEnvironment()) != 0) nodeSource = "DOOR_NODE or SBBSNNUM";
+  if (node == 0 && (node = doorrun::NodeOfStart()) != 0) nodeSource = "/N:n, DOOR_NODE or SBBSNNUM";
   if (node == 0 && (node = read.drop.fileNode) != 0) nodeSource = "the drop file's name";
   if (node == 0) {
     node = 1;

@@ -38,7 +38,7 @@ constexpr std::string_view kHelp =
     "  DOOR_DROP      without CONFIG.RA: the caller's drop file (a DOS or Linux path)\n"
     "  DOOR_SETTINGS  the door's settings file instead of DOOR.CFG (the list's options; without\n"
     "                 CONFIG.RA also the board's settings)\n"
-    "  DOOR_NODE      the node where the drop file names none (else SBBSNNUM)\n"
+    "  DOOR_NODE      the node where the drop file and an argument /N:n name none (else SBBSNNUM)\n"
     "  DOOR_DRIVE_x   the Linux directory of DOS drive x (A to Y); Z: is the Linux root\n"
     "  DOOR_CONSOLE   tty or none: the sysop's screen on this terminal, or no local screen\n"
     "  DOOR_CONSOLE_DIR  where the door offers its console to tolven-console\n"

@@ -230,6 +230,8 @@ std::string GetEnv(std::string_view name);
 
 // The program file in DOS form (the executable as the kernel knows it).
 std::string ProgramFile();
+// The program's arguments after its name, as it was started (the command tail of DOS).
+std::vector<std::string> ProgramArguments();
 // The running program's process number, for file names private to it.
 unsigned ProcessNumber();
 

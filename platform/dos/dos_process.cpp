@@ -10,6 +10,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/system_calls.h"
@@ -77,6 +78,16 @@ std::string ProgramFile() {
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return {};
   return ToDosPath(std::string_view(buffer, static_cast<std::size_t>(n)));
+}
+
+// /proc/self/cmdline holds them as the kernel took them, each ended by a NUL.
+std::vector<std::string> ProgramArguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> arguments;
+  std::string argument;
+  while (std::getline(in, argument, '\0')) arguments.push_back(argument);
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return arguments;
 }
 
 namespace {

@@ -349,9 +349,15 @@ std::optional<DropFormat> FormatByLines(const std::vector<std::string>& lines) {
   return std::nullopt;
 }
 
-std::uint8_t NodeFromEnvironment() {
-  for (const char* variable : {"DOOR_NODE", "SBBSNNUM"}) {
-    const std::string value(Trimmed(dos::GetEnv(variable)));
+std::uint8_t NodeOfStart() {
+  std::vector<std::string> given;
+  for (const std::string& argument : dos::ProgramArguments()) {
+    if (argument.size() > 3 && (argument.starts_with("/N:") || argument.starts_with("/n:")))
+      given.push_back(argument.substr(3));
+  }
+  for (const char* variable : {"DOOR_NODE", "SBBSNNUM"}) given.push_back(dos::GetEnv(variable));
+  for (const std::string& text : given) {
+    const std::string value(Trimmed(text));
     int node = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), node);
     if (!value.empty() && error == std::errc{} && end == value.data() + value.size() && node >= 1 && node <= 255)

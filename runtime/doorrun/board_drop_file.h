@@ -4,7 +4,7 @@
 // read makes the whole file a bad one, told with its line.
 //   name      the real name, else the alias (required); alias: the name where there is none
 //   security  10          minutes left 60
-//   node      the file's, else DOOR_NODE, else SBBSNNUM, else a DORINFOn.DEF's n, else 1
+//   node      the file's, else /N:n, DOOR_NODE, SBBSNNUM, else a DORINFOn.DEF's n, else 1
 //   speed     38400 for a remote call that names none (65535 at most)
 //   emulation ANSI        screen length 24
 #pragma once
@@ -51,8 +51,9 @@ BoardCaller ParseDropFile(DropFormat format, const std::vector<std::string>& lin
 std::optional<DropFormat> FormatByName(std::string_view fileName);
 std::optional<DropFormat> FormatByLines(const std::vector<std::string>& lines);
 
-// The node the environment names (DOOR_NODE, else Synchronet's SBBSNNUM); 0 when none does.
-std::uint8_t NodeFromEnvironment();
+// The node the start names: the argument /N:n, else DOOR_NODE, else Synchronet's SBBSNNUM;
+// 0 when none does.
+std::uint8_t NodeOfStart();
 
 // A drop file of the board in the directory, in the order DOOR32.SYS, DOOR.SYS, DORINFOn.DEF,
 // CHAIN.TXT, each name in any letter case. DORINFOn.DEF is the one for `node` (its digit, its

@@ -54,7 +54,7 @@ std::optional<BoardDrop> LocateBoardDrop() {
     }
     return drop;
   }
-  const std::optional<FoundDropFile> found = FindDropFile(Door.StartDir.str(), NodeFromEnvironment());
+  const std::optional<FoundDropFile> found = FindDropFile(Door.StartDir.str(), NodeOfStart());
   if (!found) return std::nullopt;
   return BoardDrop{found->path, found->format, found->fileNode, {}};
 }
@@ -106,7 +106,7 @@ void ReadBoardCaller() {
   Drop.DorInfoRead = true;
 
   std::uint8_t node = caller.node;
-  if (node == 0) node = NodeFromEnvironment();
+  if (node == 0) node = NodeOfStart();
   if (node == 0) node = read.drop.fileNode;
   Door.NodeNumber = node == 0 ? std::uint8_t{1} : node;
 

@@ -95,7 +95,9 @@ TEST_F(BoardStart, EachDropFileGivesTheCallerAndStaysAsItWas) {
           std::string("The door can run here.")})
       EXPECT_NE(check.standardOutput.find(part), std::string::npos) << part << " in\n" << check.standardOutput;
 
-    DoorProcess door = Start(env, door32);
+    // The door itself is told its node as boards pass it, as an argument.
+    const bool byArgument = env.erase("DOOR_NODE") == 1;
+    DoorProcess door = Start(env, door32, byArgument ? std::vector<std::string>{"/N:2"} : std::vector<std::string>{});
     ASSERT_TRUE(door.WaitForCallerText(" of ")) << door.CallerReceived();
     const std::string screen = door.RequestScreenDump();
     const std::string status = screen.substr(screen.size() > 162 ? screen.size() - 162 : 0);

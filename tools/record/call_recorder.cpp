@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -66,18 +67,23 @@ dos::Error WriteAll(dos::File& file, const std::vector<RecordType>& records) {
   return file.Truncate(static_cast<std::uint32_t>(records.size()));
 }
 
-// The day number of each call in the log, from LASTCALL.DTS; calls it does not cover are today's.
+// The day number of each call in the log, from LASTCALL.DTS; calls it does not cover (or whose
+// line is no number) are today's. No more of the file is read than that many lines can hold.
 std::vector<std::int32_t> ReadDays(const std::string& linuxPath, std::size_t calls, std::int32_t today) {
+  constexpr std::size_t kLineBytes = 12;
+  std::string text(calls * kLineBytes, '\0');
+  std::ifstream in(linuxPath, std::ios::binary);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   std::vector<std::int32_t> days;
-  std::ifstream in(linuxPath);
-  std::string line;
-  while (days.size() < calls && std::getline(in, line)) {
+  std::size_t at = 0;
+  while (days.size() < calls && at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
     std::int32_t day = today;
-    try {
-      day = static_cast<std::int32_t>(std::stol(line));
-    } catch (const std::exception&) {
-    }
+    const auto [stop, error] = std::from_chars(text.data() + at, text.data() + end, day);
+    if (error != std::errc{} || stop != text.data() + end) day = today;
     days.push_back(day);
+    at = end + 1;
   }
   days.resize(calls, today);
   return days;

@@ -27,7 +27,7 @@ namespace doorrun = tolven::doorrun;
 namespace bbsfiles = tolven::bbsfiles;
 
 constexpr std::string_view kUsage =
-    "usage: tolven-record logon|logoff [--keep-calls N] [--keep-days N]\n"
+    "usage: tolven-record logon|logoff [--keep-calls N] [--keep-days N] [/N:NODE]\n"
     "Keeps the call log (LASTCALL.BBS) and user file (USERS.BBS) of the tolven door on a board\n"
     "without Remote Access files. Run it as the board's logon event and, where the board has\n"
     "one, as its logoff event, where the board leaves the caller's drop file (DOOR32.SYS,\n"
@@ -37,6 +37,7 @@ constexpr std::string_view kUsage =
     "  logoff         fills in the log-off time of the caller's call on the node\n"
     "  --keep-calls N keeps the last N calls (default 500; 0: all)\n"
     "  --keep-days N  keeps the calls of the last N days (1: today's only; default 0: all)\n"
+    "  /N:NODE        the node, where the drop file names none (else DOOR_NODE, SBBSNNUM)\n"
     "  --version      the version of tolven-record\n"
     "Exit codes: 0 done, 1 the drop file, the settings or the files cannot be used, 2 usage.\n";
 
@@ -70,7 +71,7 @@ int Record(bool logon, const tools::LogLimits& limits) {
   tools::CallOfNode call;
   call.caller = read.caller;
   std::uint8_t node = read.caller.node;
-  if (node == 0) node = doorrun::NodeFromEnvironment();
+  if (node == 0) node = doorrun::NodeOfStart();
   if (node == 0) node = read.drop.fileNode;
   call.node = node == 0 ? std::uint8_t{1} : node;
   call.time = tolven::platform::TimeText(false, false).str();
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
       if (!n) return Usage(std::string(argument) + " needs a number from 0 to 1000000");
       (argument == "--keep-calls" ? limits.records : limits.days) = *n;
       ++i;
-    } else {
+    } else if (!argument.starts_with("/N:") && !argument.starts_with("/n:")) {  // the node, as the door takes it
       return Usage("unknown argument " + std::string(argument));
     }
   }
