@@ -693,5 +693,88 @@ TEST_F(SocketConsoleTest, AtTheDescriptorLimitTheDoorNeitherSpinsNorStops) {
   EXPECT_EQ(door->Wait().exitCode, 0);
 }
 
+// A board of its own for a door run as user `uid`, its call log of callers named `prefix` N.
+std::unique_ptr<BbsFixture> BoardOfUser(uid_t uid, const std::string& prefix) {
+  auto board = std::make_unique<BbsFixture>();
+  test_support::InstallListDoor(*board);
+  board->WriteControlFile({board->DosPath("USERS.BBS"), "Sysop Sam", "N", "3", "11", "9", "14", "Member_50"});
+  board->WriteUsers({{.name = "Ann Lee", .handle = "Annie", .security = 50, .location = ""}});
+  std::vector<LoggedCall> calls;
+  for (int i = 1; i <= 30; ++i) {
+    calls.push_back({.line = 1, .name = prefix + " " + std::to_string(i), .city = "Springfield", .speed = 2400});
+  }
+  board->WriteCallLog(calls);
+  Output("chown -R " + std::to_string(uid) + ":" + std::to_string(uid) + " '" + board->Dir() + "'");
+  ::chmod(board->Dir().c_str(), 0755);
+  return board;
+}
+
+// Run by root, tolven-console finds the doors of every user in their own directories: it lists
+// the doors of two users with the user, attaches to either one named with -u, asks which when
+// both run on the node asked for, and refuses a third user's directory that is open to others.
+TEST_F(SocketConsoleTest, RootListsAndAttachesToTheDoorsOfEveryUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the doors of several users need root";
+  ASSERT_TRUE(Installed("setpriv")) << "setpriv is needed to run doors as other users";
+  constexpr uid_t kOther = 64102, kCareless = 64103;
+  const std::string otherName = std::to_string(kOther);
+  std::vector<std::string> dirs;
+  for (uid_t uid : {static_cast<uid_t>(kNobody), kOther, kCareless}) {
+    dirs.push_back("/tmp/tolven-" + std::to_string(uid));
+    std::filesystem::remove_all(dirs.back());
+  }
+  std::filesystem::create_directory(dirs[2]);
+  ::chown(dirs[2].c_str(), kCareless, kCareless);
+  ::chmod(dirs[2].c_str(), 0755);
+  struct UserDoor {
+    std::unique_ptr<BbsFixture> board;
+    std::unique_ptr<DoorProcess> door;
+  };
+  std::vector<UserDoor> doors;
+  for (const auto& [uid, prefix] :
+       {std::pair{static_cast<uid_t>(kNobody), "Nobodys Caller"}, {kOther, "Others Caller"}}) {
+    UserDoor d{BoardOfUser(uid, prefix), nullptr};
+    const std::string id = std::to_string(uid);
+    DoorProcessOptions options{.program = "/usr/bin/setpriv",
+                               .args = {"--reuid=" + id, "--regid=" + id, "--clear-groups", d.board->Path("tolven")},
+                               .workingDir = d.board->Dir(),
+                               .env = {{"RA", d.board->Dos()}, {"DOOR_CONSOLE_DIR", ""}, {"XDG_RUNTIME_DIR", ""}}};
+    d.door = std::make_unique<DoorProcess>(std::move(options));
+    ASSERT_TRUE(d.door->WaitForCallerText(PageMarker(1))) << d.door->CallerReceived();
+    doors.push_back(std::move(d));
+  }
+  const std::string root =
+      "env -u DOOR_CONSOLE_DIR -u XDG_RUNTIME_DIR LANG=C.UTF-8 " TOLVEN_BINARY_DIR "/tolven-console ";
+  ASSERT_TRUE(Eventually([&] {
+    return std::filesystem::exists(dirs[0] + "/node1.sock") && std::filesystem::exists(dirs[1] + "/node1.sock");
+  }));
+  const std::string listing = Output(root + "2>&1");
+  EXPECT_NE(listing.find("Node  Caller"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("  User\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("  nobody\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("  " + otherName + "\n"), std::string::npos) << listing;
+  EXPECT_NE(
+      listing.find("tolven-console: refused " + dirs[2] + ": it is open to other users (mode 0755; it must be 0700)"),
+      std::string::npos)
+      << listing;
+  const std::string both = Output(root + "1 2>&1");
+  EXPECT_NE(both.find("choose one with -u USER"), std::string::npos) << both;
+  for (const auto& [user, caller] :
+       {std::pair{std::string("nobody"), "Nobodys Caller"}, {otherName, "Others Caller"}}) {
+    SCOPED_TRACE(user);
+    bbs_.WriteText("attach-" + user + ".sh", root + "-u " + user + " 1\nsleep 600\n");
+    ASSERT_EQ(Output(tmux_ + "new-session -d -s " + user + " -x 80 -y 27 'sh " + bbs_.Path("attach-" + user + ".sh") +
+                     "' 2>&1"),
+              "");
+    EXPECT_TRUE(PaneShows(user, caller)) << Pane(user);
+    EXPECT_TRUE(PaneShows(user, "Ctrl-] then d detaches")) << Pane(user);
+  }
+  EXPECT_EQ(Pane("nobody").find("Others Caller"), std::string::npos);
+  for (UserDoor& d : doors) {
+    d.door->HangUp();
+    EXPECT_EQ(d.door->Wait().exitCode, 0);
+  }
+  for (const std::string& dir : dirs) std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace tolven
