@@ -12,6 +12,7 @@
 
 #include "platform/console/clock.h"
 #include "platform/console/socket_dir.h"
+#include "platform/dos/system_calls.h"
 
 namespace tolven::platform {
 namespace {
@@ -121,7 +122,7 @@ SocketConsole::~SocketConsole() {
     // the closed connection.
     Send(*client, wire::Type::DoorEnded);
     client->out.Flush();
-    close(client->fd);
+    sys::Close(client->fd);
   }
   // Only our own socket goes: a door started after us on this node may have taken the name.
   struct stat info {};
@@ -191,7 +192,7 @@ int SocketConsole::WaitLimitMicroseconds() const {
 void SocketConsole::Accept() {
   if (acceptPausedUntil_) return;
   for (;;) {
-    const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd = sys::Accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       // Out of descriptors or memory: the console stays queued and the listener readable, so
@@ -219,7 +220,7 @@ void SocketConsole::Accept() {
     if (!refusal.empty()) {
       Send(*client, wire::Type::Refused, refusal);
       client->out.Flush();
-      close(fd);
+      sys::Close(fd);
       continue;
     }
     const int bufferBytes = kSendBufferBytes;
@@ -236,7 +237,7 @@ void SocketConsole::Accept() {
 void SocketConsole::Read(Client& client) {
   char buffer[4096];
   while (client.alive) {
-    const ssize_t n = recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    const ssize_t n = sys::Recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
       client.in.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
       break;
@@ -318,7 +319,7 @@ void SocketConsole::DropDeadClients() {
   std::erase_if(clients_, [this](const std::unique_ptr<Client>& client) {
     if (client->alive) return false;
     epoll_ctl(events_, EPOLL_CTL_DEL, client->fd, nullptr);
-    close(client->fd);
+    sys::Close(client->fd);
     return true;
   });
 }

@@ -47,6 +47,14 @@ ssize_t Send(int fd, const void* data, std::size_t size, int flags) {
   return PlannedFailure(Call::Send) != 0 ? -1 : ::send(fd, data, size, flags);
 }
 
+ssize_t Recv(int fd, void* buffer, std::size_t size, int flags) {
+  return PlannedFailure(Call::Recv) != 0 ? -1 : ::recv(fd, buffer, size, flags);
+}
+
+int Accept4(int fd, sockaddr* address, socklen_t* length, int flags) {
+  return PlannedFailure(Call::Accept) != 0 ? -1 : ::accept4(fd, address, length, flags);
+}
+
 int Close(int fd) {
   // A close that is made to fail still releases the descriptor, as the kernel does.
   const int planned = PlannedFailure(Call::Close);

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -37,6 +38,8 @@ enum class Call : std::uint8_t {
   Read,
   Write,
   Send,
+  Recv,
+  Accept,
   Close,
   Rename,
   Fsync,
@@ -82,6 +85,8 @@ ssize_t Read(int fd, void* buffer, std::size_t size);
 ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset);  // a Read where faults are planned
 ssize_t Write(int fd, const void* data, std::size_t size);
 ssize_t Send(int fd, const void* data, std::size_t size, int flags);
+ssize_t Recv(int fd, void* buffer, std::size_t size, int flags);
+int Accept4(int fd, sockaddr* address, socklen_t* length, int flags);
 int Close(int fd);
 int Rename(const char* from, const char* to);
 int Fsync(int fd);
