@@ -236,15 +236,13 @@ void SocketConsole::Accept() {
 // to a read's worth of bytes, and the rest waits in the socket for the next look.
 void SocketConsole::Read(Client& client) {
   char buffer[4096];
-  while (client.alive) {
-    const ssize_t n = sys::Recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (client.alive) {
+    const ssize_t n = sys::RetryOnInterrupt([&] { return sys::Recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT); });
     if (n > 0) {
       client.in.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-      break;
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      client.alive = false;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) client.alive = false;
-    break;
   }
   while (auto message = client.in.Next()) Handle(client, *message);
 }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/system_calls.h"
+
 namespace tolven::console {
 
 DoorLink::DoorLink(const std::string& path) {
@@ -21,20 +23,20 @@ DoorLink::DoorLink(const std::string& path) {
   fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ >= 0 && connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return;
   error_ = errno == ECONNREFUSED ? "no door answers there" : std::strerror(errno);
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) platform::sys::Close(fd_);
   fd_ = -1;
 }
 
 DoorLink::~DoorLink() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) platform::sys::Close(fd_);
 }
 
 void DoorLink::Send(platform::wire::Type type, std::string_view payload) {
   std::string message;
   platform::wire::Append(message, type, payload);
   for (std::size_t done = 0; done < message.size();) {
-    const ssize_t n = send(fd_, message.data() + done, message.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = platform::sys::RetryOnInterrupt(
+        [&] { return platform::sys::Send(fd_, message.data() + done, message.size() - done, MSG_NOSIGNAL); });
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
@@ -44,16 +46,14 @@ void DoorLink::Send(platform::wire::Type type, std::string_view payload) {
 // end holds this side to one message and one read.
 bool DoorLink::ReadAvailable() {
   char buffer[16384];
-  for (;;) {
-    const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n > 0) {
-      in_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-      return true;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closed_ = true;
-    return !closed_;
+  const ssize_t n =
+      platform::sys::RetryOnInterrupt([&] { return platform::sys::Recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT); });
+  if (n > 0) {
+    in_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    return true;
   }
+  if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closed_ = true;
+  return !closed_;
 }
 
 std::optional<platform::wire::Message> DoorLink::Next(std::chrono::milliseconds timeout) {
