@@ -21,6 +21,7 @@ class ForwardingPort : public platform::PortDriver {
   void SetDtr(bool raise) override { port_.SetDtr(raise); }
   void SetBreak(bool on) override { port_.SetBreak(on); }
   bool XtermCaller() const override { return port_.XtermCaller(); }
+  bool AnsiTerminal() const override { return port_.AnsiTerminal(); }
 
  private:
   FakePort& port_;

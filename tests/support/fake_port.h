@@ -33,6 +33,7 @@ class FakePort : public platform::PortDriver {
   void SetDtr(bool raise) override;  // lowering DTR hangs up: carrier goes
   void SetBreak(bool on) override;
   bool XtermCaller() const override { return xtermCaller; }
+  bool AnsiTerminal() const override { return ansiTerminal; }
 
   // Queues bytes as if the caller had typed them.
   void Script(std::string_view bytes);
@@ -50,6 +51,7 @@ class FakePort : public platform::PortDriver {
   bool dtr = true;
   bool breakOn = false;
   bool xtermCaller = false;
+  bool ansiTerminal = false;  // answered an ",auto" link's probe
 };
 
 // Makes the serial layer use `port` for every port it opens (until ResetRuntimeState), seen

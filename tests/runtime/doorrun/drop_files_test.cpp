@@ -140,6 +140,36 @@ TEST_F(DropFilesTest, AnAvatarCallerOnAnXtermLinkGetsAnsi) {
   }
 }
 
+// A terminal that answered the probe of an ",auto" link speaks ANSI: a caller set up for no
+// emulation gets ANSI; AVATAR stays on a BBS terminal and becomes ANSI on an xterm-class one.
+TEST_F(DropFilesTest, ACallerWhoseTerminalAnsweredGetsAtLeastAnsi) {
+  const struct {
+    bool xterm;
+    std::uint8_t attribute1, attribute2;
+    bool ansi, avatar;
+  } cases[] = {{false, 0x00, 0x00, true, false},
+               {false, 0x00, 0x02, false, true},
+               {false, 0x08, 0x00, true, false},
+               {true, 0x00, 0x00, true, false},
+               {true, 0x00, 0x02, true, false}};
+  for (const auto& c : cases) {
+    test_support::FakePort port;
+    port.xtermCaller = c.xterm;
+    port.ansiTerminal = true;
+    test_support::InstallFakePort(port);
+    serial::SetPortNumber(0);
+    serial::OpenPort();
+    bbs_.WriteExitInfo([&](ExitInfo& e) {
+      e.User().set(UserRecord::attribute1, c.attribute1);
+      e.User().set(UserRecord::attribute2, c.attribute2);
+    });
+    EXPECT_EQ(Run(ReadExitInfo), 0);
+    EXPECT_EQ(Drop.AnsiMode, c.ansi) << c.xterm << " " << int(c.attribute1) << " " << int(c.attribute2);
+    EXPECT_EQ(Drop.AvatarMode, c.avatar) << c.xterm << " " << int(c.attribute1) << " " << int(c.attribute2);
+    serial::ClosePort();
+  }
+}
+
 TEST_F(DropFilesTest, ShortFileLeavesTheRestAsItWas) {
   ExitInfo full = PatternedExitInfo();
   const std::string bytes(reinterpret_cast<const char*>(full.data()), ExitInfo::kSize);
