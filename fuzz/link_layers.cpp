@@ -1,14 +1,18 @@
 // The link layers over any input: the ",xterm" column tracking over any bytes the door may
-// send, and a "door32" link set up from any DOOR32.SYS, with the xterm layer on top, driven
-// with any bytes from the caller.
+// send, a "door32" link set up from any DOOR32.SYS, with the xterm layer on top, driven with
+// any bytes from the caller, and the ",auto" link's picking of the terminal's answers out of
+// any bytes from the caller.
 //
-// Input: byte 0 bit 0 picks the layer, and its other bits the length of the pieces fed at once.
+// Input: byte 0 bits 0 and 1 pick the layer, and the other bits the length of the pieces fed
+// at once (xterm) or how many answers are awaited (answers).
 //  - xterm: the rest is what the door sends. Every byte of it comes out, in order, with only
 //    the link's few additions between, and the column stays within the 80 columns.
 //  - door32: the rest, up to the first line end, is DOOR32.SYS's comm type line; the handle
 //    line names the harness's own socket (so no descriptor of the fuzzer is ever taken); what
 //    follows up to a NUL is the rest of the file, and the bytes after the NUL are what the
 //    caller sends before hanging up. The door echoes every key it gets until carrier goes.
+//  - answers: the rest is what the caller sends. No more answers are taken than awaited, and
+//    every byte that is not part of one comes out as a key, in order.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,6 +27,7 @@
 #include "fuzz/harness.h"
 #include "platform/ports/port_door32.h"
 #include "platform/ports/port_xterm.h"
+#include "platform/ports/terminal_probe.h"
 
 namespace {
 
@@ -52,6 +57,26 @@ void FeedXterm(std::string_view sent, std::size_t piece) {
     if (out[i] == sent[found]) ++found;
   }
   Check(found == sent.size());
+}
+
+void ScanAnswers(std::string_view received, int awaited) {
+  platform::port::AnswerScanner scanner;
+  scanner.Await(awaited);
+  std::string keys;
+  const auto key = [&keys](std::uint8_t k) { keys.push_back(static_cast<char>(k)); };
+  for (const char c : received) scanner.Feed(static_cast<std::uint8_t>(c), key);
+  scanner.Release(key);
+  Check(!scanner.Holding());
+  Check(scanner.Answers().size() <= static_cast<std::size_t>(awaited));
+  Check(scanner.Awaited() == awaited - static_cast<int>(scanner.Answers().size()));
+  // Each answer is at least ESC [ digit ; digit R.
+  Check(keys.size() + 6 * scanner.Answers().size() <= received.size());
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < received.size() && found < keys.size(); ++i) {
+    if (received[i] == keys[found]) ++found;
+  }
+  Check(found == keys.size());
+  if (scanner.Answers().empty()) Check(keys == received);
 }
 
 void DriveDoor32(std::string_view rest) {
@@ -98,8 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   if ((data[0] & 1) == 0) {
     FeedXterm(rest, 1 + (data[0] >> 1));
-  } else {
+  } else if ((data[0] & 2) == 0) {
     DriveDoor32(rest);
+  } else {
+    ScanAnswers(rest, data[0] >> 2);
   }
   return 0;
 }

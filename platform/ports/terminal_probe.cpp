@@ -26,9 +26,10 @@ bool AnswerScanner::Step(std::uint8_t byte) {
         digits_ = true;
         return true;
       }
-      if (byte == ';' && paramIndex_ == 0) {
+      if (byte == ';' && paramIndex_ == 0 && digits_) {
         Hold(byte);
         paramIndex_ = 1;
+        digits_ = false;
         return true;
       }
       if (byte == 'R' && paramIndex_ == 1 && digits_ && awaited_ > 0) {

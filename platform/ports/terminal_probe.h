@@ -29,10 +29,10 @@ struct CursorReport {
   friend bool operator==(const CursorReport&, const CursorReport&) = default;
 };
 
-// Picks the awaited cursor-position reports out of the caller's bytes. While answers are
-// awaited, a byte that may begin one (ESC, ESC [, digits and one ";") is held until the report
-// is complete or turns out to be something else, which is then passed on as it came; once
-// every awaited answer is in, bytes pass straight through.
+// Picks the awaited cursor-position reports out of the caller's bytes (ESC [ digits ; digits R).
+// While answers are awaited, a byte that may begin one (ESC, ESC [, digits and one ";") is held
+// until the report is complete or turns out to be something else, which is then passed on as
+// it came; once every awaited answer is in, bytes pass straight through.
 class AnswerScanner {
  public:
   void Await(int answers) { awaited_ += answers; }
@@ -78,7 +78,7 @@ class AnswerScanner {
   std::size_t held_ = 0;
   int params_[2] = {0, 0};
   int paramIndex_ = 0;
-  bool digits_ = false;
+  bool digits_ = false;  // the parameter being read has a digit
   std::vector<CursorReport> answers_;
 };
 

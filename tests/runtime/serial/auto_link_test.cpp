@@ -57,6 +57,8 @@ TEST(AnswerScannerTest, TakesTheAwaitedAnswersOutAndPassesEveryOtherByteInOrder)
       {"a sequence with a letter of its own", 1, "\x1b[12;3Hq", "\x1b[12;3Hq", {}, false},
       {"an answer without a column", 1, "\x1b[12R", "\x1b[12R", {}, false},
       {"an answer without digits", 1, "\x1b[;R", "\x1b[;R", {}, false},
+      {"an answer without a row", 1, "\x1b[;5R", "\x1b[;5R", {}, false},
+      {"an answer without a column number", 1, "\x1b[5;R", "\x1b[5;R", {}, false},
       {"three parameters", 1, "\x1b[1;2;3R", "\x1b[1;2;3R", {}, false},
       {"an endless number is let go", 1, "\x1b[" + std::string(20, '1'), "\x1b[" + std::string(20, '1'), {}, false},
       {"the start of an answer is held", 1, "k\x1b[24;", "k", {}, true},
