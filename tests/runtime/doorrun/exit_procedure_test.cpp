@@ -192,6 +192,8 @@ TEST_F(ExitProcedureTest, RemoteEndDrainsTheOutputBeforeReleasingThePort) {
       EXPECT_GT(statusBeforeRelease, 5);
     else
       EXPECT_LE(statusBeforeRelease, 2);
+    // The serial line keeps its driver, which forwards to this port, across the end.
+    ResetRuntimeState();
   }
 }
 
