@@ -172,6 +172,8 @@ TEST_F(ExitProcedureTest, UnwritableDropFileStopsTheEndAtOnce) {
 
 TEST_F(ExitProcedureTest, RemoteEndDrainsTheOutputBeforeReleasingThePort) {
   for (const bool carrier : {true, false}) {
+    // The serial line would keep the first run's driver, which forwards to a port gone.
+    serial::Serial = serial::SerialState{};
     StartedDoor();
     FakePort port;
     test_support::InstallFakePort(port);
@@ -192,8 +194,6 @@ TEST_F(ExitProcedureTest, RemoteEndDrainsTheOutputBeforeReleasingThePort) {
       EXPECT_GT(statusBeforeRelease, 5);
     else
       EXPECT_LE(statusBeforeRelease, 2);
-    // The serial line keeps its driver, which forwards to this port, across the end.
-    ResetRuntimeState();
   }
 }
 
