@@ -75,9 +75,9 @@ class Report {
     return true;
   }
   // Runs one of the runtime's reads; a run-time error it ends in is flagged with the file.
-  bool Reads(std::string_view what, const std::function<void()>& read) {
+  bool Reads(std::string_view what, const std::function<void()>& readFile) {
     try {
-      read();
+      readFile();
       return true;
     } catch (const platform::ProgramEnd& end) {
       Flag(Severity::Problem, what,

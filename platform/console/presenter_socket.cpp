@@ -38,11 +38,11 @@ Occupant OccupantOf(const std::string& path, const sockaddr_un& address) {
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) return Occupant::Nobody;
   if (!S_ISSOCK(info.st_mode) || info.st_uid != geteuid()) return Occupant::Foreign;
-  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int probe = sys::Socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (probe < 0) return Occupant::Foreign;
-  const int result = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int result = sys::Connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   const int error = errno;
-  close(probe);
+  sys::Close(probe);
   // A door whose queue of new connections is full answers with EAGAIN: it is alive.
   if (result == 0 || error == EAGAIN) return Occupant::LiveDoor;
   return error == ECONNREFUSED ? Occupant::Stale : Occupant::Foreign;
@@ -70,12 +70,12 @@ std::unique_ptr<SocketConsole> SocketConsole::Open(int node, std::string& why) {
     why = path + " is too long for a socket name";
     return nullptr;
   }
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int listener = sys::Socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (listener < 0) {
     why = std::string("cannot make a socket: ") + std::strerror(errno);
     return nullptr;
   }
-  auto bound = [&] { return bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0; };
+  auto bound = [&] { return sys::Bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0; };
   bool ok = bound();
   if (!ok && errno == EADDRINUSE) {
     switch (OccupantOf(path, address)) {
@@ -90,16 +90,16 @@ std::unique_ptr<SocketConsole> SocketConsole::Open(int node, std::string& why) {
   if (!ok && why.empty()) why = "cannot listen on " + path + ": " + std::strerror(errno);
   struct stat info {};
   // The directory already keeps everyone else out; the socket itself says so too.
-  if (ok) ok = chmod(path.c_str(), 0600) == 0 && lstat(path.c_str(), &info) == 0 && listen(listener, 8) == 0;
+  if (ok) ok = chmod(path.c_str(), 0600) == 0 && lstat(path.c_str(), &info) == 0 && sys::Listen(listener, 8) == 0;
   const int events = ok ? epoll_create1(EPOLL_CLOEXEC) : -1;
   epoll_event event{.events = EPOLLIN, .data = {.fd = listener}};
   if (events >= 0 && epoll_ctl(events, EPOLL_CTL_ADD, listener, &event) != 0) {
-    close(events);
+    sys::Close(events);
     ok = false;
   }
   if (!ok || events < 0) {
     if (why.empty()) why = "cannot listen on " + path + ": " + std::strerror(errno);
-    close(listener);
+    sys::Close(listener);
     return nullptr;
   }
   return std::unique_ptr<SocketConsole>(new SocketConsole(node, listener, events, path, info.st_ino));
@@ -127,8 +127,8 @@ SocketConsole::~SocketConsole() {
   // Only our own socket goes: a door started after us on this node may have taken the name.
   struct stat info {};
   if (lstat(path_.c_str(), &info) == 0 && info.st_ino == inode_) unlink(path_.c_str());
-  close(listener_);
-  close(events_);
+  sys::Close(listener_);
+  sys::Close(events_);
 }
 
 bool SocketConsole::Attached() const {

@@ -51,6 +51,20 @@ ssize_t Recv(int fd, void* buffer, std::size_t size, int flags) {
   return PlannedFailure(Call::Recv) != 0 ? -1 : ::recv(fd, buffer, size, flags);
 }
 
+int Socket(int domain, int type, int protocol) {
+  return PlannedFailure(Call::Socket) != 0 ? -1 : ::socket(domain, type, protocol);
+}
+
+int Connect(int fd, const sockaddr* address, socklen_t length) {
+  return PlannedFailure(Call::Connect) != 0 ? -1 : ::connect(fd, address, length);
+}
+
+int Bind(int fd, const sockaddr* address, socklen_t length) {
+  return PlannedFailure(Call::Bind) != 0 ? -1 : ::bind(fd, address, length);
+}
+
+int Listen(int fd, int backlog) { return PlannedFailure(Call::Listen) != 0 ? -1 : ::listen(fd, backlog); }
+
 int Accept4(int fd, sockaddr* address, socklen_t* length, int flags) {
   return PlannedFailure(Call::Accept) != 0 ? -1 : ::accept4(fd, address, length, flags);
 }

@@ -39,6 +39,10 @@ enum class Call : std::uint8_t {
   Write,
   Send,
   Recv,
+  Socket,
+  Connect,
+  Bind,
+  Listen,
   Accept,
   Close,
   Rename,
@@ -86,6 +90,10 @@ ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset);  // a Read 
 ssize_t Write(int fd, const void* data, std::size_t size);
 ssize_t Send(int fd, const void* data, std::size_t size, int flags);
 ssize_t Recv(int fd, void* buffer, std::size_t size, int flags);
+int Socket(int domain, int type, int protocol);
+int Connect(int fd, const sockaddr* address, socklen_t length);
+int Bind(int fd, const sockaddr* address, socklen_t length);
+int Listen(int fd, int backlog);
 int Accept4(int fd, sockaddr* address, socklen_t* length, int flags);
 int Close(int fd);
 int Rename(const char* from, const char* to);

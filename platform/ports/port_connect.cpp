@@ -21,9 +21,9 @@ using Clock = std::chrono::steady_clock;
 // Connects one socket to `address` before `deadline`; 0 or the errno of the failure.
 int ConnectOne(const addrinfo& address, Clock::time_point deadline, Descriptor& socket) {
   // Without SOCK_CLOEXEC: an external program inherits the call.
-  Descriptor s(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK, address.ai_protocol));
+  Descriptor s(sys::Socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK, address.ai_protocol));
   if (!s.Valid()) return errno;
-  if (::connect(s.Get(), address.ai_addr, address.ai_addrlen) != 0) {
+  if (sys::Connect(s.Get(), address.ai_addr, address.ai_addrlen) != 0) {
     if (errno != EINPROGRESS) return errno;
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

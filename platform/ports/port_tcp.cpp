@@ -192,14 +192,14 @@ Descriptor Listen(const std::string& host, std::uint16_t port, std::string& why)
   int lastError = 0;
   Descriptor listener;
   for (addrinfo* a = found; a != nullptr && !listener.Valid(); a = a->ai_next) {
-    Descriptor s(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
+    Descriptor s(sys::Socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
     if (!s.Valid()) {
       lastError = errno;
       continue;
     }
     const int one = 1;
     ::setsockopt(s.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(s.Get(), a->ai_addr, a->ai_addrlen) != 0 || ::listen(s.Get(), 1) != 0) {
+    if (sys::Bind(s.Get(), a->ai_addr, a->ai_addrlen) != 0 || sys::Listen(s.Get(), 1) != 0) {
       lastError = errno;
       continue;
     }
@@ -221,7 +221,7 @@ Descriptor AcceptCaller(const std::string& host, std::uint16_t port, std::string
       return {};
     }
     // Without SOCK_CLOEXEC: an external program inherits the call.
-    Descriptor caller(::accept4(listener.Get(), nullptr, nullptr, 0));
+    Descriptor caller(sys::Accept4(listener.Get(), nullptr, nullptr, 0));
     if (caller.Valid()) return caller;
     const IoFailure failure = ClassifyErrno(errno);
     if (failure == IoFailure::Fatal) {

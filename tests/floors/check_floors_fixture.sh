@@ -1,6 +1,7 @@
 #!/bin/sh
 # scripts/check-floors on a small tree of two floors: a clean tree passes; an upward include,
-# an include of no file and a file in a subfolder are each named. Usage: check_floors_fixture.sh CHECK_FLOORS
+# an include of no file and a file in a subfolder are each named, and so is a descriptor call
+# made past the system-call seam, but not one named in a comment or a text. Usage: check_floors_fixture.sh CHECK_FLOORS
 set -u
 check=$1
 tree=$(mktemp -d)
@@ -20,4 +21,9 @@ out=$("$check" --root "$tree" 2>&1) && fail "a tree with an upward and a missing
 echo "$out" | grep -q 'low/a.h: includes high/b.h of high, a floor above low' || fail "upward include not named: $out"
 echo "$out" | grep -q 'high/deep/c.cpp: includes low/missing.h, which is no file of the tree' ||
   fail "missing include in a subfolder not named: $out"
+printf 'int f() { return close(3); }  // read(0)\nconst char* g = "poll(";\nint h() { return sys::Close(3); }\n' \
+  >>"$tree/high/deep/c.cpp"
+out=$("$check" --root "$tree" 2>&1)
+echo "$out" | grep -q 'high/deep/c.cpp:3: calls close() past the system-call seam' || fail "raw call not named: $out"
+[ "$(echo "$out" | grep -c 'past the system-call seam')" = 1 ] || fail "a call named in a comment, a text or through the seam is named: $out"
 echo "check_floors_fixture: ok"

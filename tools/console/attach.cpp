@@ -11,6 +11,7 @@
 
 #include "platform/console/curses_grid.h"
 #include "platform/console/terminal_keys.h"
+#include "platform/dos/system_calls.h"
 #include "tools/console/door_link.h"
 
 namespace tolven::console {
@@ -44,7 +45,7 @@ class AttachedConsole {
     while (!done_) {
       const int wait = keys_->HoldsPartialKey() ? static_cast<int>(platform::kAltKeyDelay.count()) : 250;
       pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {door_.Fd(), POLLIN, 0}};
-      poll(waits, 2, wait);
+      platform::sys::Poll(waits, 2, wait);
       if (waits[1].revents != 0 && !door_.ReadAvailable()) ended_ = true;
       while (auto message = door_.Take()) Handle(*message);
       if (waits[0].revents != 0) ReadTerminal();
@@ -111,7 +112,7 @@ class AttachedConsole {
   // dropped with it.
   void ReadTerminal() {
     char buffer[1024];
-    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    const ssize_t n = platform::sys::Read(STDIN_FILENO, buffer, sizeof buffer);
     if (n <= 0) {
       done_ = true;
       return;
@@ -171,7 +172,7 @@ class AttachedConsole {
 
   static void WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
-      const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+      const ssize_t n = platform::sys::Write(STDOUT_FILENO, bytes.data(), bytes.size());
       if (n <= 0) return;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }

@@ -20,8 +20,8 @@ DoorLink::DoorLink(const std::string& path) {
     return;
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ >= 0 && connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return;
+  fd_ = platform::sys::Socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ >= 0 && platform::sys::Connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return;
   error_ = errno == ECONNREFUSED ? "no door answers there" : std::strerror(errno);
   if (fd_ >= 0) platform::sys::Close(fd_);
   fd_ = -1;
@@ -68,7 +68,7 @@ std::optional<platform::wire::Message> DoorLink::Next(std::chrono::milliseconds 
       wait = static_cast<int>(left.count());
     }
     pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, wait) > 0) ReadAvailable();
+    if (platform::sys::Poll(&p, 1, wait) > 0) ReadAvailable();
   }
 }
 
