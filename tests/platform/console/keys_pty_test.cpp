@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -153,6 +155,71 @@ TEST_F(PtyConsole, XtermKeysArriveAsPcKeysAndThePictureStaysOnTheMainScreen) {
     EXPECT_LT(lastEnter, lastLeave);
     EXPECT_LT(lastLeave, helloAt);
   }
+}
+
+constexpr std::size_t kPasted = 20000;
+
+// Polls for keys for a while without reading any, reports the most it held, then reads the
+// whole paste and reports that it came complete.
+[[noreturn]] void RunPasteChild(int reportFd) {
+  setenv("TERM", "xterm", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("DOOR_CONSOLE", "tty", 1);
+  StartConsole(-1);
+  (void)!write(reportFd, "R", 1);
+  std::size_t most = 0;
+  for (int i = 0; i < 2000; ++i) {
+    KeyPressed();
+    most = std::max(most, Screen.pendingKeys.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  char held[16];
+  std::snprintf(held, sizeof held, "%08zu", most);
+  (void)!write(reportFd, held, 8);
+  std::size_t read = 0;
+  while (read < kPasted && ReadKey() == 'a') ++read;
+  (void)!write(reportFd, read == kPasted ? "D" : "L", 1);
+  StopConsole();
+  _exit(0);
+}
+
+// A paste far larger than the keys the door holds: the terminal is read only while fewer than
+// kHeldTerminalKeys keys wait, and the rest waits in the terminal, so nothing is lost.
+TEST_F(PtyConsole, APasteWaitsInTheTerminalWhileTheDoorHoldsEnoughKeys) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  winsize size{};
+  size.ws_row = 30;
+  size.ws_col = 100;
+  child_ = forkpty(&master_, nullptr, nullptr, &size);
+  ASSERT_GE(child_, 0);
+  if (child_ == 0) {
+    close(report[0]);
+    RunPasteChild(report[1]);
+  }
+  close(report[1]);
+  std::string answer;
+  ASSERT_TRUE(Collect(report[0], answer, 1)) << "no answer from the child";
+  const int writer = dup(master_);
+  std::thread paste([writer] {
+    const std::string bytes(kPasted, 'a');
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = write(writer, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(writer);
+  });
+  ASSERT_TRUE(Collect(report[0], answer, 9)) << answer;
+  const std::size_t most = std::stoul(answer.substr(1, 8));
+  EXPECT_LE(most, kHeldTerminalKeys + 256) << "keys held at once";
+  EXPECT_GT(most, 0u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (answer.size() < 10 && std::chrono::steady_clock::now() < deadline) Collect(report[0], answer, 10);
+  paste.join();
+  EXPECT_EQ(answer.substr(9), "D") << "the paste did not arrive whole";
+  close(report[0]);
+  DrainUntilExit();
 }
 
 }  // namespace
