@@ -226,6 +226,48 @@ TEST_F(TelnetLinkTest, TheClientLeavingIsCarrierLossAndDtrEndsTheConnection) {
   EXPECT_EQ(::read(caller.Get(), &byte, 1), 0);
 }
 
+// On a tcp: link with ",auto" the door asks for the terminal type too; the name settles what
+// the probe's answers leave open, and never stands in for them.
+TEST(TelnetAutoLinkTest, TheTerminalTypeAddsToTheProbeAndNeverReplacesIt) {
+  for (const bool answersFirstRequest : {true, false}) {
+    SCOPED_TRACE(answersFirstRequest ? "the first request answered" : "no answer");
+    util::ResetModuleStates();
+    const int port = test_support::FreeTcpPort();
+    ::setenv("DOOR_COM1", ("tcp:127.0.0.1:" + std::to_string(port) + ",auto").c_str(), 1);
+    ::setenv("DOOR_PROBE_WAIT", "700", 1);
+    Descriptor caller;
+    std::string seen;
+    // Reads until `wanted` has come, at most 5 seconds.
+    const auto readUntil = [&](std::string_view wanted) {
+      for (int i = 0; i < 250 && seen.find(wanted) == std::string::npos; ++i)
+        seen += ReadAvailable(caller.Get(), 20, 5);
+      return seen.find(wanted) != std::string::npos;
+    };
+    const auto write = [&](std::string_view bytes) {
+      return ::write(caller.Get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    };
+    bool asked = false, sentName = false;
+    std::thread client([&] {
+      caller = ConnectTo(port);
+      if (!caller.Valid() || !readUntil(Bytes({IAC, DO, TTYPE})) || !write(Bytes({IAC, WILL, TTYPE}))) return;
+      asked = readUntil(Bytes({IAC, SB, TTYPE, 1, IAC, SE}));
+      sentName = asked && write(Bytes({IAC, SB, TTYPE, 0}) + "xterm-256color" + Bytes({IAC, SE}));
+      if (sentName && answersFirstRequest && readUntil("\x1b[6n")) write("\x1b[1;1R");
+    });
+    serial::SetPortNumber(0);
+    const bool opened = serial::OpenPort();
+    client.join();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(asked && sentName);
+    EXPECT_EQ(serial::ActiveDriver()->TerminalType(), "xterm-256color");
+    EXPECT_EQ(serial::CallerTerminalAnswered(), answersFirstRequest);
+    EXPECT_EQ(serial::CallerOnXterm(), answersFirstRequest);
+    util::ResetModuleStates();
+  }
+  ::unsetenv("DOOR_COM1");
+  ::unsetenv("DOOR_PROBE_WAIT");
+}
+
 // A client that negotiates without end and reads nothing: the door's answers fill the link,
 // and the wait for room to send reads no more negotiations meanwhile (each read would queue
 // another answer and another wait, until the stack overflows). The wait ends as for any caller
