@@ -1,12 +1,15 @@
 #include "door/list_filter.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <optional>
 
 #include "door/caller_table.h"
 #include "door/control_file.h"
 #include "door/list_state.h"
 #include "platform/console/clock.h"
+#include "runtime/bbsfiles/config.h"
 #include "runtime/input/keys.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
@@ -132,27 +135,35 @@ std::uint32_t TodaysCalls::First(std::int32_t nowMinutes, std::uint32_t size) co
   return lastOff_ > nowMinutes ? size : first_;
 }
 
+std::uint32_t DatedTodayStart(const std::vector<std::int32_t>& days, std::int32_t today, std::uint32_t size) {
+  std::uint32_t first = size;
+  while (first > 0 && (first - 1 >= days.size() || days[first - 1] == today)) --first;
+  return first;
+}
+
 ListSelection SelectCalls(const CallSource& source, std::uint32_t size, const ListFilter& filter,
-                          std::int32_t nowMinutes) {
+                          const ListClock& clock) {
   const ListOptionsState& options = filter.options;
   ListSelection selection;
   selection.end = size;
 
   // First pass: where today begins, and how many calls are shown from there and in all.
+  const bool dated = !clock.callDays.empty();
+  const std::uint32_t datedStart = dated ? DatedTodayStart(clock.callDays, clock.today, size) : 0;
   TodaysCalls today;
   std::uint32_t shownInAll = 0, shownToday = 0;
   ForEachCall(source, 0, size, [&](std::uint32_t index, const CallRecord& call) {
     today.See(index, FieldText(call.data(), CallRecord::logOff));
-    if (today.Passed()) shownToday = 0;
+    if (!dated && today.Passed()) shownToday = 0;
     if (Shown(call, filter)) {
       ++shownInAll;
-      ++shownToday;
+      if (!dated || index >= datedStart) ++shownToday;
     }
     return true;
   });
   std::uint32_t shown = shownInAll;
   if (options.todayOnly) {
-    selection.start = today.First(nowMinutes, size);
+    selection.start = dated ? datedStart : today.First(clock.nowMinutes, size);
     shown = selection.start == size ? 0 : shownToday;
   }
   std::uint32_t skip = 0;
@@ -247,9 +258,30 @@ SecurityByName TableSecurities() {
   return securities;
 }
 
-std::int32_t NowMinutes() {
+// Now, and the calls' days where tolven-record keeps them beside the log (read only when
+// today's calls are asked for).
+ListClock ClockOfTheList() {
   const platform::LocalDateTime now = platform::Now();
-  return 60 * now.hour + now.minute;
+  ListClock clock;
+  clock.nowMinutes = 60 * now.hour + now.minute;
+  clock.today = static_cast<std::int32_t>(
+      std::chrono::sys_days{std::chrono::year{now.year} / now.month / now.day}.time_since_epoch().count());
+  const util::Text dates = util::Concat(bbsfiles::Config.BbsSystemDir, "LASTCALL.DTS");
+  if (!ListOptions.todayOnly || !dos::FindFirst(dates)) return clock;
+  dos::TextFile file;
+  if (file.OpenRead(dates) != dos::Error::Ok) return clock;
+  input::EndRequestPoll endRequests;
+  std::string line;
+  while (!file.Eof()) {
+    if (file.ReadLine(line, 12) != dos::Error::Ok) break;
+    std::int32_t day = clock.today;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), day);
+    if (error != std::errc{} || end != line.data() + line.size()) day = clock.today;
+    clock.callDays.push_back(day);
+    endRequests.Count(1);
+  }
+  static_cast<void>(file.Close());
+  return clock;
 }
 
 // The list line of a listed line: its newest call, with the log-on time of the first of the
@@ -275,7 +307,7 @@ void SelectListedCalls() {
   const SecurityByName securities = ListOptions.hiddenLevels.empty() ? SecurityByName{} : TableSecurities();
   const std::uint32_t size = dos::OrRunError(log.Size());
   const ListFilter filter{ControlSettings.excludedName, ListOptions, securities};
-  ListedCalls = SelectCalls(LogSource(), size, filter, NowMinutes());
+  ListedCalls = SelectCalls(LogSource(), size, filter, ClockOfTheList());
   CallStats = ListedCalls.stats;
   // As the plain scan leaves it: the end of the run looks at the record read last.
   if (size > 0) dos::OrRunError(log.ReadAt(&CallLog.Record, 1, size - 1));

@@ -48,6 +48,19 @@ class TodaysCalls {
 // Minutes since midnight of an HH:MM time, as the call log writes it.
 std::int32_t ClockMinutes(std::string_view hhmm);
 
+// When the list is looked at: the time of day, today's day number (days since 1970-01-01),
+// and the day number of each call where the log keeps them (tolven-record's LASTCALL.DTS,
+// one a line in the log's order; empty when there is none).
+struct ListClock {
+  std::int32_t nowMinutes = 0;
+  std::int32_t today = 0;
+  std::vector<std::int32_t> callDays;
+};
+
+// Where today's calls begin in a log whose calls have their day numbers; calls past the end
+// of `days` are today's, as tolven-record counts them.
+std::uint32_t DatedTodayStart(const std::vector<std::int32_t>& days, std::int32_t today, std::uint32_t size);
+
 // Reads up to buffer.size() records from record `first` on; returns how many it read.
 using CallSource = std::function<std::size_t(std::uint32_t first, std::span<CallRecord> buffer)>;
 using SecurityByName = std::unordered_map<std::string, std::int32_t>;
@@ -72,9 +85,10 @@ struct ListFilter {
   const SecurityByName& securityOf;  // asked only when levels are hidden
 };
 
-// Selects from a log of `size` records; `nowMinutes` is the time of day.
+// Selects from a log of `size` records. Today's calls are those of today's day number where the
+// log keeps the calls' days, else those since the log last passed midnight (TodaysCalls).
 ListSelection SelectCalls(const CallSource& source, std::uint32_t size, const ListFilter& filter,
-                          std::int32_t nowMinutes);
+                          const ListClock& clock);
 // The lines of page `pageIndex` of a selection, at most twelve.
 std::vector<ListedLine> PageLines(const CallSource& source, const ListSelection& selection, const ListFilter& filter,
                                   std::int32_t pageIndex);

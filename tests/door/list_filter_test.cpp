@@ -49,9 +49,11 @@ struct Selected {
 };
 
 Selected Select(const std::vector<CallRecord>& log, const ListOptionsState& options, std::int32_t now = 12 * 60,
-                const SecurityByName& securities = {}, std::string_view excluded = "") {
+                const SecurityByName& securities = {}, std::string_view excluded = "",
+                std::vector<std::int32_t> callDays = {}) {
   const ListFilter filter{excluded, options, securities};
-  Selected selected{SelectCalls(Source(log), static_cast<std::uint32_t>(log.size()), filter, now), {}};
+  const ListClock clock{.nowMinutes = now, .today = 20000, .callDays = std::move(callDays)};
+  Selected selected{SelectCalls(Source(log), static_cast<std::uint32_t>(log.size()), filter, clock), {}};
   for (std::int32_t page = 0; page < static_cast<std::int32_t>(selected.selection.pageStarts.size()); ++page) {
     selected.pages.push_back(PageLines(Source(log), selected.selection, filter, page));
   }
@@ -198,6 +200,29 @@ TEST(SelectCalls, TodayOnlyAndTheLastN) {
     EXPECT_EQ(selected.selection.stats.callsToday, static_cast<std::int32_t>(c.shown.size()));
     EXPECT_EQ(selected.selection.stats.newCallers, c.newCallers) << c.today << " " << c.last;
   }
+}
+
+TEST(SelectCalls, TodayByTheDaysTheLogKeeps) {
+  // In the order of log-on, as tolven-record appends them, the newest still without a log-off.
+  const std::vector<CallRecord> log =
+      Log({{"Late", "23:50", "00:20"}, {"Ann", "08:00", "09:30"}, {"Bob", "08:10", "08:20"}, {"Cid", "11:00", ""}});
+  ListOptionsState options;
+  options.todayOnly = true;
+  struct Case {
+    std::vector<std::int32_t> days;
+    std::vector<std::uint32_t> shown;
+  };
+  const Case cases[] = {
+      {{19999, 20000, 20000, 20000}, {1, 2, 3}},
+      {{19999, 20000}, {1, 2, 3}},  // calls the file does not cover are today's
+      {{19998, 19999, 19999, 19999}, {}},
+      {{20000, 20000, 20000, 20000}, {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Shown(Select(log, options, 12 * 60, {}, "", c.days)), c.shown) << c.days.size();
+  }
+  EXPECT_EQ(DatedTodayStart({}, 5, 3), 0u);
+  EXPECT_EQ(DatedTodayStart({4, 4, 4}, 5, 3), 3u);
 }
 
 TEST(SelectCalls, NoCallOfTodayLeavesAnEmptyList) {

@@ -83,13 +83,18 @@ LoggedCall Call(int node, std::string name, std::string on, std::string off, int
 
 // A time zone in which it is now between 12:00 and 12:59, so that a log of calls up to 11:59
 // is today's and one of calls from 13:00 on is yesterday's, whenever the test runs.
-std::string NoonTimeZone() {
+int HoursToNoon() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
-  const int ahead = 12 - utc.tm_hour;  // local = UTC + ahead; POSIX writes the offset negated
+  return 12 - utc.tm_hour;
+}
+std::string NoonTimeZone() {
+  const int ahead = HoursToNoon();  // local = UTC + ahead; POSIX writes the offset negated
   return "TOLVEN" + std::string(ahead > 0 ? "-" : "+") + std::to_string(ahead > 0 ? ahead : -ahead);
 }
+// Today's day number (days since 1970-01-01) in that time zone, as tolven-record writes it.
+long long NoonToday() { return (static_cast<long long>(std::time(nullptr)) + HoursToNoon() * 3600LL) / 86400; }
 
 class ListOptions : public ::testing::Test {
  protected:
@@ -183,6 +188,26 @@ TEST_F(ListOptions, OnlyTodaysCalls) {
   const std::string statistics = door.RequestScreenDump();
   EXPECT_EQ(Row(statistics, 19), "    Number of Calls Today :  3") << statistics;
   door.Send("\r");
+  Quit(door);
+}
+
+TEST_F(ListOptions, TodaysCallsByTheDatesTolvenRecordKeeps) {
+  // tolven-record appends calls at log-on, so a call still on the line has no log-off time.
+  bbs_.WriteCallLog({Call(1, "Bob Marsh", "09:00", "09:30"), Call(2, "Cody Co", "08:00", "08:40"),
+                     Call(1, "Ann Lee", "08:10", "08:20"), Call(3, "Dee Dot", "11:50", "")});
+  const long long today = NoonToday();
+  bbs_.WriteText("LASTCALL.DTS", std::to_string(today - 1) + "\n" + std::to_string(today) + "\n" +
+                                     std::to_string(today) + "\n" + std::to_string(today) + "\n");
+  Settings("list_today_only = yes\n");
+  DoorProcess door(Door());
+  const std::string page = FirstPage(door, 1);
+  EXPECT_EQ(Row(page, 5), "       Last 3 Callers at Fixture BBS");
+  EXPECT_EQ(ListRows(page), (std::vector<std::string>{
+                                Line("2", "Cody Co", "Oslo", "08:00", "08:40", "14400", "CoSysop"),
+                                Line("1", "Ann Lee", "Oslo", "08:10", "08:20", "14400", "Member"),
+                                Line("3", "Dee Dot", "Oslo", "11:50", "", "14400", ""),
+                            }))
+      << page;
   Quit(door);
 }
 
