@@ -11,32 +11,29 @@
 // Usage: runner PROGRAM [PARAMETERS]   PROGRAM is a DOS path (Z:\usr\games\tetris).
 #include <string>
 
-#include <tolven/platform/console/console.h>
-#include <tolven/platform/console/multitasker.h>
-#include <tolven/platform/console/run_main.h>
-#include <tolven/runtime/doorrun/run_program.h>
-#include <tolven/runtime/doorrun/startup.h>
-#include <tolven/runtime/output/device.h>
-#include <tolven/util/text.h>
+#include <tolven/door.h>
 
 namespace {
 
-using namespace tolven;
+using namespace tolven::kit;
 
 void Runner(const std::string& commandLine) {
-  platform::DetectMultitasker();
-  doorrun::InitRuntime();
-  doorrun::StartDoor();
   if (commandLine.empty()) {
-    output::WriteLn("`F12:This door has no program to run; the sysop gives it one.`F7:");
-    platform::Halt(1);
+    WriteLn("`F12:This door has no program to run; the sysop gives it one.`F7:");
+    Halt(1);
   }
+  SetActivity("Running a program");
   // What the caller's star codes will be: the runtime expands them the same way when it runs.
-  const doorrun::StarCodeExpansion expanded = doorrun::ExpandStarCodes(commandLine);
-  output::WriteLn(util::Concat("`F14:Starting `F15:", expanded.commandLine, "`F14: ...`F7:"));
-  doorrun::RunProgram(commandLine);
+  PrintLn("`F14:Starting `F15:{}`F14: ...`F7:", ExpandStarCodes(commandLine).commandLine);
+  const ProgramResult result = RunProgram(commandLine);
+  if (!result.started) {
+    // The runtime has logged why.
+    WriteLn("`F12:The program could not be started; the sysop will look into it.`F7:");
+    Halt(1);
+  }
   // Ctrl-K O is the minutes left, read back from the drop file the program may have changed.
-  output::WriteLn("`F14:Welcome back, `F15:\x06W`F14:. You have `F15:\x0BO`F14: minutes left.`F7:");
+  WriteLn("`F14:Welcome back, `F15:\x06W`F14:. You have `F15:\x0BO`F14: minutes left.`F7:");
+  if (result.exitCode != 0) PrintLn("`F7:(The program ended with code {}.)", result.exitCode);
 }
 
 }  // namespace
@@ -47,7 +44,5 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  const int exitCode = platform::RunMain([&] { Runner(commandLine); });
-  platform::StopConsole();
-  return exitCode;
+  return RunDoor([&] { Runner(commandLine); });
 }

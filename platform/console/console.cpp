@@ -286,6 +286,10 @@ void TypeKeys(std::string_view keys) {
   }
 }
 
+void RequestSysopChat() { Grid.chatRequested = true; }
+
+bool TakeSysopChatRequest() { return std::exchange(Grid.chatRequested, false); }
+
 void StopConsole() {
   RefreshConsole(true);
   Link.presenter.reset();

@@ -39,6 +39,7 @@ struct ConsoleState {
   bool checkSnow = false;
   // Keys of the sysop's keyboard not read yet, in PC form.
   std::deque<std::uint8_t> pendingKeys;
+  bool chatRequested = false;  // an attached console's chat key
   // Screen cells changed since the presenter last drew them.
   bool dirty = true;
 };
@@ -129,6 +130,10 @@ inline constexpr std::size_t kKeyboardBufferKeys = 15;
 void TypeKeys(std::string_view keys);
 // Key bytes from the sysop's own terminal held unread, at most; beyond, the terminal waits.
 inline constexpr std::size_t kHeldTerminalKeys = 4096;
+// The sysop asked for a chat with the caller from an attached console (its chat key, apart
+// from the keys, which the door may have taken all); Take answers once.
+void RequestSysopChat();
+bool TakeSysopChatRequest();
 
 // The presenter shows the grid and reads the sysop's keys.
 class Presenter {

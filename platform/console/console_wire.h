@@ -11,7 +11,7 @@
 //   'O' the program's output bytes
 //   'Q' the program has ended, the screen is back
 //   'E' the door has ended
-//   'N' refused, with the reason as text
+//   'N' refused, with the reason as text          'C' chat: the sysop chats with the caller
 #pragma once
 
 #include <array>
@@ -38,6 +38,7 @@ enum class Type : char {
   Keys = 'K',
   Typed = 'T',
   WindowSize = 'W',
+  Chat = 'C',
 };
 
 inline constexpr std::size_t kHeaderBytes = 3;

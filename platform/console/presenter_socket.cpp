@@ -262,6 +262,9 @@ void SocketConsole::Handle(Client& client, const wire::Message& message) {
         typed_.append(message.payload.substr(0, kTypedBytes - std::min(kTypedBytes, typed_.size())));
       }
       break;
+    case wire::Type::Chat:
+      if (client.attached && !programRunning_) RequestSysopChat();
+      break;
     case wire::Type::WindowSize:
       if (const auto size = wire::DecodeWindowSize(message.payload)) windowSize_ = *size;
       break;

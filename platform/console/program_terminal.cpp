@@ -15,6 +15,7 @@
 #include "platform/console/console.h"
 #include "platform/console/presenter_socket.h"
 #include "platform/dos/descriptor.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/system_calls.h"
 
 namespace tolven::platform {
@@ -85,30 +86,33 @@ void RelayInput(int master, SocketConsole& consoles, std::pair<int, int>& window
 
 }  // namespace
 
-void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalPath)>& start,
-                          bool hangUpWithoutConsole) {
+int RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalPath)>& start,
+                         bool hangUpWithoutConsole) {
   sys::Descriptor terminal(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
   const int master = terminal.Get();
   char slave[128];
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, slave, sizeof slave) != 0) {
     terminal.Reset();
-    start("/dev/null");
-    return;
+    const pid_t child = start("/dev/null");
+    if (child < 0) return -1;
+    int status = 0;
+    sys::RetryOnInterrupt([&] { return sys::Waitpid(child, &status, 0); });
+    return dos::ExitCodeOfStatus(status);
   }
   SocketConsole* consoles = ActiveSocketConsole();
   std::pair<int, int> windowSize = consoles ? consoles->WindowSize() : std::pair{kScreenRows, kScreenColumns};
   SetWindowSize(master, windowSize);
   const pid_t child = start(slave);
-  if (child < 0) return;
+  if (child < 0) return -1;
   sys::Fcntl(master, F_SETFL, O_NONBLOCK);
   if (consoles) consoles->BeginProgram();
   PlainTextWriter screen;
   SessionHangUp hangUp(child);
+  int status = 0;
   for (;;) {
     const bool open = RelayOutput(master, consoles, screen);
     if (consoles) RelayInput(master, *consoles, windowSize);
     if (hangUp.Started() || (hangUpWithoutConsole && !(consoles && consoles->Attached()))) hangUp.Advance();
-    int status = 0;
     if (sys::Waitpid(child, &status, WNOHANG) == child) {
       RelayOutput(master, consoles, screen);
       break;
@@ -118,6 +122,7 @@ void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalP
   }
   terminal.Reset();
   if (consoles) consoles->EndProgram();
+  return dos::ExitCodeOfStatus(status);
 }
 
 void PlainTextWriter::Write(std::string_view bytes) {

@@ -18,9 +18,9 @@ namespace tolven::platform {
 // returns the process id, or -1 when the program did not start) and relays until it ends.
 // With `hangUpWithoutConsole` (the sysop's shell, which only a console types into) the program
 // is hung up when the last console detaches, as a shell is when its terminal goes; a program
-// that outlasts the hang-up by five seconds gets SIGTERM, and five seconds later SIGKILL.
-void RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalPath)>& start,
-                          bool hangUpWithoutConsole);
+// that outlasts the hang-up by five seconds gets SIGTERM, and five seconds later SIGKILL. The
+// program's exit code (see dos::ExitCodeOfStatus), or -1 when it did not start.
+int RunOnConsoleTerminal(const std::function<pid_t(const std::string& terminalPath)>& start, bool hangUpWithoutConsole);
 
 // Writes a program's terminal output on the local screen: text, line ends, backspace and tab;
 // escape sequences are passed over, UTF-8 becomes code page 437 ("?" where it has no glyph).

@@ -35,12 +35,13 @@ ProgramEnd EndOf(const std::exception_ptr& failure) {
 // As the PC's run-time library did after the exit procedures: the error and its address on
 // the local screen (and on standard error when no console shows that screen).
 void ReportRunError(const ProgramEnd& end) {
-  char message[64];
-  std::snprintf(message, sizeof message, "Runtime error %d at %04X:%04X.", end.exitCode,
+  char address[64];
+  std::snprintf(address, sizeof address, "Runtime error %d at %04X:%04X", end.exitCode,
                 static_cast<unsigned>(*end.errorAddress >> 16), static_cast<unsigned>(*end.errorAddress & 0xFFFF));
+  const std::string message = address + RunErrorSourceText(end) + ".";
   WriteText(message);
   WriteText("\r\n");
-  if (ActivePresenter() == nullptr && !StandardErrorIsCaller()) std::fprintf(stderr, "%s\n", message);
+  if (ActivePresenter() == nullptr && !StandardErrorIsCaller()) std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 }  // namespace

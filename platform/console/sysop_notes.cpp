@@ -1,5 +1,6 @@
 #include "platform/console/sysop_notes.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@ void NoteForSysop(std::string_view line, int callerFd) {
 }
 
 void WriteSysopNotes() {
-  for (const std::string& line : Notes.held) std::fprintf(stderr, "tolven: %s\n", line.c_str());
+  // Each line begins with the program's own name: tolven's, or that of a door built on the kit.
+  for (const std::string& line : Notes.held)
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
   Notes.held.clear();
 }
 

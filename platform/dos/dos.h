@@ -243,9 +243,12 @@ enum class ChildStreams { Inherit, SysopTerminal };
 // arguments. `extraEnv` entries ("NAME=value") are added to the child's environment. A
 // program on the terminal whose foreground the door holds runs in that foreground in a
 // process group of its own, so the keys that signal (Ctrl-C, Ctrl-\) reach it and not the door.
-// The DOS error when the program cannot be started, else Ok.
+// The DOS error when the program cannot be started, else Ok; `exitCode`, when given, gets
+// the program's exit code (128 + the signal's number when a signal ended it).
 Error Execute(std::string_view dosProgram, std::string_view params, const std::vector<std::string>& extraEnv = {},
-              ChildStreams streams = ChildStreams::Inherit);
+              ChildStreams streams = ChildStreams::Inherit, int* exitCode = nullptr);
+// The exit code of a wait status, as a shell gives it: 128 + the signal for a killed program.
+int ExitCodeOfStatus(int status);
 
 // Starts a program as Execute does, in a session of its own on the terminal `terminalPath`
 // (the slave side of a pseudo-terminal), which becomes its controlling terminal and its

@@ -163,8 +163,13 @@ Error Spawn(std::string_view dosProgram, std::string_view params, const std::vec
 
 }  // namespace
 
+int ExitCodeOfStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 0;
+}
+
 Error Execute(std::string_view dosProgram, std::string_view params, const std::vector<std::string>& extraEnv,
-              ChildStreams streams) {
+              ChildStreams streams, int* exitCode) {
   ChildTerminal terminal;
   if (streams == ChildStreams::SysopTerminal) {
     terminal.fd = sys::Open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -177,6 +182,7 @@ Error Execute(std::string_view dosProgram, std::string_view params, const std::v
   if (error == Error::Ok) {
     int status = 0;
     sys::RetryOnInterrupt([&] { return sys::Waitpid(child, &status, 0); });
+    if (exitCode != nullptr) *exitCode = ExitCodeOfStatus(status);
   }
   if (terminal.foreground) TakeTerminalBack(controlling);
   if (terminal.fd >= 0) sys::Close(terminal.fd);

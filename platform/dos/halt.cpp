@@ -15,6 +15,8 @@ volatile std::sig_atomic_t hangupPending = 0;
 volatile std::sig_atomic_t terminatePending = 0;
 volatile std::sig_atomic_t dumpRequested = 0;
 volatile std::sig_atomic_t endRequested = 0;
+bool runErrorSourceShown = false;
+std::string lastRunErrorSource;  // "file.cpp:42"
 
 extern "C" void OnSignal(int signalNumber) {
   switch (signalNumber) {
@@ -51,7 +53,17 @@ std::string_view StableFileName(std::string_view file) {
 
 void Halt(int exitCode) { throw ProgramEnd{exitCode, std::nullopt}; }
 
-void RunError(int code, const char* file, unsigned line) { throw ProgramEnd{code, CallSiteAddress(file, line)}; }
+void RunError(int code, const char* file, unsigned line) {
+  lastRunErrorSource = std::string(StableFileName(file != nullptr ? file : "")) + ":" + std::to_string(line);
+  throw ProgramEnd{code, CallSiteAddress(file, line)};
+}
+
+void ShowRunErrorSource(bool show) { runErrorSourceShown = show; }
+
+std::string RunErrorSourceText(const ProgramEnd& end) {
+  if (!runErrorSourceShown || !end.errorAddress || lastRunErrorSource.empty()) return {};
+  return " (" + lastRunErrorSource + ")";
+}
 
 // FNV-1a over "file:line".
 std::uint32_t CallSiteAddress(const char* file, unsigned line) {
@@ -107,6 +119,10 @@ void ClearEndRequests() {
   endRequested = 0;
 }
 const util::ResetAction kEndRequestsReset(ClearEndRequests);
+const util::ResetAction kRunErrorSourceReset([] {
+  runErrorSourceShown = false;
+  lastRunErrorSource.clear();
+});
 
 bool TakeDumpRequest() {
   if (dumpRequested == 0) return false;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace tolven::platform {
 
@@ -29,6 +30,13 @@ inline constexpr int kStartFailedExitCode = 1;
 
 // The 32-bit address of a call site, as segment (high half) and offset (low half).
 std::uint32_t CallSiteAddress(const char* file, unsigned line);
+
+// Whether a run-time error's report names its source file and line beside the address (a
+// debug build of a door asks for it); off at program start.
+void ShowRunErrorSource(bool show);
+// " (file.cpp:42)", the call site of the last RunError, for a run-time error when its source
+// is shown; else empty.
+std::string RunErrorSourceText(const ProgramEnd& end);
 
 // SIGHUP (lost carrier), SIGTERM, SIGINT and SIGQUIT (end as the sysop's quit key) set a
 // flag; SIGPIPE and SIGXFSZ are ignored; SIGUSR1 asks for a screen dump.

@@ -4,7 +4,11 @@
 // the caller's screen length with the more-prompt of language text 68.
 #include "runtime/bbsfiles/text_display.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
+#include <string>
 
 #include "platform/console/console.h"
 #include "platform/console/multitasker.h"
@@ -149,6 +153,133 @@ struct PageCursor {
   }
 };
 
+// The same for the screen rule: the caller's screen as an ANSI terminal moves its cursor,
+// counted from where the display (or the page) began.
+class ScreenCursor {
+ public:
+  std::uint16_t row = 1;
+
+  void Advance(char ch) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    switch (state_) {
+      case State::Text: Text(byte); break;
+      case State::Escape:
+        state_ = byte == '[' ? State::Sequence : State::Text;
+        parameters_.clear();
+        break;
+      case State::Sequence:
+        if (byte >= 0x40 && byte <= 0x7E) {
+          Sequence(byte);
+          state_ = State::Text;
+        } else if (parameters_.size() < kMaxParameters) {
+          parameters_ += ch;
+        }
+        break;
+    }
+  }
+
+ private:
+  enum class State { Text, Escape, Sequence };
+  static constexpr std::size_t kMaxParameters = 32;
+
+  void Text(std::uint8_t byte) {
+    switch (byte) {
+      case 0x1B: state_ = State::Escape; break;
+      case 0x07: break;
+      case 0x08:
+        if (column_ > 1) --column_;
+        break;
+      case 0x09: column_ = std::min(kScreenColumns, (column_ - 1) / 8 * 8 + 9); break;
+      case 0x0A: ++row; break;
+      case 0x0C: Home(); break;
+      case 0x0D: column_ = 1; break;
+      default:
+        // The cursor wraps as soon as column 80 is written.
+        if (++column_ > kScreenColumns) {
+          ++row;
+          column_ = 1;
+        }
+        break;
+    }
+  }
+
+  // The parameter `index` of the sequence, `otherwise` when it is absent or 0.
+  int Parameter(std::size_t index, int otherwise) const {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+      start = parameters_.find(';', start);
+      if (start == std::string::npos) return otherwise;
+      ++start;
+    }
+    int value = 0;
+    for (std::size_t i = start; i < parameters_.size() && parameters_[i] >= '0' && parameters_[i] <= '9'; ++i)
+      value = std::min(value * 10 + (parameters_[i] - '0'), 9999);
+    return value == 0 ? otherwise : value;
+  }
+
+  void Sequence(std::uint8_t final) {
+    const int n = Parameter(0, 1);
+    switch (final) {
+      case 'A': row = static_cast<std::uint16_t>(std::max(1, row - n)); break;
+      case 'B': row = static_cast<std::uint16_t>(std::min(9999, row + n)); break;
+      case 'C': column_ = std::min(kScreenColumns, column_ + n); break;
+      case 'D': column_ = std::max(1, column_ - n); break;
+      case 'H':
+      case 'f':
+        row = static_cast<std::uint16_t>(n);
+        column_ = std::min(kScreenColumns, Parameter(1, 1));
+        break;
+      case 'J':
+        if (Parameter(0, 0) == 2) Home();
+        break;
+      case 's':
+        savedRow_ = row;
+        savedColumn_ = column_;
+        break;
+      case 'u':
+        row = savedRow_;
+        column_ = savedColumn_;
+        break;
+      default: break;
+    }
+  }
+
+  void Home() {
+    row = 1;
+    column_ = 1;
+  }
+
+  State state_ = State::Text;
+  std::string parameters_;
+  int column_ = 1;
+  std::uint16_t savedRow_ = 1;
+  int savedColumn_ = 1;
+};
+
+// Where an art file's picture ends: its first Ctrl-Z, else its SAUCE record (the last 128
+// bytes, from "SAUCE00") and the comment block before it.
+std::uint32_t PictureEnd(dos::File& file) {
+  const std::uint32_t size = dos::OrRunError(file.Size());
+  constexpr std::uint32_t kSauceSize = 128, kCommentLine = 64, kCommentHeader = 5;
+  if (size < kSauceSize) return size;
+  std::array<char, kSauceSize> sauce{};
+  dos::OrRunError(file.Seek(size - kSauceSize));
+  const std::size_t read = dos::OrRunError(file.ReadBytes(sauce.data(), sauce.size()));
+  dos::OrRunError(file.Seek(0));
+  if (read != kSauceSize || std::string_view(sauce.data(), 7) != "SAUCE00") return size;
+  std::uint32_t end = size - kSauceSize;
+  const std::uint32_t comments = static_cast<std::uint8_t>(sauce[104]) * kCommentLine + kCommentHeader;
+  if (sauce[104] != 0 && comments <= end) {
+    std::array<char, kCommentHeader> header{};
+    dos::OrRunError(file.Seek(end - comments));
+    if (dos::OrRunError(file.ReadBytes(header.data(), header.size())) == kCommentHeader &&
+        std::string_view(header.data(), header.size()) == "COMNT")
+      end -= comments;
+    dos::OrRunError(file.Seek(0));
+  }
+  return end;
+}
+
 void EndOutermost() {
   output::SetStopKeys("");
   runtime::KeyInputService().FlushInput();
@@ -166,6 +297,10 @@ void DrainWhileConnected() {
 }  // namespace
 
 std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::uint8_t paging) {
+  return DisplayFile(name, stopKeys, paging, DisplayMode{});
+}
+
+std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::uint8_t paging, DisplayMode mode) {
   const bool outermost = !Display.DisplayActive;
   Candidates candidates;
   if (!OpenScreen(name, candidates)) return kNotFound;
@@ -183,29 +318,55 @@ std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::
   bool paged = paging != 0 && screenLength > 1;
 
   PageCursor cursor;
+  ScreenCursor screen;
+  std::uint16_t& row = mode.screenRows ? screen.row : cursor.row;
+  const auto advance = [&](char ch) {
+    if (mode.screenRows) {
+      screen.Advance(ch);
+    } else {
+      cursor.Advance(ch);
+    }
+  };
+  const auto show = [&](std::string_view text) {
+    if (mode.inlineCodes) {
+      output::Write(text);
+    } else {
+      output::WriteLiteral(text);
+    }
+  };
+  std::uint32_t left = mode.screenRows ? PictureEnd(file) : UINT32_MAX;
   std::array<char, kPieceSize> piece{};
   std::string_view buffer;
   for (;;) {
-    if (buffer.empty() && file.Eof()) break;
+    if (buffer.empty() && (file.Eof() || left == 0)) break;
     if (withStopKeys && output::StopRequested()) break;
     if (buffer.empty()) {
-      buffer = std::string_view(piece.data(), dos::OrRunError(file.ReadBytes(piece.data(), piece.size())));
+      const std::size_t wanted = std::min<std::size_t>(piece.size(), left);
+      buffer = std::string_view(piece.data(), dos::OrRunError(file.ReadBytes(piece.data(), wanted)));
       if (buffer.empty()) break;
+      if (mode.screenRows) {
+        left -= static_cast<std::uint32_t>(buffer.size());
+        if (const std::size_t end = buffer.find('\x1A'); end != std::string_view::npos) {
+          buffer = buffer.substr(0, end);
+          left = 0;
+        }
+        if (buffer.empty()) break;
+      }
     }
     if (!paged) {
-      output::Write(buffer);
+      show(buffer);
       buffer = {};
       continue;
     }
     std::size_t walked = 0;
-    while (walked < buffer.size() && cursor.row < screenLength) cursor.Advance(buffer[walked++]);
-    output::Write(buffer.substr(0, walked));
+    while (walked < buffer.size() && row < screenLength) advance(buffer[walked++]);
+    show(buffer.substr(0, walked));
     buffer.remove_prefix(walked);
-    if (cursor.row != screenLength) continue;
+    if (row < screenLength) continue;
     // Stopped output would swallow the more-prompt: the display ends with the stop key instead.
     if (output::OutputStopped()) break;
     switch (AskMore(prompt)) {
-      case MoreAnswer::Continue: cursor.row = 1; break;
+      case MoreAnswer::Continue: row = 1; break;
       case MoreAnswer::NonStop: paged = false; break;
       case MoreAnswer::Stop:
         static_cast<void>(file.Close());

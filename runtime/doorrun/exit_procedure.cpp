@@ -49,7 +49,8 @@ void ExitProcedure(const platform::ProgramEnd& end) {
       const std::uint32_t address = *end.errorAddress;
       bbsfiles::WriteLog(util::Concat("Runtime error ", util::NumText(end.exitCode), " at ",
                                       HexWord(static_cast<std::uint16_t>(address >> 16)), ":",
-                                      HexWord(static_cast<std::uint16_t>(address)), " within door, back to the BBS."));
+                                      HexWord(static_cast<std::uint16_t>(address)), platform::RunErrorSourceText(end),
+                                      " within door, back to the BBS."));
       if (failed != 0 && (failed == end.exitCode || end.exitCode == dos::ErrorNumber(dos::Error::FileNotOpen)))
         bbsfiles::ReportProblem(dos::DescribeFailure(failure));
     }

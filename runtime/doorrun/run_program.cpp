@@ -14,6 +14,7 @@
 #include "platform/console/program_terminal.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
+#include "runtime/bbsfiles/bbs_log.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/doorrun/caller_port.h"
 #include "runtime/doorrun/drop_files.h"
@@ -100,23 +101,31 @@ ProgramAndParameters Split(std::string_view line) {
   return {line.substr(0, space), line.substr(space + 1)};
 }
 
-// Runs the program where WhereToRun says, and waits for it.
-void Run(const ProgramAndParameters& command, const std::vector<std::string>& environment, ProgramKind kind) {
+// Runs the program where WhereToRun says, and waits for it: its exit code, or the DOS error
+// that kept it from starting.
+struct RunOutcome {
+  dos::Error error = dos::Error::Ok;
+  int exitCode = -1;
+};
+
+RunOutcome Run(const ProgramAndParameters& command, const std::vector<std::string>& environment, ProgramKind kind) {
   const Where where = WhereToRun(kind);
+  RunOutcome outcome;
   if (where != Where::ConsoleTerminal) {
-    static_cast<void>(
+    outcome.error =
         dos::Execute(command.program, command.parameters, environment,
-                     where == Where::SysopTerminal ? dos::ChildStreams::SysopTerminal : dos::ChildStreams::Inherit));
-    return;
+                     where == Where::SysopTerminal ? dos::ChildStreams::SysopTerminal : dos::ChildStreams::Inherit,
+                     &outcome.exitCode);
+    return outcome;
   }
-  platform::RunOnConsoleTerminal(
+  outcome.exitCode = platform::RunOnConsoleTerminal(
       [&](const std::string& terminal) {
         pid_t child = -1;
-        const dos::Error error =
-            dos::StartOnTerminal(command.program, command.parameters, environment, terminal, child);
-        return error == dos::Error::Ok ? child : -1;
+        outcome.error = dos::StartOnTerminal(command.program, command.parameters, environment, terminal, child);
+        return outcome.error == dos::Error::Ok ? child : -1;
       },
       kind == ProgramKind::Shell);
+  return outcome;
 }
 
 void ChangeDirOrFail(std::string_view dir) { dos::OrRunError(dos::ChangeDir(dir)); }
@@ -141,7 +150,7 @@ StarCodeExpansion ExpandStarCodes(std::string_view commandLine) {
   return result;
 }
 
-void RunProgram(std::string_view commandLine, ProgramKind kind) {
+ProgramResult RunProgram(std::string_view commandLine, ProgramKind kind) {
   const std::uint8_t onStatus = Node.NodeRecord.get(UserOnRecord::onStatus);
   const Text onStatusText = Node.NodeRecord.get(UserOnRecord::onStatusText);
   const StarCodeExpansion expansion = ExpandStarCodes(commandLine);
@@ -166,7 +175,8 @@ void RunProgram(std::string_view commandLine, ProgramKind kind) {
     serial::DrainOutput();
   }
   platform::SuspendConsole();
-  if (!command.program.empty()) Run(command, environment, kind);
+  RunOutcome outcome;
+  if (!command.program.empty()) outcome = Run(command, environment, kind);
   platform::ResumeConsole();
   platform::RefreshConsole(true);
   if (releasePort && !Door.LocalMode && !Drop.exitInfo.User().get(UserRecord::name).empty()) {
@@ -184,6 +194,13 @@ void RunProgram(std::string_view commandLine, ProgramKind kind) {
   if (onStatus == 255) Node.NodeRecord.set(UserOnRecord::onStatusText, onStatusText);
   Node.NodeRecord.set(UserOnRecord::onStatus, onStatus);
   bbsfiles::WriteNodeRecord();
+  if (command.program.empty()) return {};
+  if (outcome.error != dos::Error::Ok) {
+    bbsfiles::WriteLog(util::Concat("Could not run ", command.program, " (DOS error ",
+                                    util::NumText(dos::ErrorNumber(outcome.error)), ")"));
+    return {};
+  }
+  return {.started = true, .exitCode = outcome.exitCode};
 }
 
 }  // namespace tolven::doorrun

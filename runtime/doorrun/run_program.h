@@ -15,8 +15,12 @@ namespace tolven::doorrun {
 // shell runs on a pseudo-terminal that the attached consoles show and type into, or, with no
 // console attached, on the door's own streams; a program runs on the door's own streams when
 // the caller is on them (it talks to the caller), else on such a pseudo-terminal, its output
-// written on the local screen.
-void RunProgram(std::string_view commandLine, ProgramKind kind = ProgramKind::Program);
+// written on the local screen. A program that cannot be started is logged.
+struct ProgramResult {
+  bool started = false;
+  int exitCode = -1;  // the program's exit code once it started (128 + signal when killed)
+};
+ProgramResult RunProgram(std::string_view commandLine, ProgramKind kind = ProgramKind::Program);
 
 // A command line with its star codes replaced (*B speed, *C command interpreter, *F and *L the
 // caller's first and last name, *G ANSI, *N node, *P COM port, *R user record, *T time left),

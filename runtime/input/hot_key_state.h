@@ -15,6 +15,8 @@ struct HotKeyState {
   bool HotKeysEnabled = false;
   std::function<void(std::uint16_t)> TimeWarningHook;
   std::function<bool(std::uint16_t)> InactivityHook;
+  // What the chat key of an attached console starts (the chat, unless the door changes it).
+  std::function<void()> SysopChatHook;
 };
 extern util::ModuleState<HotKeyState> HotKeys;
 

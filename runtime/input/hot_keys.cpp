@@ -2,6 +2,7 @@
 // no stop keys armed. The prompts of the paging and security keys read the local keyboard
 // directly, so nothing else is served while the sysop types.
 #include "runtime/input/hot_keys.h"
+#include "runtime/input/chat.h"
 
 #include <random>
 #include <string>
@@ -88,6 +89,7 @@ void InitHotKeys() {
   table[0x50] = TakeMinute;            // Down
   for (int n = 1; n <= 10; ++n)
     table[0x67 + static_cast<std::size_t>(n)] = [n] { RunFunctionKey(n); };  // Alt-F1..Alt-F10
+  HotKeys.SysopChatHook = Chat;
   HotKeys.HotKeysEnabled = true;
   Watch.TimeFrozen = false;
 }

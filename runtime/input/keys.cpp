@@ -117,6 +117,8 @@ bool PollInput() {
   DoorRunWatch();
 
   if (platform::KeyPressed() && Keys.LocalKeyBuffer.size() < kBufferLimit) ReadLocalKey();
+  if (HotKeys.HotKeysEnabled && HotKeys.SysopChatHook && platform::TakeSysopChatRequest())
+    RunHotKey(HotKeys.SysopChatHook);
   if (!Door.LocalMode && serial::CharReady() && Keys.RemoteKeyBuffer.size() < kBufferLimit) ReadCallerKey();
 
   const bool keyWaiting = !Keys.LocalKeyBuffer.empty() || !Keys.RemoteKeyBuffer.empty();

@@ -102,8 +102,27 @@ void ProcessChar(std::uint8_t ch) {
   RenderLocalText(shown);
 }
 
+void WriteLiteralBuffer(std::string_view piece) {
+  if (Device.StopKeys.empty()) {
+    serial::SendString(piece);
+    RenderLocalText(piece);
+    return;
+  }
+  for (std::size_t i = 0; i < piece.size() && !Device.Stopped; ++i) {
+    if (PollInputNow()) CheckForStopKey();
+    serial::SendString(piece.substr(i, 1));
+    RenderLocalText(piece.substr(i, 1));
+  }
+}
+
+enum class Stages { All, None };
+
 // Returns whether the piece was plain text all through (no byte that a stage acted on).
-bool WriteDeviceBuffer(std::string_view piece) {
+bool WriteDeviceBuffer(std::string_view piece, Stages stages) {
+  if (stages == Stages::None) {
+    WriteLiteralBuffer(piece);
+    return true;
+  }
   if (OpensWithCentring(piece)) CentreLine(piece);
   bool plain = true;
   std::size_t i = 0;
@@ -128,8 +147,8 @@ bool WriteDeviceBuffer(std::string_view piece) {
 
 // Plain text polls input only when a poll is due; a piece with stop keys armed, or one that a
 // stage acted on (a code may have hung up, waited or changed the time), polls at once.
-void Transfer(std::string_view piece) {
-  const bool plain = WriteDeviceBuffer(piece);
+void Transfer(std::string_view piece, Stages stages = Stages::All) {
+  const bool plain = WriteDeviceBuffer(piece, stages);
   if (plain && Device.StopKeys.empty()) {
     PollInputWhenDue(piece.size());
   } else {
@@ -138,7 +157,7 @@ void Transfer(std::string_view piece) {
 }
 
 // One write operation of `text` followed by `ending`.
-void WriteOperation(std::string_view text, std::string_view ending) {
+void WriteOperation(std::string_view text, std::string_view ending, Stages stages = Stages::All) {
   if (!Device.Installed) {
     // The local console only; without a presenter the sysop also sees it on standard error.
     platform::SetConsoleEcho(true);
@@ -157,11 +176,11 @@ void WriteOperation(std::string_view text, std::string_view ending) {
       part.remove_prefix(n);
       if (used == kTransferBufferSize) {
         used = 0;
-        Transfer(std::string_view(buffer, kTransferBufferSize));
+        Transfer(std::string_view(buffer, kTransferBufferSize), stages);
       }
     }
   }
-  Transfer(std::string_view(buffer, used));
+  Transfer(std::string_view(buffer, used), stages);
 }
 
 }  // namespace
@@ -173,6 +192,8 @@ void SetScreenSink(ScreenSink* sink) { SinkInUse = sink != nullptr ? sink : &The
 void Write(std::string_view text) { WriteOperation(text, {}); }
 
 void WriteLn(std::string_view text) { WriteOperation(text, "\r\n"); }
+
+void WriteLiteral(std::string_view text) { WriteOperation(text, {}, Stages::None); }
 
 void Flush() {
   // An explicit flush polls input in any case.

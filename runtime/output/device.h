@@ -39,7 +39,10 @@ extern util::ModuleState<DeviceState> Device;
 
 void Write(std::string_view text);         // one write operation
 void WriteLn(std::string_view text = {});  // the text and CR LF, one write operation
-void Flush();                              // flushes the standard output (polls input once)
+// One write operation whose bytes reach the caller and the local screen as they are: no
+// inline code or AVATAR command acts (an art file shown as drawn); stop keys still act.
+void WriteLiteral(std::string_view text);
+void Flush();  // flushes the standard output (polls input once)
 void InstallOutputDevice();
 void RestoreStandardStreams();  // LocalIn/LocalOut back (exit procedure)
 void SetStopKeys(std::string_view keys);

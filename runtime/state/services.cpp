@@ -1,5 +1,6 @@
 #include "runtime/state/services.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,8 +56,8 @@ void RequireServicesConnected() {
   const std::vector<std::string_view> missing = UnconnectedServices();
   if (missing.empty()) return;
   for (std::string_view name : missing) {
-    std::fprintf(stderr, "tolven: the runtime service %.*s is not connected\n", static_cast<int>(name.size()),
-                 name.data());
+    std::fprintf(stderr, "%s: the runtime service %.*s is not connected\n", program_invocation_short_name,
+                 static_cast<int>(name.size()), name.data());
   }
   std::abort();
 }

@@ -97,7 +97,9 @@ TEST_F(DoorRunEndToEnd, RunTimeErrorIsLoggedAndTheCallHandedBack) {
                         R"(> \d\d-[A-Z][a-z]{2} \d\d:\d\d:\d\d RA01 )" +
                         failure + "\r\n")))
       << Log();
-  EXPECT_TRUE(std::regex_search(result.standardError, std::regex("tolven: " + failure + "\n"))) << result.standardError;
+  // The line carries the name of the door program it comes from.
+  EXPECT_TRUE(std::regex_search(result.standardError, std::regex("(^|\n)door_run_probe: " + failure + "\n")))
+      << result.standardError;
   EXPECT_NE(WrittenBack().get(ExitInfo::writtenAt), "");
   EXPECT_FALSE(bbs_.Exists("UserDoes.1"));
 }

@@ -19,12 +19,15 @@ warnings="-Wall -Wextra -Werror"
 rm -rf "$out"
 prefix="$out/prefix"
 "$cmake" --install "$build" --prefix "$prefix" --component dev >/dev/null
-export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
-
 fail() {
   echo "FAILED: $*" >&2
   exit 1
 }
+
+# The libraries' directory: the multiarch one (lib/x86_64-linux-gnu).
+libdir=$(cd "$prefix" && dirname "$(ls -d lib/*/pkgconfig lib/pkgconfig 2>/dev/null | head -1)")
+[[ "$libdir" == lib/*-linux-* ]] || fail "the kit's libraries are in $libdir, not in the multiarch directory"
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 
 # Every public header compiles on its own with the kit's flags.
 cflags=$(pkg-config --cflags tolven)
@@ -36,10 +39,18 @@ xargs -P "$(nproc)" -I{} sh -c 'printf "#include <%s>\n" "$1" | "$2" -std=c++20 
 
 # One version: the header's macro, the CMake package and the pkg-config file.
 macro=$(printf '#include <tolven/version.h>\nTOLVEN_VERSION\n' | "$cxx" -E -P $cflags -x c++ - | tr -d '"[:space:]')
-cmake_version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$prefix/lib/cmake/tolven/tolvenConfigVersion.cmake")
+cmake_version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$prefix/$libdir/cmake/tolven/tolvenConfigVersion.cmake")
 pc_version=$(pkg-config --modversion tolven)
 [ -n "$macro" ] && [ "$macro" = "$cmake_version" ] && [ "$macro" = "$pc_version" ] ||
   fail "versions differ: TOLVEN_VERSION '$macro', CMake package '$cmake_version', pkg-config '$pc_version'"
+
+# A door needs the front door alone: one include and one library.
+[ "$(pkg-config --libs-only-l tolven | tr ' ' '\n' | grep -c '^-ltolven')" -eq 1 ] ||
+  fail "pkg-config names more than the one library: $(pkg-config --libs tolven)"
+for example in "${examples[@]}"; do
+  others=$(grep -ho '#include <tolven/[^>]*>' "$source/examples/$example"/*.cpp | grep -v '<tolven/door.h>' || true)
+  [ -z "$others" ] || fail "$example includes more than the front door: $others"
+done
 
 for example in "${examples[@]}"; do
   dir="$out/cmake/$example"
@@ -49,7 +60,7 @@ for example in "${examples[@]}"; do
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$warnings" >"$dir.log" || { cat "$dir.log"; fail "configuring $example"; }
   found=$(sed -n 's/^tolven_DIR:PATH=//p' "$dir/CMakeCache.txt")
-  [ "$found" = "$prefix/lib/cmake/tolven" ] || fail "$example found the kit in '$found'"
+  [ "$found" = "$prefix/$libdir/cmake/tolven" ] || fail "$example found the kit in '$found'"
   "$cmake" --build "$dir" >>"$dir.log" || { cat "$dir.log"; fail "building $example with find_package"; }
 
   dir="$out/pkgconfig/$example"

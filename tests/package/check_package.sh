@@ -107,14 +107,15 @@ grep -v 'running with root privileges' <<<"$lintian_report" || true
 [ "$lintian_status" -eq 0 ] || fail "lintian reports errors in tolven-dev"
 kit="$work/unpacked-dev/usr"
 dpkg-deb -x "$dev" "$work/unpacked-dev"
-for file in include/tolven/version.h lib/libtolven_util.a lib/libtolven_runtime_doorrun.a lib/cmake/tolven/tolvenConfig.cmake \
-  lib/pkgconfig/tolven.pc share/doc/tolven-dev/door-kit.md share/doc/tolven-dev/copyright; do
+multiarch=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for file in include/tolven/version.h include/tolven/door.h "$multiarch/libtolven.a" "$multiarch/libtolven_util.a" \
+  "$multiarch/cmake/tolven/tolvenConfig.cmake" "$multiarch/pkgconfig/tolven.pc" share/doc/tolven-dev/door-kit.md share/doc/tolven-dev/copyright; do
   [ -s "$kit/$file" ] || fail "tolven-dev: $file is missing"
 done
 # The pkg-config file finds the kit from its own place, so the example the package carries
 # builds against the unpacked package.
 mkdir -p "$work/hello"
-PKG_CONFIG_PATH="$kit/lib/pkgconfig" make -s -C "$work/hello" -f "$kit/share/doc/tolven-dev/examples/hello/Makefile" ||
+PKG_CONFIG_PATH="$kit/$multiarch/pkgconfig" make -s -C "$work/hello" -f "$kit/share/doc/tolven-dev/examples/hello/Makefile" ||
   fail "tolven-dev: its hello example does not build against it"
 
 if [ "$failures" -ne 0 ]; then

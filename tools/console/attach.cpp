@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 namespace wire = platform::wire;
 
 constexpr char kCommandKey = 0x1D;  // Ctrl-]
-constexpr std::string_view kHint = "tolven-console: Ctrl-] then d detaches";
+constexpr std::string_view kHint = "tolven-console: Ctrl-] then d detaches, c chats with the caller";
 
 std::chrono::milliseconds SteadyNow() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
@@ -108,8 +108,8 @@ class AttachedConsole {
     refresh();
   }
 
-  // Ctrl-] starts a command: d detaches, a second Ctrl-] is sent as one, anything else is
-  // dropped with it.
+  // Ctrl-] starts a command: d detaches, c asks the door for a chat with the caller, a second
+  // Ctrl-] is sent as one, anything else is dropped with it.
   void ReadTerminal() {
     char buffer[1024];
     const ssize_t n = platform::sys::Read(STDIN_FILENO, buffer, sizeof buffer);
@@ -126,6 +126,7 @@ class AttachedConsole {
           done_ = true;
           break;
         }
+        if ((ch == 'c' || ch == 'C') && !programRunning_) door_.Send(wire::Type::Chat);
         if (ch == kCommandKey) forward += ch;
         continue;
       }

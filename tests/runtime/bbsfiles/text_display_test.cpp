@@ -334,5 +334,95 @@ TEST_F(PagedDisplayTest, StopKeyRightAfterTheAnswerLeavesNoPromptBehind) {
   }
 }
 
+// Art files in the screen mode: rows as the caller's screen moves, the picture's end at
+// Ctrl-Z or its SAUCE record, inline codes on or off.
+class ArtDisplayTest : public PagedDisplayTest {
+ protected:
+  ArtDisplayTest() { Drop.AnsiMode = true; }
+  static std::string Sauce(int comments) {
+    std::string record = "SAUCE00" + std::string(121, ' ');
+    record[104] = static_cast<char>(comments);
+    std::string block;
+    if (comments > 0) block = "COMNT" + std::string(static_cast<std::size_t>(comments) * 64, 'c');
+    return block + record;
+  }
+  std::uint8_t ShowArt(std::string_view keys, DisplayMode mode = {.screenRows = true}) {
+    caller.Script(keys);
+    caller.output.clear();
+    return DisplayFile("ART", "", 1, mode);
+  }
+};
+
+TEST_F(ArtDisplayTest, ThePictureEndsAtCtrlZOrItsSauceRecord) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Ctrl-Z and a SAUCE record after it", "\x1B[1;33mart\x1B[0m\x1A" + Sauce(0), "\x1B[1;33mart\x1B[0m"},
+      {"a SAUCE record without Ctrl-Z", "art" + Sauce(0), "art"},
+      {"a SAUCE record with comments", "art" + Sauce(2), "art"},
+      {"no record", "art\r\n", "art\r\n"},
+      {"Ctrl-Z in the middle",
+       "top\x1A"
+       "hidden",
+       "top"},
+      {"a file too short for a record", "SAUCE00", "SAUCE00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen("LANG/ART.ANS", c.file);
+    EXPECT_EQ(ShowArt(""), 0);
+    EXPECT_EQ(caller.output, c.shown);
+  }
+}
+
+TEST_F(ArtDisplayTest, RowsAreCountedAsTheCallersScreenMoves) {
+  // With 24 rows the page is full when the cursor reaches row 24.
+  struct Case {
+    const char* what;
+    std::string page;  // what the first page shows before the prompt
+  };
+  std::string colouredLines;
+  // 75 characters a row, and 7 bytes of colour: the board's rule counts 82 columns.
+  for (int i = 1; i <= 23; ++i)
+    colouredLines += "\x1B[1;3" + std::to_string(i % 8) + "m" + std::string(75, static_cast<char>('a' + i)) + "\r\n";
+  std::string fullRows;  // lines of exactly 80 characters wrap by themselves
+  for (int i = 1; i <= 23; ++i) fullRows += std::string(80, static_cast<char>('a' + i % 26));
+  const Case cases[] = {
+      {"escape sequences take no columns", colouredLines},
+      {"a line of 80 characters wraps to the next row", fullRows},
+      {"a cursor move up gives rows back", std::string(20, '\n') + "\x1B[5A" + std::string(8, '\n')},
+      {"a position counts from the top", "\x1B[2J\x1B[10;1Hx\x1B[24;1H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen("LANG/ART.ANS", c.page + "next page\r\n");
+    EXPECT_EQ(ShowArt("Y"), 0);
+    // The page, then the prompt in its colour.
+    EXPECT_EQ(caller.output.substr(0, caller.output.find(kPrompt)), c.page + "\x1B[0m");
+    EXPECT_NE(caller.output.find("next page"), std::string::npos);
+  }
+  // The board's rule counts the escape sequences' bytes as columns and pages too early.
+  Screen("LANG/ART.ANS", colouredLines + "next page\r\n");
+  EXPECT_EQ(ShowArt("=", {}), 0);
+  EXPECT_LT(caller.output.find(kPrompt), colouredLines.size());
+}
+
+TEST_F(ArtDisplayTest, InlineCodesCanBeSwitchedOff) {
+  Screen("LANG/ART.ANS",
+         "`F12:red \x06"
+         "A \x01wait");
+  EXPECT_EQ(ShowArt("", {.screenRows = true, .inlineCodes = false}), 0);
+  EXPECT_EQ(caller.output,
+            "`F12:red \x06"
+            "A \x01wait");
+  // With them on, the codes act and Ctrl-A waits for Enter.
+  EXPECT_EQ(ShowArt("\r", {.screenRows = true}), 0);
+  EXPECT_EQ(caller.output.find('`'), std::string::npos) << caller.output;
+  EXPECT_NE(caller.output.find(test_support::BbsFixture::kCallerName), std::string::npos) << caller.output;
+}
+
 }  // namespace
 }  // namespace tolven::bbsfiles

@@ -172,10 +172,29 @@ TEST_F(RunProgramTest, StarHKeepsThePortOpen) {
   EXPECT_EQ(NodeFile("args.txt"), "");
 }
 
-TEST_F(RunProgramTest, MissingProgramReturnsAtOnce) {
-  RunProgram("NOSUCH.EXE *F");
+// A program that cannot start says so and is logged; one that ran gives its exit code.
+TEST_F(RunProgramTest, MissingProgramReturnsAtOnceAndIsLogged) {
+  const ProgramResult result = RunProgram("NOSUCH.EXE *F");
+  EXPECT_FALSE(result.started);
   EXPECT_EQ(platform::dos::CurrentDir(), returnDir);
   EXPECT_EQ(Drop.exitInfo.get(ExitInfo::statusPage), 2);
+  EXPECT_NE(door.Log().find("Could not run NOSUCH.EXE (DOS error 2)\r\n"), std::string::npos) << door.Log();
+}
+
+TEST_F(RunProgramTest, TheProgramsExitCodeIsTheResult) {
+  struct Case {
+    const char* ending;
+    int exitCode;
+  };
+  for (const Case c : {Case{"exit 0", 0}, Case{"exit 3", 3}, Case{"kill -TERM $$", 128 + 15}}) {
+    SCOPED_TRACE(c.ending);
+    door.bbs.WriteText("ENDS.SH", std::string("#!/bin/sh\n") + c.ending + "\n");
+    std::filesystem::permissions(door.bbs.Path("ENDS.SH"), std::filesystem::perms::owner_all);
+    const ProgramResult result = RunProgram(door.bbs.DosPath("ENDS.SH"));
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+  }
+  EXPECT_EQ(door.Log().find("Could not run"), std::string::npos) << door.Log();
 }
 
 }  // namespace
