@@ -21,10 +21,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -202,11 +204,13 @@ class SocketConsoleTest : public ::testing::Test {
 
   std::string SocketPath() const { return consoleDir_ + "/node1.sock"; }
 
-  std::unique_ptr<DoorProcess> StartDoor(const std::string& consoleDir) {
+  std::unique_ptr<DoorProcess> StartDoor(const std::string& consoleDir,
+                                         std::map<std::string, std::string> moreEnv = {}) {
     DoorProcessOptions options{.program = bbs_.Path("tolven"),
                                .args = {},
                                .workingDir = bbs_.Dir(),
                                .env = {{"RA", bbs_.Dos()}, {"DOOR_CONSOLE_DIR", consoleDir}}};
+    options.env.merge(moreEnv);
     auto door = std::make_unique<DoorProcess>(std::move(options));
     EXPECT_TRUE(door->WaitForCallerText(PageMarker(1))) << door->CallerReceived();
     return door;
@@ -613,7 +617,11 @@ long CpuTicks(pid_t pid) {
 // by the thousand: the door holds a read's worth of its bytes and a keyboard buffer of its
 // keys, and the caller's next key is answered at once.
 TEST_F(SocketConsoleTest, AConsoleThatFloodsTheDoorIsHeldToAReadAndAKeyboardBuffer) {
-  auto door = StartDoor();
+  // Under AddressSanitizer freed memory waits in its quarantine (256 MiB by default) before it
+  // is used again; a small one keeps the door's resident memory what the door itself holds.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  auto door =
+      StartDoor(consoleDir_, {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=4"}});
   const long before = StatusKb(door->Pid(), "VmRSS");
   RawConsole flood(SocketPath());
   ASSERT_TRUE(flood.Connected());
