@@ -3,6 +3,9 @@
 // file that cannot be written at the end, a log that cannot be written, a damaged language
 // file and a program directory where the door cannot create its caller table.
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include <thread>
 
 #include "tests/e2e/reliability_bbs.h"
+#include "tests/support/shell_tools.h"
 #include "tools/lib/bbs_writer.h"
 
 namespace tolven::reliability {
@@ -118,6 +122,53 @@ TEST_F(ReliabilityFaults, SignalsEndTheCallWithTheDropFileWrittenBack) {
     EXPECT_EQ(bbs_.Log().find(kCarrierLost) != std::string::npos, c.logsCarrierLost) << bbs_.Log();
     EXPECT_FALSE(Files().Exists("UserDoes.1"));
   }
+}
+
+// A telnet client that sends option negotiations without end and reads nothing: the door's
+// answers and its page fill the link, and the door waits to send as for any caller who takes
+// no output (it once read more negotiations in each wait, each queueing another answer and
+// another wait, until the stack overflowed). SIGTERM ends it with the drop file written back.
+TEST_F(ReliabilityFaults, ATelnetClientThatNegotiatesAndNeverReadsIsACallerWhoTakesNoOutput) {
+  Files().WriteExitInfo(
+      [](ExitInfo& e) {
+        e.set(ExitInfo::baud, std::uint16_t{2400});
+        e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
+      },
+      ReliabilityBbs::DropFile(1));
+  const int port = test_support::FreeTcpPort();
+  auto options = bbs_.Door(1);
+  options.withCaller = false;
+  options.env["DOOR_COM1"] = "tcp:127.0.0.1:" + std::to_string(port);
+  DoorProcess door(options);
+  for (int i = 0; i < 500 && !test_support::ListeningOn(port); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;
+  ::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::string offers;
+  for (int i = 0; i < 1024; ++i) offers += "\xFF\xFD\x1F\xFF\xFB\x18";  // DO NAWS, WILL TTYPE
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  std::size_t sent = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd room{client, POLLOUT, 0};
+    if (::poll(&room, 1, 50) <= 0) continue;
+    const ssize_t n = ::send(client, offers.data(), offers.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) sent += static_cast<std::size_t>(n);
+  }
+  EXPECT_GT(sent, offers.size()) << "the door took too little to show anything";
+  door.Signal(SIGTERM);
+  const DoorResult result = door.Wait(std::chrono::seconds(20));
+  ::close(client);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.termSignal, 0);
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_TRUE(DropFileWrittenBack());
+  EXPECT_FALSE(Files().Exists("UserDoes.1"));
 }
 
 TEST_F(ReliabilityFaults, CallerHangingUpInTheMiddleOfAPageIsALostCarrier) {
