@@ -34,7 +34,7 @@ ended() { [ -s "$scratch/exit" ]; }
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 build_dir=$(cd "$build_dir" && pwd)
 "${tmux_cmd[@]}" new-session -d -x 120 -y 40 \
-  "cd '$source_dir' && DOOR_CONSOLE_DIR=off TOLVEN_BUILD_DIR='$build_dir' scripts/demo remote --port $port; echo \$? > '$scratch/exit'; sleep 60"
+  "cd '$source_dir' && DOOR_CONSOLE_DIR=off TOLVEN_BUILD_DIR='$build_dir' TOLVEN_DEMO_DIR='$scratch/board' scripts/demo remote --port $port; echo \$? > '$scratch/exit'; sleep 60"
 
 if ! eventually listening "$port"; then
   echo "the door never listened on port $port:"; pane; exit 1

@@ -128,8 +128,10 @@ TEST(DemoRemote, TheCallersWindowShowsTheSysopsScreen) {
   const std::string tmux = "LC_ALL=C.UTF-8 tmux -u -L tolven-demo-" + std::to_string(::getpid()) + " ";
   const int port = test_support::FreeTcpPort();
   const std::string demo = std::string(TOLVEN_SOURCE_DIR) + "/scripts/demo remote --port " + std::to_string(port);
+  // A board of this test's own: other tests run the demo from the same build at the same time.
+  const std::string board = "/tmp/tolven-demo-board-" + std::to_string(::getpid());
   ASSERT_EQ(Output(tmux + "new-session -d -s sysop -x 80 -y 25 'TOLVEN_BUILD_DIR=" + std::string(TOLVEN_BINARY_DIR) +
-                   " " + demo + "; sleep 30' 2>&1"),
+                   " TOLVEN_DEMO_DIR=" + board + " " + demo + "; sleep 30' 2>&1"),
             "");
   bool listening = false;
   for (int i = 0; i < 3000 && !listening; ++i) {
@@ -183,6 +185,7 @@ TEST(DemoRemote, TheCallersWindowShowsTheSysopsScreen) {
       20s))
       << Output(tmux + "capture-pane -p -t sysop");
   Output(tmux + "kill-server 2>&1");
+  std::filesystem::remove_all(board);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TelnetPicture, ::testing::Values(Window{80, 25}, Window{100, 30}),
