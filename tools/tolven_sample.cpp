@@ -15,7 +15,8 @@ namespace {
 namespace tools = tolven::tools;
 
 constexpr std::string_view kUsage =
-    "usage: tolven-sample [--remote BAUD] [--com N] [--nodes N] [--node N] DIR\n"
+    "usage: tolven-sample [--remote BAUD] [--com N] [--nodes N] [--node N] [--name NAME] [--alias ALIAS]\n"
+    "                     [--security N] [--minutes N] [--emulation ansi|avatar|ascii] DIR\n"
     "Writes a sample Remote Access BBS (configuration, drop files, call log, user file,\n"
     "language file and the door's TOLVEN.CTL) into DIR.\n"
     "  --remote BAUD  the call is a remote call at BAUD bps (default: a local call)\n"
@@ -23,6 +24,11 @@ constexpr std::string_view kUsage =
     "  --nodes N      a multi-line board of N nodes (1 to 32): DIR/NODE1 .. DIR/NODEN, each\n"
     "                 with the drop files of a call on that node\n"
     "  --node N       on a single-line board, the node the call is on (default 1)\n"
+    "  --name NAME    the caller's name (default the sysop's, Erik Tolven); with --nodes, node 1's\n"
+    "  --alias ALIAS  the caller's alias (default Sysop)\n"
+    "  --security N   the caller's security level, 0 to 65535 (default 255)\n"
+    "  --minutes N    the minutes left in the call, 0 to 32767 (default 60)\n"
+    "  --emulation E  the caller's terminal: ansi (default), avatar or ascii\n"
     "  --version      the version of tolven-sample\n";
 
 static_assert(tools::kMaxSampleComPort == 8, "the usage names COM ports 1 to 8");
@@ -62,7 +68,9 @@ int main(int argc, char** argv) {
     constexpr Option kOptions[] = {{"--remote", 1, 65535},
                                    {"--com", 1, tools::kMaxSampleComPort},
                                    {"--nodes", 1, tools::kMaxSampleNodes},
-                                   {"--node", 1, 255}};
+                                   {"--node", 1, 255},
+                                   {"--security", 0, 65535},
+                                   {"--minutes", 0, 32767}};
     const Option* option = nullptr;
     for (const Option& candidate : kOptions)
       if (argument == candidate.name) option = &candidate;
@@ -77,6 +85,29 @@ int main(int argc, char** argv) {
       if (argument == "--com") options.comPort = static_cast<std::uint8_t>(*value);
       if (argument == "--nodes") options.nodes = static_cast<int>(*value);
       if (argument == "--node") options.node = static_cast<std::uint8_t>(*value);
+      if (argument == "--security") options.callerSecurity = static_cast<std::uint16_t>(*value);
+      if (argument == "--minutes") options.minutesLeft = static_cast<std::uint16_t>(*value);
+      continue;
+    }
+    if (argument == "--name" || argument == "--alias" || argument == "--emulation") {
+      if (i + 1 == argc) return Usage(std::string(argument) + " needs a value");
+      const std::string value = argv[++i];
+      // The user record holds 35 characters of each, as the board keeps them.
+      if (argument != "--emulation" && (value.empty() || value.size() > 35 || value.front() == ' '))
+        return Usage(std::string(argument) + " takes 1 to 35 characters, not beginning with a blank");
+      if (argument == "--name") options.callerName = value;
+      if (argument == "--alias") options.callerAlias = value;
+      if (argument == "--emulation") {
+        if (value == "ansi") {
+          options.emulation = tools::SampleEmulation::Ansi;
+        } else if (value == "avatar") {
+          options.emulation = tools::SampleEmulation::Avatar;
+        } else if (value == "ascii") {
+          options.emulation = tools::SampleEmulation::Ascii;
+        } else {
+          return Usage("--emulation takes ansi, avatar or ascii");
+        }
+      }
       continue;
     }
     if (argument.starts_with("-") || argument.empty() || !dir.empty()) return Usage("");

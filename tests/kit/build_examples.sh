@@ -29,6 +29,11 @@ libdir=$(cd "$prefix" && dirname "$(ls -d lib/*/pkgconfig lib/pkgconfig 2>/dev/n
 [[ "$libdir" == lib/*-linux-* ]] || fail "the kit's libraries are in $libdir, not in the multiarch directory"
 export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 
+# The test board and the console come with the kit.
+for program in tolven-sample tolven-console; do
+  [ -x "$prefix/bin/$program" ] || fail "the kit has no $program"
+done
+
 # Every public header compiles on its own with the kit's flags.
 cflags=$(pkg-config --cflags tolven)
 (cd "$prefix/include" && find tolven -name '*.h' | sort) >"$out/headers"

@@ -98,7 +98,7 @@ dev_packages=("$work"/package/tolven-dev_*.deb)
 dev=${dev_packages[0]}
 dpkg-deb -f "$dev" Package Version Architecture Depends
 [ "$(dpkg-deb -f "$dev" Version)" = "$version" ] || fail "tolven-dev: version is not $version"
-for dependency in libncurses-dev libtelnet-dev; do
+for dependency in tolven libncurses-dev libtelnet-dev; do
   grep -q "\b$dependency\b" <<<"$(dpkg-deb -f "$dev" Depends)" || fail "tolven-dev: no dependency on $dependency"
 done
 lintian_status=0

@@ -213,6 +213,55 @@ TEST(SampleBbsOptions, DropFilesAndNodesFollowTheOptions) {
   }
 }
 
+// The sample's own call can be another caller's: name, alias, security, minutes and terminal
+// reach the drop files and the node file alike; another node's call keeps its caller.
+TEST(SampleBbsOptions, TheCallersValuesFollowTheOptions) {
+  struct Case {
+    const char* what;
+    tools::SampleEmulation emulation;
+    std::uint8_t attribute1, attribute2;
+    const char* graphics;
+  };
+  for (const Case c : {Case{"ansi", tools::SampleEmulation::Ansi, 0x0A, 0x00, "1"},
+                       Case{"avatar", tools::SampleEmulation::Avatar, 0x0A, 0x02, "1"},
+                       Case{"ascii", tools::SampleEmulation::Ascii, 0x02, 0x00, "0"}}) {
+    SCOPED_TRACE(c.what);
+    for (const int nodes : {0, 2}) {
+      BbsFixture bbs;
+      tools::WriteSampleBbs(bbs.Dir(), {.nodes = nodes,
+                                        .callerName = "Ann Other",
+                                        .callerAlias = "Annie",
+                                        .callerSecurity = 20,
+                                        .minutesLeft = 7,
+                                        .emulation = c.emulation});
+      const std::string dir = nodes > 0 ? "NODE1/" : "";
+      const ExitInfo drop = bbs.ReadRecords<ExitInfo>(dir + "EXITINFO.BBS").at(0);
+      EXPECT_EQ(drop.User().get(UserRecord::name), "Ann Other");
+      EXPECT_EQ(drop.User().get(UserRecord::handle), "Annie");
+      EXPECT_EQ(drop.User().get(UserRecord::security), 20);
+      EXPECT_EQ(drop.get(ExitInfo::timeLeft), 7);
+      EXPECT_EQ(drop.User().get(UserRecord::attribute1), c.attribute1);
+      EXPECT_EQ(drop.User().get(UserRecord::attribute2), c.attribute2);
+      const std::vector<std::string> dorInfo = DosLines(bbs.ReadFile(dir + "DORINFO1.DEF"));
+      ASSERT_EQ(dorInfo.size(), 13u);
+      EXPECT_EQ(dorInfo[6], "ANN");
+      EXPECT_EQ(dorInfo[7], "OTHER");
+      EXPECT_EQ(dorInfo[9], c.graphics);
+      EXPECT_EQ(dorInfo[10], "20");
+      EXPECT_EQ(dorInfo[11], "7");
+      const auto online = bbs.ReadRecords<UserOnRecord>("USERON.BBS");
+      EXPECT_EQ(online.at(0).get(UserOnRecord::onName), "Ann Other");
+      EXPECT_EQ(online.at(0).get(UserOnRecord::onHandle), "Annie");
+      if (nodes > 0) {
+        const ExitInfo other = bbs.ReadRecords<ExitInfo>("NODE2/EXITINFO.BBS").at(0);
+        EXPECT_EQ(other.User().get(UserRecord::name), online.at(1).get(UserOnRecord::onName));
+        EXPECT_NE(other.User().get(UserRecord::name), "Ann Other");
+        EXPECT_EQ(other.get(ExitInfo::timeLeft), 60);
+      }
+    }
+  }
+}
+
 TEST(SampleBbsOptions, RefusesOptionsOutOfRange) {
   const tools::SampleOptions wrong[] = {{.nodes = tools::kMaxSampleNodes + 1},
                                         {.node = 0},

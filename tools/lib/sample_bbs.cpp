@@ -254,13 +254,33 @@ void WriteLanguage(const Layout& at) {
   WriteBytes(at.File("ENGLISH.RAL"), RalFileBytes(texts));
 }
 
-void SetUserFields(util::FieldView user, const SampleUser& u) {
-  user.set(UserRecord::name, u.name);
-  user.set(UserRecord::handle, u.handle);
+// The caller of the sample's own call: the options' values in place of the sysop's.
+struct CallerValues {
+  std::string name, handle;
+  std::uint16_t security;
+  std::uint16_t minutesLeft;
+};
+
+CallerValues ValuesOf(const SampleUser& u, const SampleOptions& options, bool ownCall) {
+  CallerValues values{u.name, u.handle, u.security, 60};
+  if (!ownCall) return values;
+  if (options.callerName) values.name = *options.callerName;
+  if (options.callerAlias) values.handle = *options.callerAlias;
+  if (options.callerSecurity) values.security = *options.callerSecurity;
+  if (options.minutesLeft) values.minutesLeft = *options.minutesLeft;
+  return values;
+}
+
+void SetUserFields(util::FieldView user, const SampleUser& u, const CallerValues& values,
+                   SampleEmulation emulation = SampleEmulation::Ansi) {
+  user.set(UserRecord::name, values.name);
+  user.set(UserRecord::handle, values.handle);
   user.set(UserRecord::location, u.city);
-  user.set(UserRecord::security, u.security);
+  user.set(UserRecord::security, values.security);
   user.set(UserRecord::calls, u.calls);
-  user.set(UserRecord::attribute1, 0x08 | 0x02);  // ANSI, clear-screen codes
+  // ANSI and clear-screen codes; AVATAR; or clear-screen codes alone for a plain terminal.
+  user.set(UserRecord::attribute1, emulation == SampleEmulation::Ascii ? 0x02 : 0x08 | 0x02);
+  user.set(UserRecord::attribute2, emulation == SampleEmulation::Avatar ? 0x02 : 0x00);
   user.set(UserRecord::language, 1);
   user.set(UserRecord::dateFormat, 4);
   user.set(UserRecord::screenLength, std::uint16_t{24});
@@ -271,17 +291,18 @@ void SetUserFields(util::FieldView user, const SampleUser& u) {
 
 // The drop files of a call by `caller` into `dir` (a Linux directory ending in "/").
 void WriteDropFiles(const std::string& dir, const SampleUser& caller, const SampleOptions& options) {
+  const CallerValues values = ValuesOf(caller, options, &caller == &Sysop());
   ExitInfo e;
   e.set(ExitInfo::baud, options.baud);
   e.set(ExitInfo::totalCalls, 48213);
   e.set(ExitInfo::lastCaller, kCalls[std::size(kCalls) - 1].name);
-  e.set(ExitInfo::timeLeft, std::uint16_t{60});
+  e.set(ExitInfo::timeLeft, values.minutesLeft);
   e.set(ExitInfo::userRecordNo, static_cast<std::int16_t>(&caller - kUsers));
   e.set(ExitInfo::downloadLimit, std::uint16_t{65000});
   e.set(ExitInfo::writtenAt, "21:12");
   e.set(ExitInfo::statusPage, std::uint8_t{1});
   util::FieldView user = e.User();
-  SetUserFields(user, caller);
+  SetUserFields(user, caller, values, &caller == &Sysop() ? options.emulation : SampleEmulation::Ansi);
   if (&caller == &Sysop()) {
     user.set(UserRecord::comment, "The sysop himself");
     user.set(UserRecord::voicePhone, "+47 555 01 234");
@@ -294,7 +315,7 @@ void WriteDropFiles(const std::string& dir, const SampleUser& caller, const Samp
   WriteRecords(dir + "EXITINFO.BBS", std::vector{e});
 
   // A local call has no serial port and no speed.
-  const std::string_view name = caller.name;
+  const std::string_view name = values.name;
   const std::size_t blank = name.find(' ');
   const std::string first(name.substr(0, blank));
   const std::string last(blank == std::string_view::npos ? "" : name.substr(blank + 1));
@@ -302,7 +323,9 @@ void WriteDropFiles(const std::string& dir, const SampleUser& caller, const Samp
   const std::string speed = std::to_string(options.baud) + " BAUD,N,8,1";
   WriteBytes(dir + "DORINFO1.DEF",
              DosTextLines({std::string(kSampleSystemName), "Erik", "Tolven", port, speed, " 0", UpperAscii(first),
-                           UpperAscii(last), caller.city, "1", std::to_string(caller.security), "60", "-1"}));
+                           UpperAscii(last), caller.city,
+                           options.emulation == SampleEmulation::Ascii && &caller == &Sysop() ? "0" : "1",
+                           std::to_string(values.security), std::to_string(values.minutesLeft), "-1"}));
 }
 
 void WriteCallLog(const Layout& at) {
@@ -326,19 +349,20 @@ void WriteUsers(const Layout& at) {
   std::vector<UserRecord> records;
   for (const SampleUser& u : kUsers) {
     UserRecord r;
-    SetUserFields(util::FieldView(std::span<std::uint8_t>(r.bytes)), u);
+    SetUserFields(util::FieldView(std::span<std::uint8_t>(r.bytes)), u, ValuesOf(u, {}, false));
     records.push_back(r);
   }
   WriteRecords(at.File("USERS.BBS"), records);
 }
 
-void WriteUserOn(const Layout& at, const std::vector<NodeCall>& calls) {
+void WriteUserOn(const Layout& at, const std::vector<NodeCall>& calls, const SampleOptions& options) {
   std::vector<bbsfiles::UserOnRecord> nodes;
   for (const NodeCall& call : calls) {
+    const CallerValues values = ValuesOf(*call.caller, options, call.caller == &Sysop());
     bbsfiles::UserOnRecord node;
     node.set(bbsfiles::UserOnRecord::onLine, call.node);
-    node.set(bbsfiles::UserOnRecord::onName, call.caller->name);
-    node.set(bbsfiles::UserOnRecord::onHandle, call.caller->handle);
+    node.set(bbsfiles::UserOnRecord::onName, values.name);
+    node.set(bbsfiles::UserOnRecord::onHandle, values.handle);
     node.set(bbsfiles::UserOnRecord::onCity, call.caller->city);
     nodes.push_back(node);
   }
@@ -402,7 +426,7 @@ void WriteSampleBbs(const std::string& linuxDir, const SampleOptions& options) {
   }
   WriteCallLog(at);
   WriteUsers(at);
-  WriteUserOn(at, calls);
+  WriteUserOn(at, calls, options);
   WriteControlFile(at);
 }
 

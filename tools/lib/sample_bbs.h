@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,11 +30,19 @@ inline constexpr int kMaxSampleNodes = 32;
 // A remote call's COM port is one the door has a link setting for (DOOR_COM1 to DOOR_COM8).
 inline constexpr int kMaxSampleComPort = platform::port::kConfigurablePorts;
 
+// The caller's terminal: what the user record's emulation bits say.
+enum class SampleEmulation { Ansi, Avatar, Ascii };
+
 struct SampleOptions {
   std::uint16_t baud = 0;    // 0: a local call; else a remote call at this speed
   std::uint8_t comPort = 1;  // the COM port of a remote call (DORINFO1.DEF)
   int nodes = 0;             // 0: single-line; 1 to kMaxSampleNodes: multi-line, NODE1 ...
   std::uint8_t node = 1;     // single-line: the node the call is on
+  // The caller of the call on the single line (or on node 1 of a multi-line board), in place
+  // of the sysop's own values where given: name, alias, security, minutes left, emulation.
+  std::optional<std::string> callerName{}, callerAlias{};
+  std::optional<std::uint16_t> callerSecurity{}, minutesLeft{};
+  SampleEmulation emulation = SampleEmulation::Ansi;
 };
 
 // The node directory of node n on a multi-line sample ("NODE2").
