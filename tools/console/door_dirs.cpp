@@ -50,8 +50,10 @@ std::string ModeText(mode_t mode) {
   return text;
 }
 
+// A user as a message names one: "bbs (uid 1000)", or the bare number without a name.
 std::string Owned(uid_t uid) {
-  return UserName(uid) + (UserName(uid) == std::to_string(uid) ? "" : " (uid " + std::to_string(uid) + ")");
+  const std::string name = UserName(uid), number = std::to_string(uid);
+  return name == number ? number : name + " (uid " + number + ")";
 }
 
 }  // namespace
