@@ -216,7 +216,8 @@ Descriptor AcceptCaller(const std::string& host, std::uint16_t port, std::string
   for (;;) {
     pollfd fd{listener.Get(), POLLIN, 0};
     if (sys::Poll(&fd, 1, -1) < 0) {
-      if (ClassifyErrno(errno) == IoFailure::Interrupted && TakePendingSignal() == PendingSignal::None) continue;
+      // An ending signal stays pending: the door ends as that signal says, not as a failed link.
+      if (ClassifyErrno(errno) == IoFailure::Interrupted && !EndRequested()) continue;
       why = "stopped while waiting for a caller";
       return {};
     }

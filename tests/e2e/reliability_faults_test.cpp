@@ -171,6 +171,44 @@ TEST_F(ReliabilityFaults, ATelnetClientThatNegotiatesAndNeverReadsIsACallerWhoTa
   EXPECT_FALSE(Files().Exists("UserDoes.1"));
 }
 
+// A stop while the tcp: link still waits for its caller (the sysop's Ctrl-C, SIGTERM, a hang-up)
+// ends the door as that signal ends it: exit code 0 and the drop file written back, with no
+// report of a link that could not be opened.
+TEST_F(ReliabilityFaults, AStopWhileTheLinkWaitsForItsCallerIsNoFailedLink) {
+  const struct {
+    int signal;
+    bool logsCarrierLost;
+  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    std::filesystem::remove(Files().Path("RA.LOG"));
+    Files().WriteExitInfo(
+        [](ExitInfo& e) {
+          e.set(ExitInfo::baud, std::uint16_t{2400});
+          e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
+        },
+        ReliabilityBbs::DropFile(1));
+    const int port = test_support::FreeTcpPort();
+    auto options = bbs_.Door(1);
+    options.withCaller = false;
+    options.env["DOOR_COM1"] = "tcp:127.0.0.1:" + std::to_string(port);
+    DoorProcess door(options);
+    for (int i = 0; i < 1000 && !test_support::ListeningOn(port); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(test_support::ListeningOn(port));
+    door.Signal(c.signal);
+    const DoorResult result = door.Wait(std::chrono::seconds(20));
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.termSignal, 0);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE(DropFileWrittenBack());
+    EXPECT_NE(bbs_.Log().find("Stopped while waiting for a caller."), std::string::npos) << bbs_.Log();
+    EXPECT_EQ(bbs_.Log().find("fossil"), std::string::npos) << bbs_.Log();
+    EXPECT_EQ(bbs_.Log().find(kCarrierLost) != std::string::npos, c.logsCarrierLost) << bbs_.Log();
+    EXPECT_FALSE(Files().Exists("UserDoes.1"));
+  }
+}
+
 TEST_F(ReliabilityFaults, CallerHangingUpInTheMiddleOfAPageIsALostCarrier) {
   auto door = StartAtFirstPage();
   SendPagesAhead(*door);
