@@ -89,14 +89,22 @@ std::vector<std::int32_t> ReadDays(const std::string& linuxPath, std::size_t cal
   return days;
 }
 
-bool WriteDays(const std::string& linuxPath, const std::vector<std::int32_t>& days) {
-  const std::string temporary = linuxPath + ".new";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    for (const std::int32_t day : days) out << day << '\n';
-    if (!out.flush()) return false;
+// Written to a new file of the process's own (never through a symlink at its name) and moved
+// over the old one, so that a reader sees the old dates or the new.
+std::string WriteDays(const std::string& systemDir, const std::vector<std::int32_t>& days) {
+  std::string text;
+  for (const std::int32_t day : days) text += std::to_string(day) + "\n";
+  const std::string temporary = systemDir + "LASTCALL.$" + std::to_string(dos::ProcessNumber() % 100000);
+  static_cast<void>(dos::DeleteFile(temporary));  // left by a process of this number that died
+  dos::File file;
+  if (file.CreateNew(temporary, 1) != dos::Error::Ok) return Failure("the call dates");
+  const bool written = file.Write(text.data(), text.size()) == dos::Error::Ok && file.Close() == dos::Error::Ok;
+  if (!written || dos::RenameFile(temporary, systemDir + "LASTCALL.DTS") != dos::Error::Ok) {
+    const std::string failed = Failure("the call dates");
+    static_cast<void>(dos::DeleteFile(temporary));
+    return failed;
   }
-  return std::rename(temporary.c_str(), linuxPath.c_str()) == 0;
+  return {};
 }
 
 // The caller's calls so far, counted in the user file: the caller added when new.
@@ -160,7 +168,7 @@ std::string RecordLogon(const std::string& systemDir, const CallOfNode& call, co
   days.erase(days.begin(), days.begin() + static_cast<std::ptrdiff_t>(drop));
 
   if (WriteAll(log, records) != dos::Error::Ok) return Failure("the call log");
-  if (!daysPath.empty() && !WriteDays(daysPath, days)) return "the call dates " + daysPath + ": cannot be written";
+  if (std::string failed = WriteDays(systemDir, days); !failed.empty()) return failed;
   if (log.Close() != dos::Error::Ok) return Failure("the call log");
   return {};
 }
