@@ -146,10 +146,14 @@ TEST_F(BoardLauncher, TwoNodesSeeEachOtherAndAHangUpFreesTheNode) {
     bob.HangUp();
     EXPECT_EQ(bob.Wait(), 0);
     EXPECT_FALSE(fs::exists(root_ / "data" / "UserDoes.2"));
-    alice.Send("q");
+    // On the pseudo-terminal the hang-up reaches the door as the terminal's SIGHUP.
+    alice.HangUp();
     EXPECT_EQ(alice.Wait(), 0);
     EXPECT_FALSE(fs::exists(root_ / "data" / "UserDoes.1"));
   }
+  const std::string log = ReadAll(root_ / "door" / "BOLK.LOG");
+  EXPECT_NE(log.find("RA01 Carrier lost."), std::string::npos) << log;
+  EXPECT_NE(log.find("RA02 Carrier lost."), std::string::npos) << log;
   Event(1, "Alice Ames", "logoff");
   Event(2, "Bob Burns", "logoff");
   calls = Calls();
