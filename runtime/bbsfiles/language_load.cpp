@@ -40,6 +40,14 @@ bool TryLanguage(std::uint8_t k) {
   return true;
 }
 
+// A board without RA files that keeps no language texts at all runs on the built-in texts as
+// its default, not as a fallback: there is nothing to warn of, log or wait for.
+bool BoardWithoutTexts() {
+  if (doorrun::Door.BbsState != doorrun::BbsKind::Board) return false;
+  const std::array<util::Text, 2> paths = LanguageListPaths();
+  return !dos::FindFirst(paths[0]) && !dos::FindFirst(paths[1]) && !dos::FindFirst(kFallbackRalFile);
+}
+
 }  // namespace
 
 std::array<util::Text, 2> LanguageListPaths() {
@@ -67,6 +75,11 @@ std::optional<LanguageEntry> FindLanguageEntry(std::uint8_t k) {
 std::uint8_t CallerLanguage() { return Drop.exitInfo.User().get(UserRecord::language); }
 
 void LoadLanguage() {
+  if (BoardWithoutTexts()) {
+    SetCallerLanguage(0);
+    Language.LanguageName = "Default";
+    return;
+  }
   if (CallerLanguage() == 0) SetCallerLanguage(1);
   if (!TryLanguage(CallerLanguage())) {
     output::WriteLn("Unable to use requested .RAL file. Trying language 1.");

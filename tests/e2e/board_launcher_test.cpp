@@ -133,6 +133,7 @@ TEST_F(BoardLauncher, TwoNodesSeeEachOtherAndAHangUpFreesTheNode) {
     BoardCall bob(Call(BoardIo::Door32Handle, 2, "Bob Burns"));
     ASSERT_TRUE(alice.WaitForText(" of ")) << alice.Received();
     ASSERT_TRUE(bob.WaitForText(" of ")) << bob.Received();
+    EXPECT_EQ(alice.Received().find("Unable to use"), std::string::npos) << alice.Received();
     const std::string aliceScreen = alice.ScreenDump();
     const std::string bobFirst = RowWith(aliceScreen, "Bob Burns");
     EXPECT_NE(bobFirst.find(calls[1].get(door::CallRecord::logOn).str() + "  " +
@@ -151,7 +152,9 @@ TEST_F(BoardLauncher, TwoNodesSeeEachOtherAndAHangUpFreesTheNode) {
     EXPECT_EQ(alice.Wait(), 0);
     EXPECT_FALSE(fs::exists(root_ / "data" / "UserDoes.1"));
   }
+  // The board keeps no language texts: the door runs on its own, with nothing to warn of.
   const std::string log = ReadAll(root_ / "door" / "BOLK.LOG");
+  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
   EXPECT_NE(log.find("RA01 Carrier lost."), std::string::npos) << log;
   EXPECT_NE(log.find("RA02 Carrier lost."), std::string::npos) << log;
   Event(1, "Alice Ames", "logoff");
