@@ -13,7 +13,7 @@ source=$(cd "$source" && pwd)
 mkdir -p "$out" && out=$(cd "$out" && pwd)
 cmake=${CMAKE_COMMAND:-cmake}
 cxx=${CXX:-c++}
-examples=(hello oneliners runner)
+examples=(hello oneliners runner artview)
 warnings="-Wall -Wextra -Werror"
 
 rm -rf "$out"

@@ -13,6 +13,7 @@
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/board_drop_files.h"
 #include "tests/support/door_process.h"
+#include "tests/support/terminal_oracle.h"
 
 namespace tolven {
 namespace {
@@ -203,8 +204,114 @@ TEST_P(ExampleDoor, RunnerWithoutAProgramSaysSoAndEndsWithCodeOne) {
   EXPECT_NE(WrittenBack().get(ExitInfo::writtenAt), "");
 }
 
+// A SAUCE record as art tools append it: "SAUCE00", the title, the artist, the data and file
+// types (1 and 1, Ctrl-A bytes) and `comments` lines in a COMNT block before it.
+std::string Sauce(std::string_view title, int comments) {
+  std::string record = "SAUCE00";
+  record += std::string(title).append(35 - title.size(), ' ');
+  record += "Ann Artist" + std::string(10, ' ');
+  record += std::string(20, ' ') + "20270103" + std::string(4, '\0');
+  record +=
+      "\x01\x01"
+      "\x50\x00\x1E\x00" +
+      std::string(6, '\0');
+  record += static_cast<char>(comments);
+  record += std::string(128 - record.size(), '\0');
+  std::string block;
+  if (comments > 0) block = "COMNT" + std::string(static_cast<std::size_t>(comments) * 64, '~');
+  return block + record;
+}
+
+// Thirty rows in colours: cursor moves, shaded blocks, rows of exactly 80 characters that wrap
+// by themselves, a backtick that is part of the picture; then Ctrl-Z and the SAUCE record.
+std::string Castle() {
+  std::string art = "\x1B[0m";
+  for (int row = 1; row <= 30; ++row) {
+    art += "\x1B[1;3" + std::to_string(row % 7 + 1) + "m";
+    if (row % 3 == 0) {
+      for (int i = 0; i < 20; ++i) art += "\xDB\xB2\xB1\xB0";  // 80 columns: the row wraps
+    } else {
+      art +=
+          "\x1B[" + std::to_string(row % 9 + 1) + "C\xDB\xDB tower " + std::to_string(row) + " `F12:\xB0\xB1\xB2\r\n";
+    }
+  }
+  return art + "\x1B[0m\x1A" + Sauce("Castle", 2);
+}
+
+// A logo placed by cursor positions and moves; a SAUCE record and no Ctrl-Z before it.
+std::string Logo() {
+  return "\x1B[2J\x1B[5;10H\x1B[1;36mTOLVEN\x1B[12;30H\x1B[0;35mgallery\x1B[5A\x1B[20D\x1B[33m!\x1B[0m\r\n" +
+         Sauce("Logo", 0);
+}
+
+int Count(std::string_view text, std::string_view part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+class ArtviewDoor : public ExampleDoor {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test_support::TerminalOracleAvailable()) << "python3 with pyte is missing (scripts/test installs it)";
+    WriteBoard();
+    // The status line off and a caller's screen of 24 rows: the whole screen is the door's.
+    bbs_.WriteExitInfo([](ExitInfo& e) {
+      e.set(ExitInfo::baud, std::uint16_t{2400});
+      e.set(ExitInfo::statusPage, std::uint8_t{10});
+      e.User().set(test_support::UserRecord::screenLength, std::uint16_t{24});
+    });
+    bbs_.WriteText("CASTLE.ANS", Castle());
+    bbs_.WriteText("LOGO.ANS", Logo());
+  }
+  // Waits until `text` has reached the caller `count` times, then compares the caller's
+  // picture, as a BBS terminal shows it, with the local screen, cell by cell.
+  void ExpectSamePicture(DoorProcess& door, std::string_view text, int count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Count(door.CallerReceived(), text) < count) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waiting for " << text;
+      door.WaitForCallerText("\xFF\xFE never sent", std::chrono::milliseconds(20));
+    }
+    const std::string local = door.RequestScreenDump();
+    ASSERT_FALSE(local.empty());
+    const test_support::TerminalPicture caller = test_support::CallerPicture(door.CallerReceived());
+    ASSERT_FALSE(caller.text.empty());
+    EXPECT_EQ(test_support::PictureDifference(caller, local, door.DumpAttributes(), 25), "")
+        << "caller:\n"
+        << caller.text << "\nlocal:\n"
+        << local;
+  }
+};
+
+TEST_P(ArtviewDoor, ShowsTheArtAsTheLocalScreenShowsItPagedWhereTheScreenIsFull) {
+  DoorProcess door(Example("artview", {bbs_.DosPath("CASTLE.ANS"), bbs_.DosPath("LOGO.ANS")}));
+  ExpectSamePicture(door, "Your choice", 1);
+  door.Send("1");
+  // The castle's 30 rows fill the first page at row 24 of the caller's screen.
+  ExpectSamePicture(door, "Continue? [Yes/no/=]", 1);
+  door.Send("y");
+  ExpectSamePicture(door, "Press any key", 1);
+  door.Send(" ");
+  ExpectSamePicture(door, "Your choice", 2);
+  door.Send("2");
+  ExpectSamePicture(door, "Press any key", 2);
+  door.Send(" q");
+  const DoorResult result = door.Wait();
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  const std::string& caller = result.callerReceived;
+  // No SAUCE record, and the picture's own backticks as they are.
+  EXPECT_EQ(caller.find("SAUCE00"), std::string::npos);
+  EXPECT_EQ(caller.find("COMNT"), std::string::npos);
+  EXPECT_EQ(caller.find("Ann Artist"), std::string::npos);
+  EXPECT_EQ(Count(caller, " `F12:"), 20);
+  EXPECT_EQ(Count(caller, "Continue? [Yes/no/=]"), 1);
+  EXPECT_NE(caller.find("Thank you for visiting the gallery."), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, ExampleDoor, ::testing::Values("cmake", "pkgconfig"));
 INSTANTIATE_TEST_SUITE_P(Builds, OnelinersDoor, ::testing::Values("cmake", "pkgconfig"));
+INSTANTIATE_TEST_SUITE_P(Builds, ArtviewDoor, ::testing::Values("cmake", "pkgconfig"));
 
 }  // namespace
 }  // namespace tolven
