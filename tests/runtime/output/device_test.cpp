@@ -94,34 +94,6 @@ TEST_F(StopKeyTest, TheCallersStopKeyWorksToo) {
   EXPECT_EQ(WaitForStopKey(), 'S');
 }
 
-TEST_F(StopKeyTest, AnotherKeyPressedDuringOutputIsLost) {
-  SetStopKeys("sS");
-  platform::PushKeys("x");
-  Write("Hello");
-  EXPECT_EQ(door.Sent(), "Hello");
-  EXPECT_FALSE(input::PollInput());
-}
-
-TEST_F(StopKeyTest, StopRequestedWithoutStopKeysOnlyTellsWhetherAKeyWaits) {
-  EXPECT_FALSE(StopRequested());
-  platform::PushKeys("q");
-  EXPECT_TRUE(StopRequested());
-  EXPECT_EQ(input::Keys.LocalKeyBuffer, "q");
-}
-
-TEST_F(StopKeyTest, StopRequestedPutsAStopKeyBackAndDropsOthers) {
-  SetStopKeys("sS");
-  platform::PushKeys("x");
-  EXPECT_FALSE(StopRequested());
-  EXPECT_TRUE(input::Keys.LocalKeyBuffer.empty());
-  platform::PushKeys("S");
-  EXPECT_TRUE(StopRequested());
-  EXPECT_EQ(input::DoorReadKey(), 'S');
-  platform::PushKeys("\0\x48"s);  // an extended key is read whole and dropped
-  EXPECT_FALSE(StopRequested());
-  EXPECT_FALSE(input::PollInput());
-}
-
 TEST_F(StopKeyTest, ArmingWaitsForTheCallersOutputUnlessLocal) {
   door.port.statusCallsUntilOutputEmpty = 3;
   SetStopKeys("sS");

@@ -251,43 +251,11 @@ TEST_F(NodeMessageTest, IsShownAfterAClearScreenAndDeleted) {
   EXPECT_EQ(test_support::ScreenPicture(2), "\n\n");
 }
 
-TEST_F(NodeMessageTest, EachCharacterIsWrittenOnItsOwnAndCtrlAWaitsForEnter) {
-  WriteMessage("`C:Hi\x01there\r\n");
-  door.port.Script("x\r");
-  ClearScreen();
-  // No write operation opens with the centring code, so nothing is centred.
-  EXPECT_NE(door.Sent().find("\x1b[H"
-                             "Hithere\r\n:"),
-            std::string::npos);
-  EXPECT_TRUE(door.port.input.empty());
-  EXPECT_TRUE(input::Keys.RemoteKeyBuffer.empty());
-}
-
 TEST_F(NodeMessageTest, SingleLineSystemsHaveNone) {
   bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::multiLine, false);
   WriteMessage("Hello\r\n");
   ClearScreen();
   EXPECT_TRUE(MessageExists());
-}
-
-TEST_F(NodeMessageTest, NeverRunsACommandLineOrOpensAFile) {
-  AllowPrograms();
-  door.bbs.WriteText("SHOWN.ASC", "file text\r\n");
-  const std::string commandLine = "\x18Z:\\usr\\bin\\touch " + door.bbs.Path("RAN") + "|";
-  const std::string fileCode = "\x0B!" + door.bbs.DosPath("SHOWN.ASC") + "|";
-  // The codes are gathered and dropped; the text around them shows.
-  WriteMessage("before" + commandLine + "middle" + fileCode + "after\r\n");
-  ClearScreen();
-  const std::string sent = door.Sent();
-  EXPECT_NE(sent.find("beforemiddleafter\r\n"), std::string::npos) << sent;
-  EXPECT_EQ(sent.find("file text"), std::string::npos);
-  EXPECT_FALSE(door.bbs.Exists("RAN"));
-
-  // The same codes in the door's own text do act.
-  Write(fileCode);
-  EXPECT_NE(door.Sent().find("file text"), std::string::npos);
-  Write(commandLine);
-  EXPECT_TRUE(door.bbs.Exists("RAN"));
 }
 
 TEST_F(NodeMessageTest, ACommandLineLeftOpenByTheMessageIsNotCompletedLater) {

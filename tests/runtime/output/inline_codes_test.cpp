@@ -445,29 +445,6 @@ TEST_F(ControlCodeTest, ColourCodeSetsTheAttributeWhateverTheEmulation) {
   EXPECT_EQ(Emulation.SentAttr, 0x1F);
 }
 
-TEST_F(ControlCodeTest, ControlCharactersThatAct) {
-  platform::GotoXY(3, 1);
-  EXPECT_EQ(Shown("\x07"), "\x07");  // the caller's bell only
-  EXPECT_EQ(platform::WhereX(), 3);
-  EXPECT_EQ(RowTrimmed(1), "");
-
-  const std::uint32_t before = platform::TickCount();
-  EXPECT_EQ(Shown("\x17"), "");
-  EXPECT_EQ(platform::TickCount() - before, 18u);  // a second
-
-  door.port.Script("ab\r");
-  EXPECT_EQ(Shown("\x01"
-                  "done"),
-            "done");
-  EXPECT_TRUE(input::Keys.RemoteKeyBuffer.empty());
-  EXPECT_TRUE(door.port.input.empty());
-
-  // Hang-up: DTR goes down, and the poll after the write notices the lost carrier.
-  EXPECT_TRUE(door.port.dtr);
-  EXPECT_THROW(Write("\x0BX"), platform::ProgramEnd);
-  EXPECT_FALSE(door.port.dtr);
-}
-
 TEST_F(ControlCodeTest, ClearToEndOfLineCode) {
   test_support::PaintScreen(std::string(20, '#'));
   platform::GotoXY(6, 1);
@@ -475,23 +452,6 @@ TEST_F(ControlCodeTest, ClearToEndOfLineCode) {
                   "x"),
             "\x1b[Kx");
   EXPECT_EQ(RowTrimmed(1), "#####x");
-}
-
-TEST_F(ControlCodeTest, ACommandLineRunsWithTheLocalScreenSavedAndRestored) {
-  door.bbs.WriteExitInfo();
-  Drop.ExitInfoPath = std::string_view(door.bbs.DosPath("EXITINFO.BBS"));
-  Drop.ExitInfoRead = true;
-  const std::string dir = door.bbs.Dos();
-  doorrun::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
-  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
-  Write("`F14:Before");
-  door.Sent();
-
-  Write("\x18Z:\\usr\\bin\\touch " + door.bbs.Path("RAN") + "|after");
-  EXPECT_TRUE(door.bbs.Exists("RAN"));
-  EXPECT_EQ(door.Sent(), "after");  // the command line itself reaches nobody
-  EXPECT_EQ(RowTrimmed(1), "Beforeafter");
-  EXPECT_EQ(test_support::RowAttributes(1, 1, 11), "0E0E0E0E0E0E0E0E0E0E0E");
 }
 
 TEST_F(ControlCodeTest, HangUpCodeDoesNothingOnALocalCall) {

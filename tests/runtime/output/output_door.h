@@ -1,20 +1,22 @@
 // A started door for the output tests: a scratch BBS, the fake clock, the fake port on COM1
 // capturing what the caller receives, and the output device installed. The caller's emulation
-// is chosen per test; the status line is hidden (page 10) unless a test shows it.
+// is chosen per test; the status line is hidden (page 10) unless a test shows it. The floors
+// above answer through the fake services; a test of the output device together with them (in
+// their test programs) resets with the whole runtime's reset instead.
 #pragma once
 
 #include <string>
 
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
-#include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/reset.h"
-#include "runtime/doorrun/startup.h"
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
+#include "runtime/state/config_state.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/floor_services.h"
 
 namespace tolven::test_support {
 
@@ -23,8 +25,11 @@ enum class Emulation { Plain, Ansi, Avatar };
 class OutputDoor {
  public:
   // `layer`: a link layer between the serial line and the fake port (the xterm link).
-  explicit OutputDoor(Emulation emulation = Emulation::Ansi, LinkLayer layer = {}) {
-    ResetRuntimeState();
+  // `reset`: the reset of every state, with the services connected.
+  explicit OutputDoor(
+      Emulation emulation = Emulation::Ansi, LinkLayer layer = {}, void (*reset)() = [] { ResetWithFakeServices(); })
+      : reset_(reset) {
+    reset_();
     platform::SetClock(&clock);
     bbsfiles::Config.bbsConfig = bbs.Config();
     bbsfiles::Config.BbsSystemDir = std::string_view(bbs.Dos());
@@ -43,7 +48,7 @@ class OutputDoor {
     output::InstallOutputDevice();
     port.output.clear();
   }
-  ~OutputDoor() { ResetRuntimeState(); }
+  ~OutputDoor() { reset_(); }
   OutputDoor(const OutputDoor&) = delete;
   OutputDoor& operator=(const OutputDoor&) = delete;
 
@@ -66,6 +71,9 @@ class OutputDoor {
   BbsFixture bbs;
   platform::FakeClock clock;
   FakePort port;
+
+ private:
+  void (*reset_)();
 };
 
 }  // namespace tolven::test_support

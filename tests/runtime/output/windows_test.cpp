@@ -43,20 +43,6 @@ class ScreenSaveTest : public ::testing::Test {
   OutputDoor door;
 };
 
-TEST_F(ScreenSaveTest, TheWholeScreenComesBackWithItsStatusLine) {
-  auto saved = SaveScreenRect(1, 1, 80, 25);
-  Scribble();
-  RestoreScreenRect(std::move(saved));
-  EXPECT_EQ(test_support::ScreenPicture(3), "first row\nsecond row\nthird row\n");
-  EXPECT_NE(RowTrimmed(24), "");  // page 1 drawn again
-  EXPECT_EQ(platform::Screen.windowBottom, 23);
-  EXPECT_EQ(platform::WhereX(), 7);
-  EXPECT_EQ(platform::WhereY(), 2);
-  EXPECT_EQ(platform::Screen.TextAttr, 0x1E);
-  EXPECT_EQ(Emulation.SentAttr, 0x1E);
-  EXPECT_EQ(door.Sent(), "");
-}
-
 TEST_F(ScreenSaveTest, ASmallerRectangleComesBackAlone) {
   auto saved = SaveScreenRect(3, 2, 5, 2);
   EXPECT_EQ(saved->cells.size(), 10u);
