@@ -18,7 +18,7 @@ std::size_t U16At(std::string_view bytes, std::size_t at) {
 }
 
 bool IsKnown(char type) {
-  static constexpr std::string_view kTypes = "ISBPOQENAKTW";
+  static constexpr std::string_view kTypes = "ISBPOQENAKTWC";
   return kTypes.find(type) != std::string_view::npos;
 }
 

@@ -326,6 +326,27 @@ TEST_F(SocketConsoleTest, ListAttachKeysDetachAndTheDoorsEnd) {
   EXPECT_FALSE(std::filesystem::exists(SocketPath()));
 }
 
+// The console's own chat key starts the sysop's chat with the caller: both sides type, the
+// console and the caller see it, and Escape from the console ends it.
+TEST_F(SocketConsoleTest, TheConsolesChatKeyChatsWithTheCaller) {
+  auto door = StartDoor();
+  Attach("one");
+  ASSERT_TRUE(ShowsDoorScreen("one", *door)) << Explain("one", *door);
+  EXPECT_NE(Pane("one").find("c chats with the caller"), std::string::npos) << Pane("one");
+  Keys("one", "C-] c");
+  ASSERT_TRUE(door->WaitForCallerText("The sysop is here to chat with you.")) << door->CallerReceived();
+  Keys("one", "h e y");
+  ASSERT_TRUE(door->WaitForCallerText("hey")) << door->CallerReceived();
+  door->Send("hello sysop");
+  ASSERT_TRUE(PaneShows("one", "heyhello sysop")) << Pane("one");
+  // The caller's Escape is text of the chat; the sysop's ends it.
+  door->Send("\x1B");
+  Keys("one", "Escape");
+  ASSERT_TRUE(door->WaitForCallerText("The chat has ended.")) << door->CallerReceived();
+  Keys("one", "M-h");
+  EXPECT_EQ(door->Wait(10s).exitCode, 0);
+}
+
 TEST_F(SocketConsoleTest, AltJOnAHeadlessNodeRunsAShellOnTheConsolesTerminalUntilItsConsoleLeaves) {
   auto door = StartDoor();
   Attach("one");
