@@ -396,4 +396,12 @@ void ShowNamedFile(std::string_view name) {
   }
 }
 
+runtime::FileDisplay& NamedFileDisplay() {
+  struct Display final : runtime::FileDisplay {
+    void ShowFile(std::string_view name) override { ShowNamedFile(name); }
+  };
+  static Display display;
+  return display;
+}
+
 }  // namespace tolven::bbsfiles

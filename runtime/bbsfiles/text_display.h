@@ -8,6 +8,10 @@
 
 #include "util/module_state.h"
 
+namespace tolven::runtime {
+class FileDisplay;
+}  // namespace tolven::runtime
+
 namespace tolven::bbsfiles {
 
 struct DisplayState {
@@ -32,5 +36,7 @@ std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::
 // Shows a file that an inline code names: inside a file being shown with its paging and stop
 // keys, else paged and stopped by S.
 void ShowNamedFile(std::string_view name);
+// ShowNamedFile as the file display service that the output floor's inline codes call.
+runtime::FileDisplay& NamedFileDisplay();
 
 }  // namespace tolven::bbsfiles

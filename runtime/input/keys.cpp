@@ -16,6 +16,7 @@
 #include "runtime/output/device.h"
 #include "runtime/serial/port.h"
 #include "runtime/state/door_state.h"
+#include "runtime/state/services.h"
 #include "runtime/texts/language.h"
 #include "runtime/texts/text_numbers.h"
 #include "util/text.h"
@@ -191,6 +192,19 @@ bool DefaultInactivityHook(std::uint16_t idleMinutes) {
   if (idleMinutes == 3) return false;
   serial::DrainOutput();
   return true;
+}
+
+runtime::KeyInput& DoorKeyInput() {
+  struct Input final : runtime::KeyInput {
+    bool PollInput() override { return input::PollInput(); }
+    std::uint8_t ReadKey() override { return DoorReadKey(); }
+    void PutKeyBack(std::uint8_t key) override { input::PutKeyBack(key); }
+    void FlushInput() override { input::FlushInput(); }
+    std::uint8_t WaitForKeyIn(std::string_view keys) override { return input::WaitForKeyIn(keys); }
+    void Delay(std::uint16_t milliseconds) override { DoorDelay(milliseconds); }
+  };
+  static Input keyInput;
+  return keyInput;
 }
 
 void EndIfRequested() {

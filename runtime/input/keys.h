@@ -10,6 +10,10 @@
 
 #include "runtime/input/key_state.h"
 
+namespace tolven::runtime {
+class KeyInput;
+}  // namespace tolven::runtime
+
 namespace tolven::input {
 
 bool PollInput();
@@ -20,6 +24,8 @@ void FlushInput();
 std::uint8_t WaitForKeyIn(std::string_view set);
 void DoorDelay(std::uint16_t ms);
 bool DefaultInactivityHook(std::uint16_t idleMinutes);
+// The functions above as the key input service that the floors below call.
+runtime::KeyInput& DoorKeyInput();
 
 // Acts on a signal that arrived since the last poll (called at the start of every poll):
 // a hang-up is a lost carrier, a terminate or interrupt ends as the quit key, a dump request

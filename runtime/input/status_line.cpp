@@ -11,6 +11,7 @@
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/state/door_state.h"
 #include "runtime/state/drop_state.h"
+#include "runtime/state/services.h"
 #include "runtime/texts/date_format.h"
 #include "runtime/texts/language.h"
 #include "util/text.h"
@@ -230,6 +231,14 @@ int CallerAge() {
 void SetDoorTitle(std::string_view titleLine, std::string_view creditLine) {
   StatusLine.TitleLine = titleLine;
   StatusLine.CreditLine = creditLine;
+}
+
+runtime::StatusLineRedraw& StatusLineOnScreen() {
+  struct Redraw final : runtime::StatusLineRedraw {
+    void RedrawStatusPage(std::uint8_t page) override { input::RedrawStatusPage(page); }
+  };
+  static Redraw redraw;
+  return redraw;
 }
 
 }  // namespace tolven::input

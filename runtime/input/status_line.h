@@ -9,6 +9,10 @@
 #include "util/module_state.h"
 #include "util/pstring.h"
 
+namespace tolven::runtime {
+class StatusLineRedraw;
+}  // namespace tolven::runtime
+
 namespace tolven::input {
 
 // The list program's title and credit lines, shown on page 6.
@@ -24,6 +28,8 @@ void ShowStatusPage(std::uint8_t page, PageRedraw redraw = PageRedraw::WhenChang
 // Draws `page` again, as when the screen under the status line changed; 0 (no page shown
 // yet) is page 10.
 void RedrawStatusPage(std::uint8_t page);
+// RedrawStatusPage as the service that the output floor's windows call.
+runtime::StatusLineRedraw& StatusLineOnScreen();
 int CallerAge();
 // The list program's titleLine and creditLine, shown on page 6. Page 7 shows the caller's
 // session: the EMSI software and requests, and the EMSI, RIP and error-free marks.

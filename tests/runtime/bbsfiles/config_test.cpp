@@ -10,10 +10,10 @@
 #include "platform/console/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/halt.h"
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/reset.h"
-#include "runtime/doorrun/startup.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/floor_services.h"
 #include "tests/support/screen_text.h"
 
 namespace tolven::bbsfiles {
@@ -29,7 +29,7 @@ using test_support::RowTrimmed;
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRuntimeState();
+    test_support::ResetWithFakeServices();
     platform::SetClock(&clock_);
     ::unsetenv("RA");
     Door.ProgramDir = "D:\\DOORS\\";
@@ -39,7 +39,7 @@ class ConfigTest : public ::testing::Test {
   }
   void TearDown() override {
     ::unsetenv("RA");
-    ResetRuntimeState();
+    test_support::ResetWithFakeServices();
   }
   // Reads the configuration as StartDoor does, inside a program run.
   int RunReadBbsConfig() {

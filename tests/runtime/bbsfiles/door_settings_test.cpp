@@ -8,10 +8,11 @@
 
 #include "platform/dos/dos.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/state/config_state.h"
 #include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
 #include "tests/platform/dos/dos_test_dir.h"
+#include "tests/support/floor_services.h"
 
 namespace tolven::bbsfiles {
 namespace {
@@ -22,13 +23,13 @@ using test_support::ScopedEnv;
 class DoorSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRuntimeState();
+    test_support::ResetWithFakeServices();
     ::unsetenv("RA");
     ::unsetenv("DOOR_SETTINGS");
     doorrun::Door.ProgramDir = util::Text(dir_.Dos() + "\\");
     SetConfigDefaults();
   }
-  void TearDown() override { ResetRuntimeState(); }
+  void TearDown() override { test_support::ResetWithFakeServices(); }
 
   const SettingValue& Value(const std::string& name) const {
     const auto& values = DoorSettings.values;

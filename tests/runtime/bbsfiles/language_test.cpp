@@ -12,10 +12,10 @@
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/bbsfiles/language_load.h"
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/reset.h"
-#include "runtime/doorrun/startup.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/floor_services.h"
 #include "tests/support/screen_text.h"
 
 namespace tolven::bbsfiles {
@@ -33,14 +33,14 @@ std::string Word(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_
 class LanguageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRuntimeState();
+    test_support::ResetWithFakeServices();
     platform::SetClock(&clock_);
     Door.StartDir = util::Text(bbs_.Dos());
     Config.BbsSystemDir = util::Text(bbs_.Dos());
     Config.bbsConfig = bbs_.Config();
     Drop.exitInfo = BbsFixture::DefaultExitInfo();
   }
-  void TearDown() override { ResetRuntimeState(); }
+  void TearDown() override { test_support::ResetWithFakeServices(); }
 
   // Opens `bytes` as the language text file of language 1.
   void Load(std::string_view bytes) {

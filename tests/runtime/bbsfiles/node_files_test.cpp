@@ -11,10 +11,10 @@
 #include "platform/console/clock.h"
 #include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/reset.h"
-#include "runtime/doorrun/startup.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/floor_services.h"
 
 namespace tolven::bbsfiles {
 namespace {
@@ -27,7 +27,7 @@ using test_support::BbsFixture;
 class NodeFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRuntimeState();
+    test_support::ResetWithFakeServices();
     platform::SetClock(&clock_);
     Config.BbsSystemDir = util::Text(bbs_.Dos());
     Config.bbsConfig = bbs_.Config();
@@ -37,7 +37,7 @@ class NodeFilesTest : public ::testing::Test {
       e.User().set(UserRecord::location, "Springfield");
     });
   }
-  void TearDown() override { ResetRuntimeState(); }
+  void TearDown() override { test_support::ResetWithFakeServices(); }
 
   void At(int hour, int minute) {
     platform::LocalDateTime t;

@@ -11,12 +11,11 @@
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "runtime/bbsfiles/config.h"
-#include "runtime/doorrun/drop_files.h"
-#include "runtime/doorrun/startup.h"
-#include "runtime/input/keys.h"
 #include "runtime/output/device.h"
+#include "runtime/state/door_state.h"
+#include "runtime/state/drop_state.h"
 #include "runtime/texts/language.h"
-#include "tests/runtime/input/door_run.h"
+#include "tests/runtime/bbsfiles/bbs_files_door.h"
 
 namespace tolven::bbsfiles {
 namespace {
@@ -24,7 +23,7 @@ namespace {
 using doorrun::Drop;
 using doorrun::ExitInfo;
 using doorrun::UserRecord;
-using test_support::DoorRun;
+using test_support::BbsFilesDoor;
 
 // How many times `part` occurs in `text`.
 int Count(std::string_view text, std::string_view part) {
@@ -79,7 +78,7 @@ class TextDisplayTest : public ::testing::Test {
   }
 
   KeyAfterBytes caller;
-  DoorRun door{test_support::Call::Remote, &caller};
+  BbsFilesDoor door{caller};
   std::string languageDir, programDir, textDir, startDir;
 };
 
@@ -166,18 +165,6 @@ TEST_F(PagedDisplayTest, MorePromptAfterEachPageOfTheScreenLengthLessOne) {
   EXPECT_EQ(out.substr(first + kPrompt.size() + erase.size(), second - first - kPrompt.size() - erase.size()),
             Lines(24, 46));
   EXPECT_NE(out.find(Lines(47, 60)), std::string::npos);
-}
-
-TEST_F(PagedDisplayTest, AnswersOfTheMorePrompt) {
-  EXPECT_EQ(ShowPaged("x="), 0);
-  EXPECT_EQ(Count(caller.output, kPrompt), 1);
-  EXPECT_NE(caller.output.find(Lines(24, 60)), std::string::npos);
-
-  EXPECT_EQ(ShowPaged("n"), 2);
-  EXPECT_EQ(Count(caller.output, kPrompt), 1);
-  EXPECT_EQ(caller.output.find("line 24"), std::string::npos);
-  EXPECT_FALSE(Display.DisplayActive);
-  EXPECT_TRUE(input::Keys.RemoteKeyBuffer.empty());
 }
 
 TEST_F(PagedDisplayTest, LongMorePromptTextIsCutAt80Characters) {

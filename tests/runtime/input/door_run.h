@@ -2,11 +2,9 @@
 // fake port on COM1. Every test starts from program start and leaves nothing behind.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/console/clock.h"
-#include "platform/dos/halt.h"
 #include "runtime/bbsfiles/config.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/reset.h"
@@ -15,6 +13,7 @@
 #include "runtime/serial/port.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/program_end.h"
 
 namespace tolven::test_support {
 
@@ -57,15 +56,5 @@ class DoorRun {
  private:
   FakePort& caller_;
 };
-
-// The exit code of the program end that `body` makes, or -1 when it returns normally.
-inline int ExitCodeOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const platform::ProgramEnd& end) {
-    return end.exitCode;
-  }
-  return -1;
-}
 
 }  // namespace tolven::test_support

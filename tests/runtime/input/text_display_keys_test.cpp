@@ -1,0 +1,67 @@
+// The paged text display together with the input floor: the more-prompt's answer is read from
+// the door's own key buffers and leaves nothing in them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "runtime/bbsfiles/text_display.h"
+#include "runtime/input/keys.h"
+#include "runtime/state/drop_state.h"
+#include "runtime/texts/language_state.h"
+#include "tests/runtime/input/door_run.h"
+
+namespace tolven::bbsfiles {
+namespace {
+
+using doorrun::Drop;
+using doorrun::UserRecord;
+
+int Count(std::string_view text, std::string_view part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string Lines(int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// A plain caller shown a text of 60 lines on a screen of 24.
+class PagedDisplayTest : public ::testing::Test {
+ protected:
+  PagedDisplayTest() {
+    Drop.AnsiMode = false;
+    Drop.AvatarMode = false;
+    door.bbs.MakeDir("LANG");
+    Language.TextDir = std::string_view(door.bbs.DosPath("LANG"));
+    Drop.exitInfo.User().set(UserRecord::screenLength, std::uint16_t{24});
+    door.bbs.WriteText("LANG/LONG.ASC", Lines(1, 60));
+  }
+  std::uint8_t ShowPaged(std::string_view keys) {
+    caller.Script(keys);
+    caller.output.clear();
+    return DisplayFile("LONG", "", 1);
+  }
+  static constexpr std::string_view kPrompt = "Continue? [Yes/no/=]";
+
+  test_support::FakePort caller;
+  test_support::DoorRun door{test_support::Call::Remote, &caller};
+};
+
+TEST_F(PagedDisplayTest, AnswersOfTheMorePrompt) {
+  EXPECT_EQ(ShowPaged("x="), 0);
+  EXPECT_EQ(Count(caller.output, kPrompt), 1);
+  EXPECT_NE(caller.output.find(Lines(24, 60)), std::string::npos);
+
+  EXPECT_EQ(ShowPaged("n"), 2);
+  EXPECT_EQ(Count(caller.output, kPrompt), 1);
+  EXPECT_EQ(caller.output.find("line 24"), std::string::npos);
+  EXPECT_FALSE(Display.DisplayActive);
+  EXPECT_TRUE(input::Keys.RemoteKeyBuffer.empty());
+}
+
+}  // namespace
+}  // namespace tolven::bbsfiles
