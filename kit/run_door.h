@@ -10,8 +10,9 @@
 namespace tolven::kit {
 
 namespace detail {
+// RunDoor's work; `debugBuild` names run-time errors' source lines.
 int RunDoor(const std::function<void()>& body, bool debugBuild);
-}
+}  // namespace detail
 
 // Runs a door: finds the board and the caller, opens the caller's link, runs `body`, and
 // hands the drop file back however the door ends; returns the exit code for main. Alt-C is

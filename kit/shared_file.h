@@ -26,8 +26,9 @@ platform::dos::Error OpenSharedText(platform::dos::TextFile& file, std::string_v
                                     RetryRule rule = {});
 
 namespace detail {
+// The pause between two attempts, the door's watch going on.
 void PauseBetweenAttempts(std::uint16_t ms);
-}
+}  // namespace detail
 
 template <typename Open>
 platform::dos::Error RetryWhileShared(Open open, RetryRule rule) {

@@ -58,7 +58,9 @@ template <std::integral T>
 std::string FormatArgument(T value) {
   return std::to_string(value);
 }
+// Format's work on the arguments as texts.
 std::string Format(std::string_view format, std::initializer_list<std::string> arguments);
+// Writes the text, and a line end when asked.
 void Write(std::string_view text, bool lineEnd);
 }  // namespace detail
 

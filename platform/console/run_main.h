@@ -11,6 +11,7 @@ namespace tolven::platform {
 // The exit procedure; RunMain calls it once with how the program ended. A Halt or RunError
 // inside it stops the program at once with that end's exit code.
 using ExitProcedure = std::function<void(const ProgramEnd&)>;
+// The exit procedure RunMain runs after the body.
 void SetExitProcedure(ExitProcedure procedure);
 
 // Runs the program body and then the exit procedure; returns the process exit code.

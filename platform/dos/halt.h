@@ -17,6 +17,7 @@ struct ProgramEnd {
   std::optional<std::uint32_t> errorAddress;  // set for a run-time error: segment:offset
 };
 
+// Ends the program from anywhere with `exitCode`; the exit procedure runs.
 [[noreturn]] void Halt(int exitCode);
 // The exit code of a start that could not happen (no board, no drop file, no caller link), so
 // that a board does not take a door that never ran for a good run.
@@ -42,6 +43,7 @@ std::string RunErrorSourceText(const ProgramEnd& end);
 // flag; SIGPIPE and SIGXFSZ are ignored; SIGUSR1 asks for a screen dump.
 void InstallSignalHandlers();
 enum class PendingSignal { None, Hangup, Terminate };
+// The signal that came since the last call, if any.
 PendingSignal TakePendingSignal();
 // Whether an ending signal has come at all in this run, or the call is ending (RequestEnd);
 // taking the pending signal does not clear it. Waits that only a caller could end (output a
@@ -52,6 +54,7 @@ bool EndRequested();
 void RequestEnd();
 // Forgets every signal and end request (for tests, which start each from program start).
 void ClearEndRequests();
+// Whether a screen dump was asked for (SIGUSR1) since the last call.
 bool TakeDumpRequest();
 // The signals InstallSignalHandlers catches, for a wait that blocks them until it sleeps.
 sigset_t CaughtSignals();

@@ -31,6 +31,7 @@ struct DisplayMode {
 
 // 0 shown, 1 no file found, 2 the more-prompt's stop answer, else the stop key pressed.
 std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::uint8_t paging);
+// The same with the display mode of `mode`.
 std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::uint8_t paging, DisplayMode mode);
 
 // Shows a file that an inline code names: inside a file being shown with its paging and stop

@@ -6,8 +6,11 @@
 
 namespace tolven::doorrun {
 
+// Reads the drop file EXITINFO.BBS (again) into the drop file record.
 void ReadExitInfo();
+// Writes the drop file record back to EXITINFO.BBS now.
 void WriteExitInfo();
+// Reads the caller's COM port from the fourth line of DORINFOn.DEF.
 void ReadDorInfo();
 // DORINFO1.DEF in the start directory on a multi-line board, else in the system directory.
 util::Text DorInfoPath();

@@ -5,6 +5,7 @@
 
 namespace tolven::doorrun {
 
+// The door's end, once: status line off, log, link released, drop file written back.
 void ExitProcedure(const platform::ProgramEnd& end);
 
 }  // namespace tolven::doorrun

@@ -10,6 +10,7 @@ namespace tolven::doorrun {
 // The runtime initialisation (the floors connected, exit procedure, ProgramDir, StartDir,
 // hot keys).
 void InitRuntime();
+// Turns the program into a door: board, drop files, language, link, screens.
 void StartDoor();
 
 // The first steps of StartDoor: the run's flags cleared, the drop-file path in the start

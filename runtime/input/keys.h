@@ -16,13 +16,19 @@ class KeyInput;
 
 namespace tolven::input {
 
+// One poll: the watch, both key buffers, the sysop's hot keys; true when a key waits.
 bool PollInput();
+// Waits for the next key of either side (an extended key is 0, then its scan code).
 std::uint8_t DoorReadKey();
 // The key last read goes back to the front of the buffer of the side it came from.
 void PutKeyBack(std::uint8_t key);
+// Drops the keys of both sides typed so far.
 void FlushInput();
+// Waits for a key of `set` (case matters); extended keys are passed over.
 std::uint8_t WaitForKeyIn(std::string_view set);
+// A pause of `ms` milliseconds that keeps polling.
 void DoorDelay(std::uint16_t ms);
+// The runtime's inactivity warning; true when the call is to end.
 bool DefaultInactivityHook(std::uint16_t idleMinutes);
 // The functions above as the key input service that the floors below call.
 runtime::KeyInput& DoorKeyInput();

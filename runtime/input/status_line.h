@@ -30,6 +30,7 @@ void ShowStatusPage(std::uint8_t page, PageRedraw redraw = PageRedraw::WhenChang
 void RedrawStatusPage(std::uint8_t page);
 // RedrawStatusPage as the service that the output floor's windows call.
 runtime::StatusLineRedraw& StatusLineOnScreen();
+// The caller's age in years from the birth date, 0 when it cannot be read.
 int CallerAge();
 // The list program's titleLine and creditLine, shown on page 6. Page 7 shows the caller's
 // session: the EMSI software and requests, and the EMSI, RIP and error-free marks.

@@ -43,11 +43,15 @@ void WriteLn(std::string_view text = {});  // the text and CR LF, one write oper
 // inline code or AVATAR command acts (an art file shown as drawn); stop keys still act.
 void WriteLiteral(std::string_view text);
 void Flush();  // flushes the standard output (polls input once)
+// Puts the device in place of the standard output (door start-up).
 void InstallOutputDevice();
 void RestoreStandardStreams();  // LocalIn/LocalOut back (exit procedure)
+// Arms `keys` as the stop keys of long output (empty: none).
 void SetStopKeys(std::string_view keys);
+// Whether a stop key was pressed (with no stop keys armed: whether a key waits).
 bool StopRequested();
 bool OutputStopped();  // a stop key has stopped the output, until WaitForStopKey
+// Reads the stop key that stopped the output and disarms the stop keys.
 char WaitForStopKey();
 // While it lives no stop key is armed and the output is not stopped (a sysop's hot key
 // writes what it must); the stop keys and the stop in force before come back after.

@@ -10,6 +10,7 @@
 
 namespace tolven::bbsfiles {
 
+// Language text n of the caller's language, with its colour code.
 util::Text GetText(std::uint16_t n);
 // A text as GetText gives it, with its colour code ("`A14:") taken out from where GetText puts
 // it: in front, or after the first space (a text marked with byte 255). colourCode is empty
@@ -18,7 +19,9 @@ struct ColouredText {
   std::string_view colourCode;
   util::Text text;
 };
+// A language text split into its colour code and its text.
 ColouredText SplitColourCode(std::string_view text);
+// Closes the caller's language file.
 void CloseLanguage();
 
 }  // namespace tolven::bbsfiles
