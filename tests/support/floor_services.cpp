@@ -54,14 +54,14 @@ std::uint8_t FakeKeyInput::WaitForKeyIn(std::string_view keys) {
 
 void FakeKeyInput::Delay(std::uint16_t milliseconds) { delays.push_back(milliseconds); }
 
-void ResetWithFakeServices(runtime::FileDisplay* fileDisplay) {
+void ResetWithFakeServices(runtime::ServicesState real) {
   util::ResetModuleStates();
   fakes = FakeServices{};
   runtime::Services = runtime::ServicesState{
-      .keyInput = &fakes.keys,
-      .statusLineRedraw = &fakes.statusLine,
-      .fileDisplay = fileDisplay ? fileDisplay : &fakes.fileDisplay,
-      .programRunner = &fakes.programs,
+      .keyInput = real.keyInput ? real.keyInput : &fakes.keys,
+      .statusLineRedraw = real.statusLineRedraw ? real.statusLineRedraw : &fakes.statusLine,
+      .fileDisplay = real.fileDisplay ? real.fileDisplay : &fakes.fileDisplay,
+      .programRunner = real.programRunner ? real.programRunner : &fakes.programs,
   };
   runtime::RequireServicesConnected();
 }

@@ -1,6 +1,6 @@
 // Fakes of the services that the floors above the output device provide, for the tests of a
 // floor that runs without them: the output floor's tests connect all four, the BBS files' all
-// but the file display, which is their own.
+// but the file display, which is their own, the input floor's only the program runner.
 #pragma once
 
 #include <cstdint>
@@ -65,8 +65,9 @@ struct FakeServices {
 };
 
 // Every module state of the floors linked back to program start, the fakes emptied and
-// connected, and the start-up check run. `fileDisplay` stands in for the fake's when given.
-void ResetWithFakeServices(runtime::FileDisplay* fileDisplay = nullptr);
+// connected, and the start-up check run. A service that `real` gives (a floor's own, below the
+// floor under test) stands in for its fake.
+void ResetWithFakeServices(runtime::ServicesState real = {});
 FakeServices& Fakes();
 
 }  // namespace tolven::test_support

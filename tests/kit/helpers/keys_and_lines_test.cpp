@@ -7,6 +7,7 @@
 #include "kit/keys.h"
 #include "kit/line_input.h"
 #include "platform/console/console.h"
+#include "runtime/doorrun/reset.h"
 #include "tests/runtime/input/door_run.h"
 
 namespace tolven::kit {
@@ -17,7 +18,7 @@ using test_support::DoorRun;
 
 class KitKeysTest : public ::testing::Test {
  protected:
-  DoorRun door;
+  DoorRun door{test_support::Call::Remote, nullptr, ResetRuntimeState};
 };
 
 TEST_F(KitKeysTest, WaitForKeyTakesEitherCaseAndAnswersAsTheChoicesSpellIt) {

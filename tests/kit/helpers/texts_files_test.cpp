@@ -9,6 +9,7 @@
 #include "kit/shared_file.h"
 #include "kit/text.h"
 #include "platform/console/run_main.h"
+#include "runtime/doorrun/reset.h"
 #include "tests/runtime/input/door_run.h"
 
 namespace tolven::kit {
@@ -66,7 +67,7 @@ class SharedFileTest : public ::testing::Test {
   ~SharedFileTest() override {
     if (other_ >= 0) ::close(other_);
   }
-  DoorRun door;
+  DoorRun door{test_support::Call::Remote, nullptr, ResetRuntimeState};
   int other_ = -1;
 };
 

@@ -20,7 +20,7 @@ namespace tolven::test_support {
 class BbsFilesDoor {
  public:
   explicit BbsFilesDoor(FakePort& caller) {
-    ResetWithFakeServices(&bbsfiles::NamedFileDisplay());
+    ResetWithFakeServices({.fileDisplay = &bbsfiles::NamedFileDisplay()});
     platform::SetClock(&clock);
     bbsfiles::Config.bbsConfig = bbs.Config();
     bbsfiles::Config.BbsSystemDir = std::string_view(bbs.Dos());
@@ -37,7 +37,7 @@ class BbsFilesDoor {
     serial::SetPortNumber(0);
     serial::OpenPort();
   }
-  ~BbsFilesDoor() { ResetWithFakeServices(&bbsfiles::NamedFileDisplay()); }
+  ~BbsFilesDoor() { ResetWithFakeServices({.fileDisplay = &bbsfiles::NamedFileDisplay()}); }
   BbsFilesDoor(const BbsFilesDoor&) = delete;
   BbsFilesDoor& operator=(const BbsFilesDoor&) = delete;
 

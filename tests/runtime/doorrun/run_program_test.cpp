@@ -9,6 +9,7 @@
 #include "platform/dos/dos.h"
 #include "runtime/bbsfiles/node_files.h"
 #include "runtime/doorrun/drop_files.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/doorrun/startup.h"
 #include "runtime/input/keys.h"
 #include "runtime/input/watch.h"
@@ -36,7 +37,7 @@ class StarCodesTest : public ::testing::Test {
     setenv("COMSPEC", "D:\\COMMAND.COM", 1);
   }
   ~StarCodesTest() override { unsetenv("COMSPEC"); }
-  DoorRun door{Call::Local};
+  DoorRun door{Call::Local, nullptr, ResetRuntimeState};
 };
 
 TEST_F(StarCodesTest, CodesAreReplacedByTheCallersData) {
@@ -114,7 +115,7 @@ class RunProgramTest : public ::testing::Test {
   std::string Program() const { return door.bbs.DosPath("PROG.SH"); }
   std::string NodeFile(std::string_view name) const { return door.bbs.ReadFile("NODE/" + std::string(name)); }
 
-  DoorRun door;
+  DoorRun door{Call::Remote, nullptr, ResetRuntimeState};
   std::string returnDir;
 };
 

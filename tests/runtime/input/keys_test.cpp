@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "runtime/doorrun/startup.h"
 #include "runtime/input/hot_keys.h"
 #include "runtime/input/watch.h"
 #include "runtime/output/device.h"

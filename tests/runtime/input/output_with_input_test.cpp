@@ -8,13 +8,13 @@
 #include "platform/console/clock.h"
 #include "platform/console/console.h"
 #include "platform/dos/halt.h"
-#include "runtime/doorrun/reset.h"
 #include "runtime/input/keys.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/windows.h"
 #include "runtime/state/config_state.h"
 #include "runtime/state/door_state.h"
+#include "tests/runtime/input/door_run.h"
 #include "tests/runtime/output/output_door.h"
 #include "tests/support/screen_text.h"
 
@@ -28,7 +28,7 @@ using Kind = test_support::Emulation;
 
 class StopKeyTest : public ::testing::Test {
  protected:
-  OutputDoor door{Kind::Ansi, {}, ResetRuntimeState};
+  OutputDoor door{Kind::Ansi, {}, test_support::ResetInputFloor};
 };
 
 TEST_F(StopKeyTest, AnotherKeyPressedDuringOutputIsLost) {
@@ -69,7 +69,7 @@ class NodeMessageTest : public ::testing::Test {
   }
   void WriteMessage(const std::string& text) { door.bbs.WriteText("NODE2.RA", text); }
 
-  OutputDoor door{Kind::Ansi, {}, ResetRuntimeState};
+  OutputDoor door{Kind::Ansi, {}, test_support::ResetInputFloor};
 };
 
 TEST_F(NodeMessageTest, EachCharacterIsWrittenOnItsOwnAndCtrlAWaitsForEnter) {
@@ -91,7 +91,7 @@ class ControlCodeTest : public ::testing::Test {
     return door.Sent();
   }
 
-  OutputDoor door{Kind::Ansi, {}, ResetRuntimeState};
+  OutputDoor door{Kind::Ansi, {}, test_support::ResetInputFloor};
 };
 
 TEST_F(ControlCodeTest, ControlCharactersThatAct) {
@@ -136,7 +136,7 @@ class ScreenSaveTest : public ::testing::Test {
     Emulation.SentAttr = 0x70;
   }
 
-  OutputDoor door{Kind::Ansi, {}, ResetRuntimeState};
+  OutputDoor door{Kind::Ansi, {}, test_support::ResetInputFloor};
 };
 
 TEST_F(ScreenSaveTest, TheWholeScreenComesBackWithItsStatusLine) {

@@ -1,5 +1,6 @@
 // A caller who stops reading: the door waits for room to send on a real fd:N link (one end of
-// a socket pair), and that wait is bounded by whatever bounds every other wait of the door.
+// a socket pair), and that wait is bounded by whatever bounds every other wait of the door,
+// up to the exit procedure that hands the drop file back.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "platform/ports/port_link.h"
 #include "runtime/doorrun/drop_files.h"
 #include "runtime/doorrun/exit_procedure.h"
+#include "runtime/doorrun/reset.h"
 #include "runtime/input/hot_keys.h"
 #include "runtime/input/keys.h"
 #include "runtime/input/watch.h"
@@ -100,7 +102,7 @@ class LinkedCall {
   bool stillRunning = false;
 
  private:
-  DoorRun run_{Call::Local};
+  DoorRun run_{Call::Local, nullptr, ResetRuntimeState};
   std::function<void(LinkedCall&)> firstStall_;
 };
 
