@@ -2,7 +2,9 @@
 // find_package and once with pkg-config), each run as a BBS runs a door: in a node directory,
 // the caller on a socket pair. Checked: what the caller receives and the drop file written back.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/console_wire.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/board_drop_files.h"
 #include "tests/support/door_process.h"
@@ -81,6 +84,59 @@ TEST_P(ExampleDoor, HelloGreetsInColourWarnsOfTheTimeAndEndsOnItsKey) {
     EXPECT_EQ(WrittenBack().get(ExitInfo::timeLeft), c.timeLeft);
     EXPECT_NE(WrittenBack().get(ExitInfo::writtenAt), "");
   }
+}
+
+// Keys the sysop types on a console attached to node 1 of the door's console directory.
+class AttachedConsole {
+ public:
+  explicit AttachedConsole(const std::string& socketPath) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    Send(platform::wire::Type::Attach, "");
+  }
+  ~AttachedConsole() { ::close(fd_); }
+  AttachedConsole(const AttachedConsole&) = delete;
+  AttachedConsole& operator=(const AttachedConsole&) = delete;
+  bool Connected() const { return connected_; }
+  void Type(std::string_view keys) { Send(platform::wire::Type::Keys, keys); }
+
+ private:
+  void Send(platform::wire::Type type, std::string_view payload) {
+    std::string message;
+    platform::wire::Append(message, type, payload);
+    EXPECT_EQ(::send(fd_, message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+  }
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+// In a door built on the kit, Alt-C on the sysop's keyboard (here an attached console's) starts
+// the chat; the door goes on where it was after the sysop's Escape.
+TEST_P(ExampleDoor, AltCChatsWithTheCallerOfAKitDoor) {
+  WriteBoard();
+  DoorProcessOptions options = Example("hello");
+  options.env["DOOR_CONSOLE_DIR"] = bbs_.Path("consoles");
+  DoorProcess door(std::move(options));
+  ASSERT_TRUE(door.WaitForCallerText("for another greeting")) << door.CallerReceived();
+  AttachedConsole console(bbs_.Path("consoles") + "/node1.sock");
+  ASSERT_TRUE(console.Connected());
+  console.Type(std::string("\0\x2E", 2));
+  ASSERT_TRUE(door.WaitForCallerText("The sysop is here to chat with you.")) << door.CallerReceived();
+  console.Type("Hi");
+  ASSERT_TRUE(door.WaitForCallerText("Hi")) << door.CallerReceived();
+  door.Send("hello");
+  ASSERT_TRUE(door.WaitForCallerText("hello")) << door.CallerReceived();
+  console.Type("\x1B");
+  ASSERT_TRUE(door.WaitForCallerText("The chat has ended.")) << door.CallerReceived();
+  door.Send("q");
+  const DoorResult result = door.Wait();
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  const std::string& caller = result.callerReceived;
+  EXPECT_NE(caller.find("Goodbye!"), std::string::npos) << caller;
 }
 
 class OnelinersDoor : public ExampleDoor {
