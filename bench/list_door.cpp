@@ -1,8 +1,9 @@
 // The list program's two costly steps on big files:
-//  - the scan of a call log of one million calls (118 MB), beside a plain sequential read of
-//    the same file in the same run (the goal: the scan within twice the read);
+//  - the scan of a call log of one million calls (118 MB, the call times of call_times.h),
+//    beside a plain sequential read of the same file in the same run (the goal: the scan
+//    within twice the read);
 //  - one list page drawn (local screen only) with a caller table of 100,000 users whose
-//    callers stand at its end (the goal: under 50 ms).
+//    callers stand at its end (the goal: under 5 ms).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

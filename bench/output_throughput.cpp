@@ -8,8 +8,8 @@
 //     plain 4 KiB writes (the limit),
 //   - the local ANSI renderer alone,
 //   - libvterm with its screen layer, 80 x 25, for comparison.
-// Goals: the local renderer at least 3 times libvterm's throughput; the device into the
-// socket pair at least twice libvterm and at least half the device into the discarding port.
+// Goals: the local renderer at least 8 times libvterm's throughput; the device into the
+// socket pair at least 3 times libvterm and at least 0.3 times the plain 4 KiB writes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -545,11 +546,16 @@ TEST_F(ListDoor, ADoorWaitingForAKeyWakesAtMostOnceASecond) {
   std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
   const long wakeUps = ContextSwitches(door.Pid()) - before;
   EXPECT_LE(wakeUps, kSeconds) << wakeUps << " wake-ups in " << kSeconds << " s";
-  // Asleep, it still answers the caller's key at once.
+  // Asleep, it still answers the caller's key and a hang-up signal at once, not when it would
+  // next have woken (the next charged minute).
   door.Send(">");
   ASSERT_TRUE(WaitForCount(door, PageMarker(2, 2), 1));
-  door.Send("\r");
-  EXPECT_EQ(door.Wait().exitCode, 0);
+  Settle(door);
+  door.Signal(SIGHUP);
+  const DoorResult result = door.Wait(std::chrono::seconds(5));
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(bbs_.ReadFile("RA.LOG").find("Carrier lost."), std::string::npos);
 }
 
 TEST_F(ListDoor, PagesStartAtRawRecordsWhateverWasLeftOut) {
