@@ -87,11 +87,7 @@ class RealClock : public Clock {
   // From the microsecond, so that a wait that ends at a tick's first microsecond finds it shown.
   std::uint32_t Ticks() override { return TicksAtMicros(MicrosOfDayNow()); }
 
-  void IdleWaitUntil(std::uint32_t tick) override {
-    const std::int64_t now = MicrosOfDayNow();
-    const std::int64_t target = std::max<std::int64_t>(tick, TicksAtMicros(now) + 1);
-    WaitOnSources(std::min(MicrosAtTick(target), kMicrosPerDay) - now);
-  }
+  void IdleWaitUntil(std::uint32_t tick) override { WaitOnSources(MicrosUntilTick(tick, MicrosOfDayNow())); }
 
  private:
   // Microseconds since local midnight, finer than Now()'s hundredths.
@@ -115,6 +111,15 @@ Clock* installed = nullptr;
 const util::ResetAction kRealClockReset([] { installed = nullptr; });
 
 }  // namespace
+
+std::int64_t MicrosUntilTick(std::uint32_t tick, std::int64_t microsOfDay) {
+  const std::int64_t now = TicksAtMicros(microsOfDay);
+  // A tick more than half a day ahead was counted before midnight: the counter has started
+  // again since, and the wait is to the next tick.
+  const bool counterRestarted = tick > now + TicksAtMicros(kMicrosPerDay / 2);
+  const std::int64_t target = counterRestarted ? now + 1 : std::max<std::int64_t>(tick, now + 1);
+  return std::min(MicrosAtTick(target), kMicrosPerDay) - microsOfDay;
+}
 
 std::uint32_t Clock::Ticks() { return TicksAt(Now()); }
 void Clock::IdleWaitUntil(std::uint32_t) { IdleWait(); }

@@ -34,6 +34,11 @@ class Clock {
   virtual std::uint32_t Ticks();
 };
 
+// How long a wait until the counter shows `tick` lasts, `microsOfDay` after local midnight: at
+// least to the next tick, at most to midnight; a tick counted before midnight that has passed
+// since waits to the next tick.
+std::int64_t MicrosUntilTick(std::uint32_t tick, std::int64_t microsOfDay);
+
 // The clock in use: the real one unless a test installed another.
 Clock& TheClock();
 void SetClock(Clock* clock);  // nullptr: back to the real clock

@@ -82,6 +82,24 @@ TEST_F(ClockTest, CrossingMidnightMovesTheDateAndRestartsTheTickCounter) {
   ExpectDateTime(Now(), At(1997, 3, 1, 12, 0, 0), 6);
 }
 
+// A wait for a tick lasts until that tick's first microsecond: at least to the next tick, at
+// most to midnight, and a tick counted before midnight that the restarted counter has left
+// behind waits only to the next tick.
+TEST(MicrosUntilTick, EndsAtTheTickAtLeastTheNextAtMostMidnight) {
+  constexpr std::int64_t kDay = 86'400'000'000;
+  constexpr std::int64_t kFirstTick = 54926;  // 65536 / 1193182 s, rounded up to the microsecond
+  constexpr std::int64_t kMinute = 60'000'000;
+  EXPECT_EQ(MicrosUntilTick(1, 0), kFirstTick);
+  EXPECT_EQ(MicrosUntilTick(1, 100), kFirstTick - 100);
+  EXPECT_EQ(MicrosUntilTick(0, 100), kFirstTick - 100) << "a tick already shown waits to the next";
+  EXPECT_EQ(MicrosUntilTick(5, 10 * kMinute), MicrosUntilTick(TicksAt({.hour = 0, .minute = 10}) + 1, 10 * kMinute));
+  const std::int64_t aMinute = MicrosUntilTick(TicksAt({.hour = 10}) + 1092, 10 * 60 * kMinute);
+  EXPECT_GT(aMinute, 59'900'000);
+  EXPECT_LT(aMinute, 60'000'000);
+  EXPECT_EQ(MicrosUntilTick(1'573'100, kDay - 1000), 1000) << "the day ends first";
+  EXPECT_EQ(MicrosUntilTick(1'573'000, 1000), kFirstTick - 1000) << "counted before midnight";
+}
+
 TEST(RealClock, IsInUseUnlessAClockIsInstalled) {
   FakeClock fake;
   SetClock(&fake);
