@@ -40,8 +40,7 @@ void RunListProgram(std::vector<std::string> arguments) {
   AddListSettings();
   doorrun::StartDoor();
   // Every screen of the list is ANSI text, whatever emulation the drop file asked for.
-  doorrun::Drop.AnsiMode = true;
-  doorrun::Drop.AvatarMode = false;
+  doorrun::SetEmulation(true, false);
   input::SetDoorTitle(TitleLine(), CreditLine());
 
   ReadControlFile();

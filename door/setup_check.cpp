@@ -194,7 +194,7 @@ bool CheckConfig(Report& report) {
   const std::string atRa = util::DirWithSlash(ra).str() + "Config.RA";
   const std::string config = dos::FindFirst(here) ? here : atRa;
   if (!report.Path("CONFIG.RA", config, dos::PathUse::Read)) return false;
-  if (!report.Reads("CONFIG.RA", bbsfiles::ReadBbsConfig)) return false;
+  if (!report.Reads("CONFIG.RA", doorrun::ReadConfigRa)) return false;
   const std::uint16_t version = Config.bbsConfig.get(BbsConfig::version);
   if (version < 0x200) {
     report.Flag(Severity::Problem, "CONFIG.RA",

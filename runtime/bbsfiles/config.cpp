@@ -31,18 +31,10 @@ void ReadPrefix(dos::File& file, std::uint8_t* into, std::size_t size) {
   dos::OrRunError(file.Close());
 }
 
-void ReadModemConfig() {
-  dos::File file;
-  if (!OpenFromStartOrSystemDir(file, "Modem.Ra", "Modem.RA", 1)) {
-    output::WriteLn("\xFE Error opening MODEM.RA");
-    return;
-  }
-  ReadPrefix(file, Config.modemConfig.data(), ModemConfig::kSize);
-}
-
 }  // namespace
 
 void SetConfigDefaults() {
+  Config.ConfigRead = false;
   Config.bbsConfig.clear();
   Config.modemConfig.clear();
   Config.bbsConfig.set(BbsConfig::logFileName, util::Concat(Door.ProgramDir, "BOLK.LOG"));
@@ -50,7 +42,8 @@ void SetConfigDefaults() {
   for (const std::uint16_t at : kConfigDefaultsFifteen) Config.bbsConfig.bytes[at] = 15;
 }
 
-void ReadBbsConfig() {
+ConfigRaRead ReadBbsConfig() {
+  ConfigRaRead read;
   Config.BbsSystemDir = util::DirWithSlash(dos::GetEnv("RA"));
 
   dos::File file;
@@ -64,13 +57,18 @@ void ReadBbsConfig() {
 
   Config.BbsSystemDir = util::DirWithSlash(Config.bbsConfig.get(BbsConfig::systemPath));
   if (!Config.bbsConfig.get(BbsConfig::multiLine))
-    Drop.ExitInfoPath = std::string_view(dos::ExpandPath(util::Concat(Config.BbsSystemDir, "EXITINFO.BBS")));
+    read.exitInfoPath = std::string_view(dos::ExpandPath(util::Concat(Config.BbsSystemDir, "EXITINFO.BBS")));
+  if (Config.bbsConfig.get(BbsConfig::version) < 0x200) read.bbsState = doorrun::BbsKind::None;
+  return read;
+}
 
-  if (Config.bbsConfig.get(BbsConfig::version) < 0x200) {
-    Door.BbsState = doorrun::BbsKind::None;
+void ReadModemConfig() {
+  dos::File file;
+  if (!OpenFromStartOrSystemDir(file, "Modem.Ra", "Modem.RA", 1)) {
+    output::WriteLn("\xFE Error opening MODEM.RA");
     return;
   }
-  ReadModemConfig();
+  ReadPrefix(file, Config.modemConfig.data(), ModemConfig::kSize);
 }
 
 void ApplySecurityLevel(std::uint16_t level) {

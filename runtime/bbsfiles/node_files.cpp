@@ -75,7 +75,7 @@ void FindNode() {
       const std::size_t nameLength =
           std::min<std::size_t>(record.data()[UserOnRecord::onName.at], UserOnRecord::onName.capacity);
       if (nameLength != callerName.size() || record.get(UserOnRecord::onName) != callerName) continue;
-      Door.NodeNumber = record.get(UserOnRecord::onLine);
+      doorrun::SetNodeNumber(record.get(UserOnRecord::onLine));
       Node.NodeRecordIndex = index;
       Node.NodeRecord = record;
       Node.NodeRecordFound = true;

@@ -36,6 +36,11 @@ void TakeEmulationFromUser() {
   if (!Drop.AvatarMode && serial::CallerTerminalAnswered()) Drop.AnsiMode = true;
 }
 
+void SetEmulation(bool ansi, bool avatar) {
+  Drop.AnsiMode = ansi;
+  Drop.AvatarMode = avatar;
+}
+
 void ReadExitInfo() {
   // A caller from a board's own drop file has no EXITINFO.BBS to take changes back from.
   if (Drop.CallerFromBoardFile) return;

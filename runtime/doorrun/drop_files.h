@@ -16,5 +16,7 @@ void ReadDorInfo();
 util::Text DorInfoPath();
 // AnsiMode from bit 3 of the caller's attribute1, AvatarMode from bit 1 of attribute2.
 void TakeEmulationFromUser();
+// The caller's emulation as the program chooses it, whatever the drop file asked for.
+void SetEmulation(bool ansi, bool avatar);
 
 }  // namespace tolven::doorrun

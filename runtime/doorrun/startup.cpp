@@ -63,7 +63,7 @@ void DetectBbs() {
   Door.BbsState = BbsKind::None;
   if (ConfigPresent()) {
     Door.BbsState = BbsKind::RA;
-    bbsfiles::ReadBbsConfig();
+    ReadConfigRa();
     ReadProgramSettings();
   } else if (BoardDropPresent()) {
     Door.BbsState = BbsKind::Board;
@@ -106,7 +106,6 @@ void InitRuntime() {
 }
 
 void PrepareDoorRun() {
-  Config.ConfigRead = false;
   Drop.ExitInfoRead = false;
   Drop.DorInfoRead = false;
   Drop.DorInfoProblem.clear();
@@ -118,6 +117,13 @@ void PrepareDoorRun() {
 
 bool ConfigPresent() {
   return dos::FindFirst("Config.RA") || dos::FindFirst(util::DirWithSlash(dos::GetEnv("RA")).str() + "Config.RA");
+}
+
+void ReadConfigRa() {
+  const bbsfiles::ConfigRaRead read = bbsfiles::ReadBbsConfig();
+  if (!read.exitInfoPath.empty()) Drop.ExitInfoPath = read.exitInfoPath;
+  Door.BbsState = read.bbsState;
+  if (Door.BbsState != BbsKind::None) bbsfiles::ReadModemConfig();
 }
 
 void StartDoor() {

@@ -19,5 +19,8 @@ void PrepareDoorRun();
 // Whether a directory entry "Config.RA" is in the current directory or in the RA directory:
 // the board the door detects.
 bool ConfigPresent();
+// Reads CONFIG.RA and, for a board the door serves, MODEM.RA, and takes what CONFIG.RA tells:
+// the kind of board and a single-line board's drop file.
+void ReadConfigRa();
 
 }  // namespace tolven::doorrun

@@ -195,7 +195,7 @@ void LockOutCaller() {
 }
 
 void ToggleSysopNext() {
-  Drop.exitInfo.set(ExitInfo::sysopNext, !Drop.exitInfo.get(ExitInfo::sysopNext));
+  doorrun::ToggleSysopNext();
   ShowStatusPage(1, PageRedraw::Always);
 }
 

@@ -4,4 +4,6 @@ namespace tolven::doorrun {
 
 util::ModuleState<DoorState> Door;
 
+void SetNodeNumber(std::uint8_t node) { Door.NodeNumber = node; }
+
 }  // namespace tolven::doorrun

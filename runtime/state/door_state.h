@@ -28,4 +28,7 @@ struct DoorState {
 };
 extern util::ModuleState<DoorState> Door;
 
+// The node of the caller's record in USERON.BBS, as the node files find it.
+void SetNodeNumber(std::uint8_t node);
+
 }  // namespace tolven::doorrun

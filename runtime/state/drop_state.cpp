@@ -4,4 +4,6 @@ namespace tolven::doorrun {
 
 util::ModuleState<DropState> Drop;
 
+void ToggleSysopNext() { Drop.exitInfo.set(ExitInfo::sysopNext, !Drop.exitInfo.get(ExitInfo::sysopNext)); }
+
 }  // namespace tolven::doorrun

@@ -26,4 +26,7 @@ struct DropState {
 };
 extern util::ModuleState<DropState> Drop;
 
+// The sysop's "next" mark of the caller's record turned on or off, as the hot key Alt-N does.
+void ToggleSysopNext();
+
 }  // namespace tolven::doorrun

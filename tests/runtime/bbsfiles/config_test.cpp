@@ -41,9 +41,15 @@ class ConfigTest : public ::testing::Test {
     ::unsetenv("RA");
     test_support::ResetWithFakeServices();
   }
-  // Reads the configuration as StartDoor does, inside a program run.
+  // Reads the configuration as StartDoor does, inside a program run: what CONFIG.RA tells is
+  // kept as the door run keeps it, and MODEM.RA is read for a board the door serves.
   int RunReadBbsConfig() {
-    return platform::RunMain([] { ReadBbsConfig(); });
+    return platform::RunMain([] {
+      const ConfigRaRead read = ReadBbsConfig();
+      if (!read.exitInfoPath.empty()) Drop.ExitInfoPath = read.exitInfoPath;
+      Door.BbsState = read.bbsState;
+      if (Door.BbsState != doorrun::BbsKind::None) ReadModemConfig();
+    });
   }
 
   platform::FakeClock clock_;
