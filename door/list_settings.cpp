@@ -7,16 +7,11 @@
 
 #include "door/records.h"
 #include "runtime/bbsfiles/door_settings.h"
+#include "util/text.h"
 
 namespace tolven::door {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 // The items of a list separated by commas, each trimmed; empty items are left out.
 std::vector<std::string_view> Items(std::string_view value, bool blanksSeparate) {
@@ -25,7 +20,8 @@ std::vector<std::string_view> Items(std::string_view value, bool blanksSeparate)
   for (std::size_t at = 0; at <= value.size(); ++at) {
     const bool end = at == value.size();
     if (end || value[at] == ',' || (blanksSeparate && (value[at] == ' ' || value[at] == '\t'))) {
-      if (const std::string_view item = Trimmed(value.substr(from, at - from)); !item.empty()) items.push_back(item);
+      if (const std::string_view item = util::TrimBlanks(value.substr(from, at - from)); !item.empty())
+        items.push_back(item);
       from = at + 1;
     }
   }
@@ -42,7 +38,7 @@ std::optional<std::int32_t> Number(std::string_view text, std::int32_t max) {
 }
 
 std::optional<bool> YesOrNo(std::string_view value) {
-  std::string flag(Trimmed(value));
+  std::string flag(util::TrimBlanks(value));
   for (char& c : flag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (flag == "yes" || flag == "on" || flag == "true" || flag == "1") return true;
   if (flag == "no" || flag == "off" || flag == "false" || flag == "0" || flag.empty()) return false;
@@ -105,7 +101,7 @@ const std::vector<ListSettingRow>& ListSettingRows() {
       Flag("list_today_only", "yes: only the calls that ended since midnight", &ListOptionsState::todayOnly),
       {"list_last_calls", "only the newest N calls; 0 for all", "0",
        [](std::string_view value, ListOptionsState& options) -> std::string {
-         const std::optional<std::int32_t> calls = Number(Trimmed(value), 1000000);
+         const std::optional<std::int32_t> calls = Number(util::TrimBlanks(value), 1000000);
          if (!calls) return "is not a number of calls from 0 (all) to 1000000";
          options.lastCalls = *calls;
          return {};
@@ -114,7 +110,7 @@ const std::vector<ListSettingRow>& ListSettingRows() {
       {"list_no_speed_label", "shown for a call without a modem speed (telnet, SSH), and its class in the statistics",
        "",
        [](std::string_view value, ListOptionsState& options) -> std::string {
-         const std::string_view label = Trimmed(value);
+         const std::string_view label = util::TrimBlanks(value);
          if (label.size() > kNoSpeedLabelLength) {
            return "is longer than " + std::to_string(kNoSpeedLabelLength) + " characters";
          }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "util/pstring.h"
@@ -40,5 +41,12 @@ Text DirWithSlash(std::string_view s);
 // ASCII and the code page 437 letters with accents to upper case.
 char UpCaseChar(char ch);
 Text UpCaseText(std::string_view s);
+
+// Lines of the boards' text files (drop files, settings), which have no capacity of 255.
+// s without the spaces and tabs at either end.
+std::string_view TrimBlanks(std::string_view s);
+// s with its ASCII letters in upper case, or in lower case; every other byte as it is.
+std::string AsciiUpper(std::string_view s);
+std::string AsciiLower(std::string_view s);
 
 }  // namespace tolven::util

@@ -12,6 +12,7 @@
 #include "platform/ports/port_serial.h"
 #include "platform/ports/port_stdio.h"
 #include "platform/ports/port_tcp.h"
+#include "util/text.h"
 
 namespace tolven::platform::port {
 namespace {
@@ -26,12 +27,6 @@ class LocalCallLink final : public InertLink {
   LocalCallLink() : InertLink(kFossilSignature) {}
   bool LocalCall() const override { return true; }
 };
-
-std::string_view Trimmed(std::string_view line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-  return line;
-}
 
 // A decimal number of at most 65535 that fills the line.
 std::optional<int> Number(std::string_view line) {
@@ -86,14 +81,15 @@ std::unique_ptr<PortDriver> MakeDoor32Link(std::string link, const std::string& 
   const std::string& typeLine = lines.type;
   const std::string& handleLine = lines.handle;
 
-  const std::optional<int> type = Number(Trimmed(typeLine));
+  const std::optional<int> type = Number(util::TrimBlanks(typeLine));
   if (!type || *type > kTelnet) {
-    return failed("the comm type on line 1 is \"" + std::string(Trimmed(typeLine)) + "\", not 0, 1 or 2");
+    return failed("the comm type on line 1 is \"" + std::string(util::TrimBlanks(typeLine)) + "\", not 0, 1 or 2");
   }
   if (*type == kLocal) return std::make_unique<LocalCallLink>();
-  const std::optional<int> fd = Number(Trimmed(handleLine));
+  const std::optional<int> fd = Number(util::TrimBlanks(handleLine));
   if (!fd)
-    return failed("the handle on line 2 is \"" + std::string(Trimmed(handleLine)) + "\", not a descriptor number");
+    return failed("the handle on line 2 is \"" + std::string(util::TrimBlanks(handleLine)) +
+                  "\", not a descriptor number");
   if (const std::string fault = HandleFault(*fd, *type); !fault.empty()) return failed(fault);
   if (*type == kSerial) return MakeSerialLink(std::move(link), *fd);
   const int socket = *fd;
@@ -104,8 +100,8 @@ std::unique_ptr<PortDriver> MakeDoor32Link(std::string link, const std::string& 
 std::unique_ptr<PortDriver> MakeBoardDoor32Link(std::string link, const std::string& file) {
   const Door32Lines lines = ReadLines(file);
   if (!lines.problem.empty()) return MakeFailedLink(std::move(link), lines.where + ": " + lines.problem);
-  if (Number(Trimmed(lines.type)) == kLocal) return std::make_unique<LocalCallLink>();
-  const std::optional<int> fd = Number(Trimmed(lines.handle));
+  if (Number(util::TrimBlanks(lines.type)) == kLocal) return std::make_unique<LocalCallLink>();
+  const std::optional<int> fd = Number(util::TrimBlanks(lines.handle));
   struct stat st {};
   if (fd && *fd > 2 && ::fcntl(*fd, F_GETFD) >= 0 && ::fstat(*fd, &st) == 0) {
     if (S_ISSOCK(st.st_mode)) {

@@ -23,18 +23,6 @@ namespace {
 namespace dos = platform::dos;
 using doorrun::Door;
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 // A directory in DOS form with its backslash; a Linux path is translated.
 std::string Directory(std::string_view value) { return util::DirWithSlash(dos::DosFormOf(value)).str(); }
 
@@ -119,7 +107,7 @@ const std::vector<SettingRow>& Rows() {
       {"log_style", "dated: a date and a node tag on each line; plain: neither", "",
        [] { return std::string("dated"); },
        [](std::string_view value) -> std::string {
-         const std::string style = Lower(value);
+         const std::string style = util::AsciiLower(value);
          if (style != "dated" && style != "plain") return "is not dated or plain";
          Config.bbsConfig.set(BbsConfig::logStyle, std::uint8_t{style == "plain" ? std::uint8_t{1} : std::uint8_t{0}});
          return {};
@@ -127,7 +115,7 @@ const std::vector<SettingRow>& Rows() {
        [] { return std::string(Config.bbsConfig.get(BbsConfig::logStyle) == 0 ? "dated" : "plain"); }},
       {"multi_line", "yes: several nodes, UserDoes.n files are kept", "", [] { return std::string("no"); },
        [](std::string_view value) -> std::string {
-         const std::string flag = Lower(value);
+         const std::string flag = util::AsciiLower(value);
          const bool yes = flag == "yes" || flag == "on" || flag == "true" || flag == "1";
          if (!yes && flag != "no" && flag != "off" && flag != "false" && flag != "0") return "is not yes or no";
          Config.bbsConfig.set(BbsConfig::multiLine, yes);
@@ -148,9 +136,9 @@ const std::vector<SettingRow>& Rows() {
        [] { return std::string("08:00-22:00"); },
        [](std::string_view value) -> std::string {
          const std::size_t dash = value.find('-');
-         const std::string_view start = Trimmed(value.substr(0, dash));
+         const std::string_view start = util::TrimBlanks(value.substr(0, dash));
          const std::string_view end =
-             dash == std::string_view::npos ? std::string_view{} : Trimmed(value.substr(dash + 1));
+             dash == std::string_view::npos ? std::string_view{} : util::TrimBlanks(value.substr(dash + 1));
          if (!IsClock(start) || !IsClock(end)) return "is not HH:MM-HH:MM";
          for (int day = 0; day < 7; ++day) {
            Config.bbsConfig.set(PageStart(day), start);
@@ -196,10 +184,10 @@ bool ApplySettings(const std::vector<SettingRow>& rows, const std::vector<Settin
       return false;
     }
     for (std::size_t i = 0; i < text.lines.size(); ++i) {
-      const std::string_view line = Trimmed(text.lines[i]);
+      const std::string_view line = util::TrimBlanks(text.lines[i]);
       if (line.empty() || line.front() == '#' || line.front() == ';') continue;
       const std::size_t equals = line.find('=');
-      const std::string name = Lower(Trimmed(line.substr(0, equals)));
+      const std::string name = util::AsciiLower(util::TrimBlanks(line.substr(0, equals)));
       const auto isKnown =
           std::find_if(known.begin(), known.end(), [&name](const SettingRow& row) { return row.name == name; });
       if (equals == std::string_view::npos || isKnown == known.end()) {
@@ -207,7 +195,7 @@ bool ApplySettings(const std::vector<SettingRow>& rows, const std::vector<Settin
                             std::string(line) + "\" is no known name = value";
         return false;
       }
-      given.emplace_back(name, FileLine{std::string(Trimmed(line.substr(equals + 1))), i + 1});
+      given.emplace_back(name, FileLine{std::string(util::TrimBlanks(line.substr(equals + 1))), i + 1});
     }
   }
   for (const SettingRow& row : rows) {

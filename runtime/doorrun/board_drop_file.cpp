@@ -8,23 +8,12 @@
 #include <system_error>
 
 #include "platform/dos/dos.h"
+#include "util/text.h"
 
 namespace tolven::doorrun {
 namespace {
 
 namespace dos = platform::dos;
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
 
 // Reads the fields of one file by line number (1-based) and keeps where each value came from.
 class Fields {
@@ -33,7 +22,7 @@ class Fields {
 
   // Line n (1-based); line 0 stands for a field the format does not have.
   std::string_view Line(std::size_t n) const {
-    return n >= 1 && n <= lines_.size() ? Trimmed(lines_[n - 1]) : std::string_view{};
+    return n >= 1 && n <= lines_.size() ? util::TrimBlanks(lines_[n - 1]) : std::string_view{};
   }
   bool Has(std::size_t n) const { return !Line(n).empty(); }
 
@@ -81,7 +70,7 @@ std::uint16_t Clamp16(long long value, long long low = 0) {
 
 // The port number after "COM" ("COM2:", "COM0", WWIV's "COM2"); nothing when the line is no port.
 std::optional<int> ComNumber(std::string_view line) {
-  const std::string upper = Upper(line);
+  const std::string upper = util::AsciiUpper(line);
   if (!upper.starts_with("COM")) return std::nullopt;
   int port = 0;
   const auto [end, error] = std::from_chars(upper.data() + 3, upper.data() + upper.size(), port);
@@ -191,7 +180,7 @@ void ReadDoorSys(Fields& fields, BoardCaller& caller) {
   } else {
     TakeMinutes(fields, caller, minutes, 19);
   }
-  const std::string graphics = Upper(fields.Line(20));
+  const std::string graphics = util::AsciiUpper(fields.Line(20));
   TakeEmulation(fields, caller, graphics == "NG" || graphics == "7E" ? Emulation::Ascii : Emulation::Ansi,
                 graphics.empty() ? 0 : 20);
   TakeScreenLength(fields, caller, 21);
@@ -225,7 +214,7 @@ void ReadDorInfo(Fields& fields, BoardCaller& caller) {
   // ENiGMA writes the first word of the name on both lines.
   const std::string first(fields.Line(7)), last(fields.Line(8));
   std::string name = first == last ? first : first + " " + last;
-  name = std::string(Trimmed(name));
+  name = std::string(util::TrimBlanks(name));
   TakeNames(fields, caller, name, 7, 0);
   caller.location = std::string(fields.Line(9));
   const auto graphics = fields.Number(10, "graphics");
@@ -251,7 +240,7 @@ void ReadChainTxt(Fields& fields, BoardCaller& caller) {
   std::size_t speedLine = 31;
   if (fields.Has(31)) {
     speed = fields.Number(31, "com port rate");
-  } else if (fields.Has(20) && Upper(fields.Line(20)) != "KB") {
+  } else if (fields.Has(20) && util::AsciiUpper(fields.Line(20)) != "KB") {
     speed = fields.Number(20, "user baud");
     speedLine = 20;
   }
@@ -332,7 +321,7 @@ BoardCaller ParseDropFile(DropFormat format, const std::vector<std::string>& lin
 
 std::optional<DropFormat> FormatByName(std::string_view fileName) {
   const std::size_t slash = fileName.find_last_of("/\\:");
-  const std::string name = Upper(slash == std::string_view::npos ? fileName : fileName.substr(slash + 1));
+  const std::string name = util::AsciiUpper(slash == std::string_view::npos ? fileName : fileName.substr(slash + 1));
   if (name == "DOOR32.SYS") return DropFormat::Door32;
   if (name == "DOOR.SYS") return DropFormat::DoorSys;
   if (name == "CHAIN.TXT") return DropFormat::ChainTxt;
@@ -341,7 +330,9 @@ std::optional<DropFormat> FormatByName(std::string_view fileName) {
 }
 
 std::optional<DropFormat> FormatByLines(const std::vector<std::string>& lines) {
-  const auto line = [&lines](std::size_t n) { return n <= lines.size() ? Trimmed(lines[n - 1]) : std::string_view{}; };
+  const auto line = [&lines](std::size_t n) {
+    return n <= lines.size() ? util::TrimBlanks(lines[n - 1]) : std::string_view{};
+  };
   if (ComNumber(line(1)) && lines.size() >= 19) return DropFormat::DoorSys;
   if (ComNumber(line(4)) && lines.size() >= 12 && lines.size() <= 13) return DropFormat::DorInfo;
   if (IsSmallNumber(line(1), 2) && lines.size() >= 9 && lines.size() <= 12) return DropFormat::Door32;
@@ -357,7 +348,7 @@ std::uint8_t NodeOfStart() {
   }
   for (const char* variable : {"DOOR_NODE", "SBBSNNUM"}) given.push_back(dos::GetEnv(variable));
   for (const std::string& text : given) {
-    const std::string value(Trimmed(text));
+    const std::string value(util::TrimBlanks(text));
     int node = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), node);
     if (!value.empty() && error == std::errc{} && end == value.data() + value.size() && node >= 1 && node <= 255)

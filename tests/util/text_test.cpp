@@ -129,5 +129,19 @@ TEST(UpCase, AsciiAndCodePage437Letters) {
   EXPECT_EQ(UpCaseText("john sm\x84th"), "JOHN SM\x8ETH");
 }
 
+// The boards' text lines: only spaces and tabs are blanks, only ASCII letters change case, and
+// nothing is cut at 255.
+TEST(BoardLines, TrimBlanksAndAsciiCaseKeepEveryOtherByte) {
+  const std::string line = std::string("\t dorinfo2.def ") + Char(132) + "\r \t";
+  EXPECT_EQ(TrimBlanks(line), std::string("dorinfo2.def ") + Char(132) + "\r");
+  EXPECT_EQ(TrimBlanks(" \t "), "");
+  EXPECT_EQ(TrimBlanks(std::string_view("\0a\0", 3)), std::string_view("\0a\0", 3));
+  EXPECT_EQ(AsciiUpper(std::string("door32.sys ") + Char(132) + "z{"), std::string("DOOR32.SYS ") + Char(132) + "Z{");
+  EXPECT_EQ(AsciiLower(std::string("LIST_Hide ") + Char(142) + "@["), std::string("list_hide ") + Char(142) + "@[");
+  const std::string longLine(300, 'a');
+  EXPECT_EQ(AsciiUpper(longLine), std::string(300, 'A'));
+  EXPECT_EQ(TrimBlanks(" " + longLine + " ").size(), 300U);
+}
+
 }  // namespace
 }  // namespace tolven::util

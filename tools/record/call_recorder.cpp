@@ -10,6 +10,7 @@
 #include "door/records.h"
 #include "platform/dos/dos.h"
 #include "runtime/state/user_record.h"
+#include "util/text.h"
 
 namespace tolven::tools {
 namespace {
@@ -17,12 +18,6 @@ namespace {
 namespace dos = platform::dos;
 using door::CallRecord;
 using doorrun::UserRecord;
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
 
 std::string Failure(std::string_view what) {
   return std::string(what) + ": " + dos::DescribeFailure(dos::LastFileFailure());
@@ -115,9 +110,9 @@ std::string CountCall(const std::string& systemDir, const CallOfNode& call, std:
   dos::Error error = dos::Error::Ok;
   std::vector<UserRecord> records = ReadAll<UserRecord>(users, error);
   if (error != dos::Error::Ok) return Failure("the user file");
-  const std::string name = Upper(call.caller.name);
+  const std::string name = util::AsciiUpper(call.caller.name);
   std::size_t index = 0;
-  while (index < records.size() && Upper(records[index].get(UserRecord::name).str()) != name) ++index;
+  while (index < records.size() && util::AsciiUpper(records[index].get(UserRecord::name).str()) != name) ++index;
   UserRecord record;
   if (index < records.size()) record = records[index];
   record.set(UserRecord::name, std::string_view(call.caller.name));
@@ -180,10 +175,11 @@ std::string RecordLogoff(const std::string& systemDir, const CallOfNode& call) {
   dos::Error error = dos::Error::Ok;
   std::vector<CallRecord> records = ReadAll<CallRecord>(log, error);
   if (error != dos::Error::Ok) return Failure("the call log");
-  const std::string name = Upper(call.caller.name);
+  const std::string name = util::AsciiUpper(call.caller.name);
   for (std::size_t i = records.size(); i-- > 0;) {
     CallRecord& record = records[i];
-    if (record.get(CallRecord::line) != call.node || Upper(record.get(CallRecord::callerName).str()) != name) continue;
+    if (record.get(CallRecord::line) != call.node || util::AsciiUpper(record.get(CallRecord::callerName).str()) != name)
+      continue;
     if (!record.get(CallRecord::logOff).empty()) break;
     record.set(CallRecord::logOff, std::string_view(call.time));
     if (log.Seek(static_cast<std::uint32_t>(i)) != dos::Error::Ok || log.Write(record.data(), 1) != dos::Error::Ok)
