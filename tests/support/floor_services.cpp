@@ -20,7 +20,6 @@ std::uint8_t TakeFirst(std::string& buffer) {
 }  // namespace
 
 bool FakeKeyInput::PollInput() {
-  ++polls;
   if (platform::KeyPressed()) {
     const std::uint8_t key = platform::ReadKey();
     local.push_back(static_cast<char>(key));

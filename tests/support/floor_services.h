@@ -29,7 +29,6 @@ class FakeKeyInput final : public runtime::KeyInput {
   std::string local;
   std::string caller;
   bool lastKeyWasLocal = false;
-  int polls = 0;
   std::vector<std::uint16_t> delays;
 };
 
