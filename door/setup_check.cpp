@@ -143,7 +143,7 @@ bool CheckBoard(Report& report) {
   report.Line("settings", bbsfiles::DoorSettings.file.empty() ? OnLinux(settings) + ": not there, built-in defaults"
                                                               : OnLinux(bbsfiles::DoorSettings.file));
   ShowSettings(report, bbsfiles::DoorSettings.values);
-  Door.BbsState = doorrun::BbsKind::Board;
+  doorrun::SetBbsKind(doorrun::BbsKind::Board);
 
   const std::string exitInfo = util::Concat(Door.StartDir, "EXITINFO.BBS").str();
   if (dos::FindFirst(exitInfo)) {
@@ -203,7 +203,6 @@ bool CheckConfig(Report& report) {
                     ": the door needs Remote Access 2.00 or later");
     return false;
   }
-  Door.BbsState = doorrun::BbsKind::RA;
   report.Path("system dir", Config.BbsSystemDir.str(), dos::PathUse::CreateInDir, "(system path of CONFIG.RA)");
   report.Path("MODEM.RA", Config.BbsSystemDir.str() + "MODEM.RA", dos::PathUse::Read, {}, Severity::Warning);
   ShowSettings(report, bbsfiles::ConfigRaValues());

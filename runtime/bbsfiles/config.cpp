@@ -72,8 +72,7 @@ void ReadModemConfig() {
 }
 
 void ApplySecurityLevel(std::uint16_t level) {
-  auto& exitInfo = Drop.exitInfo;
-  auto user = exitInfo.User();
+  const auto& exitInfo = Drop.exitInfo;
   dos::File file;
   if (OpenFromStartOrSystemDir(file, "LIMITS.RA", "LIMITS.RA", LimitsEntry::kSize)) {
     LimitsEntry best;
@@ -88,13 +87,12 @@ void ApplySecurityLevel(std::uint16_t level) {
     dos::OrRunError(file.Close());
 
     const std::int32_t dailyMinutes = best.get(LimitsEntry::dailyMinutes);
-    const std::int32_t minutesToday = user.get(doorrun::UserRecord::minutesToday);
-    exitInfo.set(doorrun::ExitInfo::timeLeft, dailyMinutes > minutesToday
-                                                  ? static_cast<std::uint16_t>(dailyMinutes - minutesToday)
-                                                  : std::uint16_t{1});
-    exitInfo.set(doorrun::ExitInfo::downloadLimit, best.get(DownloadLimitFor(exitInfo.get(doorrun::ExitInfo::baud))));
+    const std::int32_t minutesToday = exitInfo.User().get(doorrun::UserRecord::minutesToday);
+    doorrun::SetLevelLimits(
+        dailyMinutes > minutesToday ? static_cast<std::uint16_t>(dailyMinutes - minutesToday) : std::uint16_t{1},
+        best.get(DownloadLimitFor(exitInfo.get(doorrun::ExitInfo::baud))));
   }
-  user.set(doorrun::UserRecord::security, level);
+  doorrun::SetSecurity(level);
 }
 
 }  // namespace tolven::bbsfiles

@@ -126,6 +126,8 @@ void ReadConfigRa() {
   if (Door.BbsState != BbsKind::None) bbsfiles::ReadModemConfig();
 }
 
+void SetBbsKind(BbsKind kind) { Door.BbsState = kind; }
+
 void StartDoor() {
   PrepareDoorRun();
   DetectBbs();

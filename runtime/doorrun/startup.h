@@ -22,5 +22,8 @@ bool ConfigPresent();
 // Reads CONFIG.RA and, for a board the door serves, MODEM.RA, and takes what CONFIG.RA tells:
 // the kind of board and a single-line board's drop file.
 void ReadConfigRa();
+// The kind of board the door serves, for a program that detects it by steps of its own (the
+// list's setup check, which reports each step).
+void SetBbsKind(BbsKind kind);
 
 }  // namespace tolven::doorrun

@@ -100,7 +100,7 @@ void Chat() {
     }
   } during;
   if (Drop.exitInfo.get(ExitInfo::wantsChat)) {
-    Drop.exitInfo.set(ExitInfo::wantsChat, false);
+    doorrun::ClearWantsChat();
     RedrawStatusPage(Drop.exitInfo.get(ExitInfo::statusPage));
   }
   output::WriteLn();

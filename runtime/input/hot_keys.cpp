@@ -172,8 +172,7 @@ void DosShell() {
 }
 
 void LockOutCaller() {
-  auto user = Drop.exitInfo.User();
-  user.set(UserRecord::security, std::uint16_t{0});
+  doorrun::SetSecurity(0);
   platform::RequestEnd();
   if (!Door.LocalMode) serial::PurgeOutput();
   output::SetStopKeys("");

@@ -168,7 +168,7 @@ PageLines BuildPage(std::uint8_t page) {
 }  // namespace
 
 void ShowStatusPage(std::uint8_t p, PageRedraw redraw) {
-  auto& info = Drop.exitInfo;
+  const auto& info = Drop.exitInfo;
   const std::uint8_t current = info.get(ExitInfo::statusPage);
   if (redraw == PageRedraw::WhenChanged && p == current) return;
   if (p == 0 || p > 10) return;
@@ -201,7 +201,7 @@ void ShowStatusPage(std::uint8_t p, PageRedraw redraw) {
     platform::Window(1, 1, platform::kScreenColumns, kLastOutputRow);
   }
   platform::GotoXY(x, y);
-  info.set(ExitInfo::statusPage, p);
+  doorrun::SetStatusPage(p);
 }
 
 void RedrawStatusPage(std::uint8_t page) {

@@ -30,7 +30,6 @@ using bbsfiles::BbsConfig;
 using bbsfiles::Config;
 using doorrun::Drop;
 using doorrun::ExitInfo;
-using doorrun::UserRecord;
 
 std::uint8_t StatusAttr() {
   return platform::PcAttribute(Config.bbsConfig.get(BbsConfig::statusFore),
@@ -43,17 +42,10 @@ void WriteCellsAt(int x, int y, std::string_view text, std::uint8_t attr) {
   platform::WriteScreenAt(x, y, text);
 }
 
-void ChangeTime(int minutesLeftStep) {
-  auto& info = Drop.exitInfo;
-  auto user = info.User();
-  info.set(ExitInfo::timeLeft, static_cast<std::uint16_t>(info.get(ExitInfo::timeLeft) + minutesLeftStep));
-  user.set(UserRecord::minutesToday, static_cast<std::int16_t>(user.get(UserRecord::minutesToday) - minutesLeftStep));
-}
-
 void ChargeMinutes() {
   while (Watch.MinuteTicks >= kTicksPerMinute) {
     Watch.MinuteTicks -= kTicksPerMinute;
-    ChangeTime(-1);
+    doorrun::ChangeMinutesLeft(-1);
     const std::uint16_t left = Drop.exitInfo.get(ExitInfo::timeLeft);
     if (HotKeys.TimeWarningHook) HotKeys.TimeWarningHook(left);
     RedrawStatusPage(Drop.exitInfo.get(ExitInfo::statusPage));
@@ -131,10 +123,10 @@ std::uint32_t NextDueTick() {
 void AdjustMinutes(std::int16_t n) {
   while (n != 0) {
     if (n < 0) {
-      ChangeTime(-1);
+      doorrun::ChangeMinutesLeft(-1);
       ++n;
     } else {
-      ChangeTime(+1);
+      doorrun::ChangeMinutesLeft(+1);
       --n;
     }
     DoorRunWatch();

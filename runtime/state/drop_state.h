@@ -26,7 +26,19 @@ struct DropState {
 };
 extern util::ModuleState<DropState> Drop;
 
-// The sysop's "next" mark of the caller's record turned on or off, as the hot key Alt-N does.
+// The caller's record changed by the floors below the door run.
+// The sysop's "next" mark turned on or off, as the hot key Alt-N does.
 void ToggleSysopNext();
+// The caller's security level: a new one from the sysop's keys, 0 for a lock-out.
+void SetSecurity(std::uint16_t level);
+// The time left and the download limit of a new security level.
+void SetLevelLimits(std::uint16_t timeLeft, std::uint16_t downloadLimit);
+// `step` minutes more left (fewer when negative), the minutes used today moving the other way:
+// the watch's charge of each minute and the sysop's minute keys.
+void ChangeMinutesLeft(int step);
+// The status page on show, kept for the next door.
+void SetStatusPage(std::uint8_t page);
+// The caller's wish to chat, answered once the chat starts.
+void ClearWantsChat();
 
 }  // namespace tolven::doorrun
