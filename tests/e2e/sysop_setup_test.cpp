@@ -162,7 +162,7 @@ TEST_F(SysopSetup, CheckNamesWhatStopsTheDoor) {
   struct Case {
     const char* name;
     const char* sample;  // tolven-sample options
-    std::function<void(const fs::path&)> break_;
+    std::function<void(const fs::path&)> breakBoard;
     const char* startIn;  // below the board, "" for the board itself
     bool asOrdinaryUser;
     const char* problem;  // a regular expression for the problem line
@@ -200,7 +200,7 @@ TEST_F(SysopSetup, CheckNamesWhatStopsTheDoor) {
     fs::create_directory(dir_);
     WriteSample(c.sample);
     InstallDoor();
-    c.break_(dir_);
+    c.breakBoard(dir_);
     const auto before = Tree(dir_);
     const DoorResult check = Run({"--check"}, {{"RA", dir_.string()}}, dir_ / c.startIn, c.asOrdinaryUser);
     EXPECT_EQ(check.exitCode, 1) << check.standardOutput;
@@ -237,7 +237,7 @@ TEST_F(SysopSetup, LinkThatCannotOpenIsExplained) {
 
   struct Case {
     const char* name;
-    std::function<void(const fs::path&)> break_;
+    std::function<void(const fs::path&)> breakBoard;
     std::string reason;  // a regular expression
   };
   // clang-format off
@@ -255,7 +255,7 @@ TEST_F(SysopSetup, LinkThatCannotOpenIsExplained) {
     fs::create_directory(dir_);
     WriteSample("--remote 19200");
     InstallDoor();
-    c.break_(dir_);
+    c.breakBoard(dir_);
     const DoorResult result = Run({}, {{"RA", dir_.string()}, {"DOOR_COM1", link}});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.screen.find("Unable to initialize fossil driver!!"), std::string::npos) << result.screen;

@@ -18,7 +18,7 @@ using test_support::DoorRun;
 
 class KitKeysTest : public ::testing::Test {
  protected:
-  DoorRun door{test_support::Call::Remote, nullptr, ResetRuntimeState};
+  DoorRun door_{test_support::Call::Remote, nullptr, ResetRuntimeState};
 };
 
 TEST_F(KitKeysTest, WaitForKeyTakesEitherCaseAndAnswersAsTheChoicesSpellIt) {
@@ -30,7 +30,7 @@ TEST_F(KitKeysTest, WaitForKeyTakesEitherCaseAndAnswersAsTheChoicesSpellIt) {
   for (const Case c :
        {Case{"xY", "yn", 'y'}, Case{"zn", "YN", 'N'}, Case{"\r", "\rQ", '\r'}, Case{"7q3", "123", '3'}}) {
     SCOPED_TRACE(c.typed);
-    door.port.Script(c.typed);
+    door_.port.Script(c.typed);
     EXPECT_EQ(WaitForKey(c.choices), c.answer);
   }
 }
@@ -44,15 +44,15 @@ TEST_F(KitKeysTest, WaitsEndAtTheirTimeOutAndKeysLaterAreLeftWaiting) {
   EXPECT_LE(waited, 38u);
   EXPECT_EQ(ReadKey(500ms), kNoKey);
   // A key that is not a choice is taken and dropped; the time-out still ends the wait.
-  door.port.Script("x");
+  door_.port.Script("x");
   EXPECT_EQ(WaitForKey("yn", 1s), kNoKey);
-  door.port.Script("n");
+  door_.port.Script("n");
   EXPECT_EQ(ReadKey(0ms), 'n');
 }
 
 TEST_F(KitKeysTest, ExtendedKeysHaveNames) {
   // The caller's cursor key and the sysop's function key arrive as PC keys.
-  door.port.Script("\x1B[A");
+  door_.port.Script("\x1B[A");
   EXPECT_EQ(WaitForKey("q", kForever, {key::Up, key::Down}), key::Up);
   platform::PushKeys(std::string("\0\x49", 2));
   EXPECT_EQ(ReadKey(1s), key::PageUp);
@@ -98,8 +98,8 @@ TEST_F(KitKeysTest, InputLineKeepsToItsLimitItsCharactersAndItsMask) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    door.port.Script(c.typed);
-    door.port.output.clear();
+    door_.port.Script(c.typed);
+    door_.port.output.clear();
     EXPECT_EQ(std::string(InputLine(c.rules)), c.line);
     // The caller's screen: the inline codes' backtick doubling undone.
     std::string expected;
@@ -107,7 +107,7 @@ TEST_F(KitKeysTest, InputLineKeepsToItsLimitItsCharactersAndItsMask) {
       expected += *p;
       if (*p == '`' && p[1] == '`') ++p;
     }
-    EXPECT_EQ(door.port.output, expected);
+    EXPECT_EQ(door_.port.output, expected);
   }
 }
 

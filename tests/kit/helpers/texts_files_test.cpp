@@ -50,10 +50,10 @@ TEST(KitTexts, FormatPutsInTextsNumbersAndColours) {
 // the open until it lets go; the retry waits that long, and no longer than its attempts.
 class SharedFileTest : public ::testing::Test {
  protected:
-  SharedFileTest() { door.bbs.WriteText("WALL.TXT", "hello\r\n"); }
+  SharedFileTest() { door_.bbs.WriteText("WALL.TXT", "hello\r\n"); }
   // The other node holds the file exclusively.
   void OtherNodeHolds() {
-    other_ = ::open(door.bbs.Path("WALL.TXT").c_str(), O_RDWR);
+    other_ = ::open(door_.bbs.Path("WALL.TXT").c_str(), O_RDWR);
     ASSERT_GE(other_, 0);
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -67,7 +67,7 @@ class SharedFileTest : public ::testing::Test {
   ~SharedFileTest() override {
     if (other_ >= 0) ::close(other_);
   }
-  DoorRun door{test_support::Call::Remote, nullptr, ResetRuntimeState};
+  DoorRun door_{test_support::Call::Remote, nullptr, ResetRuntimeState};
   int other_ = -1;
 };
 
@@ -75,7 +75,7 @@ TEST_F(SharedFileTest, OpenWaitsWhileAnotherNodeHoldsTheFile) {
   OtherNodeHolds();
   dos::File file;
   int attempts = 0;
-  const std::string path = door.bbs.DosPath("WALL.TXT");
+  const std::string path = door_.bbs.DosPath("WALL.TXT");
   const dos::Error error = RetryWhileShared([&] {
     if (++attempts == 4) OtherNodeLetsGo();
     return file.Open(path, dos::kReadWriteExclusive, 1);
@@ -89,15 +89,15 @@ TEST_F(SharedFileTest, OpenGivesUpAfterItsAttempts) {
   const std::uint32_t before = platform::TickCount();
   dos::File file;
   EXPECT_EQ(
-      OpenShared(file, door.bbs.DosPath("WALL.TXT"), dos::kReadWriteExclusive, 1, {.attempts = 5, .pauseMs = 110}),
+      OpenShared(file, door_.bbs.DosPath("WALL.TXT"), dos::kReadWriteExclusive, 1, {.attempts = 5, .pauseMs = 110}),
       dos::Error::AccessDenied);
   // Four pauses of two ticks between five attempts.
   EXPECT_EQ(platform::TickCount() - before, 8u);
   dos::TextFile text;
-  EXPECT_EQ(OpenSharedText(text, door.bbs.DosPath("WALL.TXT"), dos::kReadDenyWrite, {.attempts = 2}),
+  EXPECT_EQ(OpenSharedText(text, door_.bbs.DosPath("WALL.TXT"), dos::kReadDenyWrite, {.attempts = 2}),
             dos::Error::AccessDenied);
   OtherNodeLetsGo();
-  EXPECT_EQ(OpenSharedText(text, door.bbs.DosPath("WALL.TXT"), dos::kReadDenyWrite), dos::Error::Ok);
+  EXPECT_EQ(OpenSharedText(text, door_.bbs.DosPath("WALL.TXT"), dos::kReadDenyWrite), dos::Error::Ok);
   // Another error is not retried.
   int attempts = 0;
   EXPECT_EQ(RetryWhileShared([&] {

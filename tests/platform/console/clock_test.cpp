@@ -30,10 +30,10 @@ void ExpectDateTime(const LocalDateTime& t, const LocalDateTime& expected, int d
 
 class ClockTest : public testing::Test {
  protected:
-  void SetUp() override { SetClock(&clock); }
+  void SetUp() override { SetClock(&clock_); }
   void TearDown() override { SetClock(nullptr); }
 
-  FakeClock clock;
+  FakeClock clock_;
 };
 
 TEST_F(ClockTest, TheFakeClockStartsOnAThursdayMorningAndMovesOnlyWhenTold) {
@@ -45,17 +45,17 @@ TEST_F(ClockTest, TheFakeClockStartsOnAThursdayMorningAndMovesOnlyWhenTold) {
   ExpectDateTime(Now(), At(1995, 12, 21, 10, 0, 1, 50), 4);
   IdleWait();
   IdleWait();
-  EXPECT_EQ(clock.IdleWaits(), 2u);
+  EXPECT_EQ(clock_.IdleWaits(), 2u);
 }
 
 TEST_F(ClockTest, TicksAdvanceExactlyWhateverThePositionInsideATick) {
   for (std::uint64_t offset : {0u, 1u, 13u, 27u, 54u, 55u}) {
-    clock.Set(At(1995, 12, 21, 10, 0, 0));
-    clock.AdvanceMilliseconds(offset);
+    clock_.Set(At(1995, 12, 21, 10, 0, 0));
+    clock_.AdvanceMilliseconds(offset);
     const std::uint32_t before = TickCount();
-    clock.AdvanceTicks(1);
+    clock_.AdvanceTicks(1);
     EXPECT_EQ(TickCount(), before + 1) << offset;
-    clock.AdvanceTicks(1092);
+    clock_.AdvanceTicks(1092);
     EXPECT_EQ(TickCount(), before + 1093) << offset;
     IdleWait();
     EXPECT_EQ(TickCount(), before + 1094) << offset;
@@ -63,22 +63,22 @@ TEST_F(ClockTest, TicksAdvanceExactlyWhateverThePositionInsideATick) {
 }
 
 TEST_F(ClockTest, CrossingMidnightMovesTheDateAndRestartsTheTickCounter) {
-  clock.Set(At(1995, 12, 31, 23, 59, 59, 50));
+  clock_.Set(At(1995, 12, 31, 23, 59, 59, 50));
   const std::uint32_t lateTicks = TickCount();
   EXPECT_EQ(lateTicks, TicksAt(At(1995, 12, 31, 23, 59, 59, 50)));
-  clock.AdvanceMilliseconds(1000);
+  clock_.AdvanceMilliseconds(1000);
   ExpectDateTime(Now(), At(1996, 1, 1, 0, 0, 0, 50), 1);
   EXPECT_EQ(TickCount(), 9u);
 
-  clock.Set(At(1996, 2, 28, 23, 59, 0));
-  clock.AdvanceTicks(1092 * 2);  // two minutes of ticks
+  clock_.Set(At(1996, 2, 28, 23, 59, 0));
+  clock_.AdvanceTicks(1092 * 2);  // two minutes of ticks
   EXPECT_EQ(Now().day, 29);
   EXPECT_EQ(Now().hour, 0);
   EXPECT_EQ(Now().minute, 0);
   EXPECT_LT(TickCount(), 1092u);
 
-  clock.Set(At(1996, 2, 29, 12, 0, 0));
-  clock.AdvanceMilliseconds(86'400'000ull * 366);
+  clock_.Set(At(1996, 2, 29, 12, 0, 0));
+  clock_.AdvanceMilliseconds(86'400'000ull * 366);
   ExpectDateTime(Now(), At(1997, 3, 1, 12, 0, 0), 6);
 }
 

@@ -19,21 +19,21 @@ namespace {
 class HaltTest : public testing::Test {
  protected:
   void SetUp() override {
-    SetExitProcedure([this](const ProgramEnd& end) { ends.push_back(end); });
+    SetExitProcedure([this](const ProgramEnd& end) { ends_.push_back(end); });
   }
   void TearDown() override { SetExitProcedure(nullptr); }
 
-  std::vector<ProgramEnd> ends;
+  std::vector<ProgramEnd> ends_;
 };
 
 TEST_F(HaltTest, TheExitProcedureRunsOnceWithHowTheProgramEnded) {
   EXPECT_EQ(RunMain([] {}), 0);
-  ASSERT_EQ(ends.size(), 1u);
-  EXPECT_EQ(ends[0].exitCode, 0);
-  EXPECT_FALSE(ends[0].errorAddress);
+  ASSERT_EQ(ends_.size(), 1u);
+  EXPECT_EQ(ends_[0].exitCode, 0);
+  EXPECT_FALSE(ends_[0].errorAddress);
 
   EXPECT_EQ(RunMain([] { Halt(1); }), 1);
-  EXPECT_EQ(ends.size(), 1u);  // it ran at the first end and is gone
+  EXPECT_EQ(ends_.size(), 1u);  // it ran at the first end and is gone
 }
 
 TEST_F(HaltTest, HaltGivesItsCodeWithoutAnAddress) {
@@ -44,9 +44,9 @@ TEST_F(HaltTest, HaltGivesItsCodeWithoutAnAddress) {
             }),
             3);
   EXPECT_FALSE(after);
-  ASSERT_EQ(ends.size(), 1u);
-  EXPECT_EQ(ends[0].exitCode, 3);
-  EXPECT_FALSE(ends[0].errorAddress);
+  ASSERT_EQ(ends_.size(), 1u);
+  EXPECT_EQ(ends_[0].exitCode, 3);
+  EXPECT_FALSE(ends_[0].errorAddress);
 }
 
 TEST_F(HaltTest, RunErrorGivesItsNumberAndTheAddressOfTheCallSite) {
@@ -56,9 +56,9 @@ TEST_F(HaltTest, RunErrorGivesItsNumberAndTheAddressOfTheCallSite) {
     RunError(101);
   };
   EXPECT_EQ(RunMain(body), 101);
-  ASSERT_EQ(ends.size(), 1u);
-  EXPECT_EQ(ends[0].exitCode, 101);
-  EXPECT_EQ(ends[0].errorAddress, CallSiteAddress(__FILE__, line));
+  ASSERT_EQ(ends_.size(), 1u);
+  EXPECT_EQ(ends_[0].exitCode, 101);
+  EXPECT_EQ(ends_[0].errorAddress, CallSiteAddress(__FILE__, line));
 }
 
 TEST_F(HaltTest, ARunTimeErrorIsShownOnTheLocalScreenAfterTheExitProcedure) {
@@ -96,13 +96,13 @@ TEST_F(HaltTest, AnEndInsideTheExitProcedureStopsAtOnce) {
 
 TEST_F(HaltTest, OtherFailuresEndAsRunTimeErrors) {
   EXPECT_EQ(RunMain([] { throw std::bad_alloc(); }), 203);
-  SetExitProcedure([this](const ProgramEnd& end) { ends.push_back(end); });
+  SetExitProcedure([this](const ProgramEnd& end) { ends_.push_back(end); });
   EXPECT_EQ(RunMain([] { throw std::out_of_range("index"); }), 217);
-  ASSERT_EQ(ends.size(), 2u);
-  EXPECT_EQ(ends[0].exitCode, 203);
-  EXPECT_TRUE(ends[0].errorAddress);
-  EXPECT_EQ(ends[1].exitCode, 217);
-  EXPECT_TRUE(ends[1].errorAddress);
+  ASSERT_EQ(ends_.size(), 2u);
+  EXPECT_EQ(ends_[0].exitCode, 203);
+  EXPECT_TRUE(ends_[0].errorAddress);
+  EXPECT_EQ(ends_[1].exitCode, 217);
+  EXPECT_TRUE(ends_[1].errorAddress);
 }
 
 TEST(CallSiteAddress, IsStableAndTellsCallSitesApart) {

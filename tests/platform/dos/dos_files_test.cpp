@@ -18,73 +18,73 @@ using test_support::DosTestDir;
 
 class DosFilesTest : public testing::Test {
  protected:
-  DosTestDir dir;
+  DosTestDir dir_;
 };
 
 TEST_F(DosFilesTest, OpenFindsTheFileWhateverTheCaseAndReportsErrors) {
-  dir.Put("CONFIG.RA", "abc");
-  dir.MakeDir("SUB");
+  dir_.Put("CONFIG.RA", "abc");
+  dir_.MakeDir("SUB");
   File file;
-  ASSERT_EQ(file.Open(dir.Dos("Config.RA"), kReadDenyWrite, 1), Error::Ok);
+  ASSERT_EQ(file.Open(dir_.Dos("Config.RA"), kReadDenyWrite, 1), Error::Ok);
   char bytes[3] = {};
   const Result<std::size_t> got = file.Read(bytes, 3);
   ASSERT_EQ(got.error, Error::Ok);
   EXPECT_EQ(std::string(bytes, got.value), "abc");
   ASSERT_EQ(file.Close(), Error::Ok);
 
-  EXPECT_EQ(file.Open(dir.Dos("MISSING.RA"), kReadDenyWrite, 1), Error::FileNotFound);
-  EXPECT_EQ(file.Open(dir.Dos("NODIR\\CONFIG.RA"), kReadDenyWrite, 1), Error::PathNotFound);
-  EXPECT_EQ(file.Open(dir.Dos("SUB"), kReadDenyWrite, 1), Error::AccessDenied);
-  EXPECT_EQ(file.Open(dir.Dos("CONFIG.RA"), 0x23, 1), Error::InvalidAccessCode);
-  EXPECT_EQ(file.Open(dir.Dos("CONFIG.RA"), 0x70, 1), Error::InvalidAccessCode);
+  EXPECT_EQ(file.Open(dir_.Dos("MISSING.RA"), kReadDenyWrite, 1), Error::FileNotFound);
+  EXPECT_EQ(file.Open(dir_.Dos("NODIR\\CONFIG.RA"), kReadDenyWrite, 1), Error::PathNotFound);
+  EXPECT_EQ(file.Open(dir_.Dos("SUB"), kReadDenyWrite, 1), Error::AccessDenied);
+  EXPECT_EQ(file.Open(dir_.Dos("CONFIG.RA"), 0x23, 1), Error::InvalidAccessCode);
+  EXPECT_EQ(file.Open(dir_.Dos("CONFIG.RA"), 0x70, 1), Error::InvalidAccessCode);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(file.Read(bytes, 1).error, Error::FileNotOpen);
   EXPECT_EQ(file.Write(bytes, 1), Error::FileNotOpen);
 
-  ASSERT_EQ(file.Open(dir.Dos("CONFIG.RA"), kReadDenyWrite, 1), Error::Ok);
+  ASSERT_EQ(file.Open(dir_.Dos("CONFIG.RA"), kReadDenyWrite, 1), Error::Ok);
   EXPECT_EQ(file.Write("x", 1), Error::AccessDenied);
-  EXPECT_EQ(dir.Get("CONFIG.RA"), "abc");
+  EXPECT_EQ(dir_.Get("CONFIG.RA"), "abc");
 }
 
 TEST_F(DosFilesTest, TrailingBlanksAreNotPartOfAName) {
-  dir.Put("USERS.BBS", "users");
-  dir.Put("ODD ", "odd");
+  dir_.Put("USERS.BBS", "users");
+  dir_.Put("ODD ", "odd");
   File file;
-  ASSERT_EQ(file.Open(dir.Dos("USERS.BBS   "), kReadDenyWrite, 1), Error::Ok);
+  ASSERT_EQ(file.Open(dir_.Dos("USERS.BBS   "), kReadDenyWrite, 1), Error::Ok);
   char bytes[5] = {};
   const Result<std::size_t> got = file.Read(bytes, 5);
   ASSERT_EQ(got.error, Error::Ok);
   EXPECT_EQ(std::string(bytes, got.value), "users");
   ASSERT_EQ(file.Close(), Error::Ok);
-  EXPECT_TRUE(FindFirst(dir.Dos("users.bbs ")));
+  EXPECT_TRUE(FindFirst(dir_.Dos("users.bbs ")));
 
   // A Linux file whose name ends in a blank cannot be named in DOS form.
-  EXPECT_EQ(file.Open(dir.Dos("ODD "), kReadDenyWrite, 1), Error::FileNotFound);
-  EXPECT_FALSE(FindFirst(dir.Dos("ODD ")));
-  ASSERT_EQ(file.Create(dir.Dos("NEW.TXT  "), 1), Error::Ok);
+  EXPECT_EQ(file.Open(dir_.Dos("ODD "), kReadDenyWrite, 1), Error::FileNotFound);
+  EXPECT_FALSE(FindFirst(dir_.Dos("ODD ")));
+  ASSERT_EQ(file.Create(dir_.Dos("NEW.TXT  "), 1), Error::Ok);
   ASSERT_EQ(file.Close(), Error::Ok);
-  EXPECT_TRUE(dir.Exists("NEW.TXT"));
-  EXPECT_EQ(dir.Get("ODD "), "odd");
+  EXPECT_TRUE(dir_.Exists("NEW.TXT"));
+  EXPECT_EQ(dir_.Get("ODD "), "odd");
 }
 
 TEST_F(DosFilesTest, CreateUsesTheSpellingGivenAndEmptiesAnExistingFile) {
   File file;
-  ASSERT_EQ(file.Create(dir.Dos("Tolven.Dat"), 1), Error::Ok);
+  ASSERT_EQ(file.Create(dir_.Dos("Tolven.Dat"), 1), Error::Ok);
   ASSERT_EQ(file.Write("12345", 5), Error::Ok);
   ASSERT_EQ(file.Close(), Error::Ok);
-  EXPECT_EQ(dir.Get("Tolven.Dat"), "12345");
+  EXPECT_EQ(dir_.Get("Tolven.Dat"), "12345");
 
-  ASSERT_EQ(file.Create(dir.Dos("TOLVEN.DAT"), 1), Error::Ok);  // the existing entry, emptied
+  ASSERT_EQ(file.Create(dir_.Dos("TOLVEN.DAT"), 1), Error::Ok);  // the existing entry, emptied
   ASSERT_EQ(file.Write("9", 1), Error::Ok);
   ASSERT_EQ(file.Close(), Error::Ok);
-  EXPECT_EQ(dir.Get("Tolven.Dat"), "9");
-  EXPECT_FALSE(dir.Exists("TOLVEN.DAT"));
+  EXPECT_EQ(dir_.Get("Tolven.Dat"), "9");
+  EXPECT_FALSE(dir_.Exists("TOLVEN.DAT"));
 }
 
 TEST_F(DosFilesTest, RecordsAreWholeAndAShortFinalRecordIsNotRead) {
-  dir.Put("CALLS.BBS", "AAAABBBBCC");
+  dir_.Put("CALLS.BBS", "AAAABBBBCC");
   File file;
-  ASSERT_EQ(file.Open(dir.Dos("CALLS.BBS"), kReadDenyWrite, 4), Error::Ok);
+  ASSERT_EQ(file.Open(dir_.Dos("CALLS.BBS"), kReadDenyWrite, 4), Error::Ok);
   const Result<std::uint32_t> records = file.Size();
   ASSERT_EQ(records.error, Error::Ok);
   EXPECT_EQ(records.value, 2u);
@@ -108,14 +108,14 @@ TEST_F(DosFilesTest, RecordsAreWholeAndAShortFinalRecordIsNotRead) {
 
 // Another node appends to a log while this one reads it.
 TEST_F(DosFilesTest, RecordsAddedByAnotherWriterAreReadAfterTheEnd) {
-  dir.Put("CALLS.BBS", "AAAABB");
+  dir_.Put("CALLS.BBS", "AAAABB");
   File file;
-  ASSERT_EQ(file.Open(dir.Dos("CALLS.BBS"), kReadShared, 4), Error::Ok);
+  ASSERT_EQ(file.Open(dir_.Dos("CALLS.BBS"), kReadShared, 4), Error::Ok);
   char buffer[8];
   EXPECT_EQ(file.Read(buffer, 2).value, 1u);
   EXPECT_EQ(file.Read(buffer, 2).value, 0u);
   {
-    std::ofstream more(dir.Linux("CALLS.BBS"), std::ios::app | std::ios::binary);
+    std::ofstream more(dir_.Linux("CALLS.BBS"), std::ios::app | std::ios::binary);
     more << "BBCCCC";
   }
   const Result<std::size_t> got = file.Read(buffer, 2);
@@ -126,9 +126,9 @@ TEST_F(DosFilesTest, RecordsAddedByAnotherWriterAreReadAfterTheEnd) {
 }
 
 TEST_F(DosFilesTest, ReadBytesKeepsTheCallersDefaultsBeyondAShortFile) {
-  dir.Put("EXITINFO.BBS", "12345");
+  dir_.Put("EXITINFO.BBS", "12345");
   File file;
-  ASSERT_EQ(file.Open(dir.Dos("EXITINFO.BBS"), kReadDenyWrite, 8), Error::Ok);
+  ASSERT_EQ(file.Open(dir_.Dos("EXITINFO.BBS"), kReadDenyWrite, 8), Error::Ok);
   char record[8];
   std::memset(record, '-', sizeof record);
   const Result<std::size_t> records = file.Read(record, 1);
@@ -143,7 +143,7 @@ TEST_F(DosFilesTest, ReadBytesKeepsTheCallersDefaultsBeyondAShortFile) {
 
 TEST_F(DosFilesTest, WritesRecordsAtTheSeekPosition) {
   File file;
-  ASSERT_EQ(file.Create(dir.Dos("USERON.BBS"), 3), Error::Ok);
+  ASSERT_EQ(file.Create(dir_.Dos("USERON.BBS"), 3), Error::Ok);
   ASSERT_EQ(file.Write("aaabbbccc", 3), Error::Ok);
   ASSERT_EQ(file.Seek(1), Error::Ok);
   ASSERT_EQ(file.Write("XYZ", 1), Error::Ok);
@@ -151,7 +151,7 @@ TEST_F(DosFilesTest, WritesRecordsAtTheSeekPosition) {
   ASSERT_EQ(position.error, Error::Ok);
   EXPECT_EQ(position.value, 2u);
   ASSERT_EQ(file.Close(), Error::Ok);
-  EXPECT_EQ(dir.Get("USERON.BBS"), "aaaXYZccc");
+  EXPECT_EQ(dir_.Get("USERON.BBS"), "aaaXYZccc");
 }
 
 // Another process holds the file open in a sharing mode until the test is done with it.
@@ -224,8 +224,8 @@ TEST_F(DosFilesTest, SharingModesAcrossProcessesRefuseAtOnce) {
       {kReadWriteShared, kReadWriteShared, Error::Ok},
   };
   // clang-format on
-  dir.Put("USERON.BBS", "data");
-  const std::string name = dir.Dos("USERON.BBS");
+  dir_.Put("USERON.BBS", "data");
+  const std::string name = dir_.Dos("USERON.BBS");
   for (const Case& c : cases) {
     OtherProcess other(name, c.held);
     ASSERT_TRUE(other.Opened());
@@ -236,19 +236,19 @@ TEST_F(DosFilesTest, SharingModesAcrossProcessesRefuseAtOnce) {
 }
 
 TEST_F(DosFilesTest, CreateDoesNotEmptyAFileAnotherProcessHolds) {
-  dir.Put("EXITINFO.BBS", "keep");
-  const std::string name = dir.Dos("EXITINFO.BBS");
+  dir_.Put("EXITINFO.BBS", "keep");
+  const std::string name = dir_.Dos("EXITINFO.BBS");
   OtherProcess other(name, kReadDenyWrite);
   ASSERT_TRUE(other.Opened());
   NoWaiting guard;
   File file;
   EXPECT_EQ(file.Create(name, 1), Error::AccessDenied);
-  EXPECT_EQ(dir.Get("EXITINFO.BBS"), "keep");
+  EXPECT_EQ(dir_.Get("EXITINFO.BBS"), "keep");
 }
 
 TEST_F(DosFilesTest, ClosingReleasesTheSharingLock) {
-  dir.Put("USERON.BBS", "data");
-  const std::string name = dir.Dos("USERON.BBS");
+  dir_.Put("USERON.BBS", "data");
+  const std::string name = dir_.Dos("USERON.BBS");
   File first;
   ASSERT_EQ(first.Open(name, kReadWriteExclusive, 1), Error::Ok);
   File moved = std::move(first);
@@ -263,24 +263,24 @@ TEST_F(DosFilesTest, ClosingReleasesTheSharingLock) {
 }
 
 TEST_F(DosFilesTest, FindFirstAndDelete) {
-  dir.Put("NODE1.MSG", "x");
-  dir.MakeDir("Sub");
-  EXPECT_TRUE(FindFirst(dir.Dos("node1.msg")));
-  EXPECT_TRUE(FindFirst(dir.Dos("SUB")));
-  EXPECT_FALSE(FindFirst(dir.Dos("NODE2.MSG")));
+  dir_.Put("NODE1.MSG", "x");
+  dir_.MakeDir("Sub");
+  EXPECT_TRUE(FindFirst(dir_.Dos("node1.msg")));
+  EXPECT_TRUE(FindFirst(dir_.Dos("SUB")));
+  EXPECT_FALSE(FindFirst(dir_.Dos("NODE2.MSG")));
 
-  EXPECT_EQ(DeleteFile(dir.Dos("Node1.Msg")), Error::Ok);
-  EXPECT_FALSE(dir.Exists("NODE1.MSG"));
-  EXPECT_EQ(DeleteFile(dir.Dos("NODE1.MSG")), Error::FileNotFound);
-  EXPECT_EQ(DeleteFile(dir.Dos("SUB")), Error::AccessDenied);
-  EXPECT_TRUE(dir.Exists("Sub"));
+  EXPECT_EQ(DeleteFile(dir_.Dos("Node1.Msg")), Error::Ok);
+  EXPECT_FALSE(dir_.Exists("NODE1.MSG"));
+  EXPECT_EQ(DeleteFile(dir_.Dos("NODE1.MSG")), Error::FileNotFound);
+  EXPECT_EQ(DeleteFile(dir_.Dos("SUB")), Error::AccessDenied);
+  EXPECT_TRUE(dir_.Exists("Sub"));
 }
 
 // Only regular files are files: a FIFO or a device is refused at once, never waited on (a FIFO
 // without a writer would block an ordinary open for good), whatever the open wants to do.
 TEST_F(DosFilesTest, OnlyRegularFilesOpenAndNoOpenWaits) {
-  ASSERT_EQ(mkfifo(dir.Linux("LASTCALL.BBS").c_str(), 0600), 0);
-  const std::string fifo = dir.Dos("LASTCALL.BBS");
+  ASSERT_EQ(mkfifo(dir_.Linux("LASTCALL.BBS").c_str(), 0600), 0);
+  const std::string fifo = dir_.Dos("LASTCALL.BBS");
   const std::string device = ToDosPath("/dev/null");
   for (const std::string& name : {fifo, device}) {
     SCOPED_TRACE(name);
@@ -302,29 +302,29 @@ TEST_F(DosFilesTest, OnlyRegularFilesOpenAndNoOpenWaits) {
 // appended to or created in one step creates nothing through a dangling symlink. An existing
 // file reached through a symlink the sysop made is still appended to.
 TEST_F(DosFilesTest, CreatingNeverFollowsASymlink) {
-  dir.Put("TARGET", "keep");
-  ASSERT_EQ(symlink(dir.Linux("TARGET").c_str(), dir.Linux("LINK").c_str()), 0);
-  ASSERT_EQ(symlink(dir.Linux("NOWHERE").c_str(), dir.Linux("DANGLING").c_str()), 0);
+  dir_.Put("TARGET", "keep");
+  ASSERT_EQ(symlink(dir_.Linux("TARGET").c_str(), dir_.Linux("LINK").c_str()), 0);
+  ASSERT_EQ(symlink(dir_.Linux("NOWHERE").c_str(), dir_.Linux("DANGLING").c_str()), 0);
 
   File file;
-  EXPECT_EQ(file.Create(dir.Dos("LINK"), 1), Error::AccessDenied);
-  EXPECT_EQ(file.CreateNew(dir.Dos("LINK"), 1), Error::AccessDenied);
-  EXPECT_EQ(file.CreateNew(dir.Dos("DANGLING"), 1), Error::AccessDenied);
+  EXPECT_EQ(file.Create(dir_.Dos("LINK"), 1), Error::AccessDenied);
+  EXPECT_EQ(file.CreateNew(dir_.Dos("LINK"), 1), Error::AccessDenied);
+  EXPECT_EQ(file.CreateNew(dir_.Dos("DANGLING"), 1), Error::AccessDenied);
   TextFile text;
-  EXPECT_EQ(text.Create(dir.Dos("LINK")), Error::AccessDenied);
-  EXPECT_EQ(text.OpenAppendOrCreate(dir.Dos("DANGLING")), Error::AccessDenied);
-  EXPECT_EQ(dir.Get("TARGET"), "keep");
-  EXPECT_FALSE(dir.Exists("NOWHERE"));
+  EXPECT_EQ(text.Create(dir_.Dos("LINK")), Error::AccessDenied);
+  EXPECT_EQ(text.OpenAppendOrCreate(dir_.Dos("DANGLING")), Error::AccessDenied);
+  EXPECT_EQ(dir_.Get("TARGET"), "keep");
+  EXPECT_FALSE(dir_.Exists("NOWHERE"));
 
-  ASSERT_EQ(text.OpenAppendOrCreate(dir.Dos("LINK")), Error::Ok);
+  ASSERT_EQ(text.OpenAppendOrCreate(dir_.Dos("LINK")), Error::Ok);
   ASSERT_EQ(text.Write("+"), Error::Ok);
   ASSERT_EQ(text.Close(), Error::Ok);
-  EXPECT_EQ(dir.Get("TARGET"), "keep+");
+  EXPECT_EQ(dir_.Get("TARGET"), "keep+");
 
-  dir.Put("TOLVEN.$1", "stale");
-  EXPECT_EQ(file.CreateNew(dir.Dos("TOLVEN.$1"), 1), Error::AccessDenied);
-  EXPECT_EQ(file.CreateNew(dir.Dos("TOLVEN.$2"), 1), Error::Ok);
-  EXPECT_TRUE(dir.Exists("TOLVEN.$2"));
+  dir_.Put("TOLVEN.$1", "stale");
+  EXPECT_EQ(file.CreateNew(dir_.Dos("TOLVEN.$1"), 1), Error::AccessDenied);
+  EXPECT_EQ(file.CreateNew(dir_.Dos("TOLVEN.$2"), 1), Error::Ok);
+  EXPECT_TRUE(dir_.Exists("TOLVEN.$2"));
 }
 
 }  // namespace

@@ -24,22 +24,22 @@ EnvLookup TableEnv(std::map<std::string, std::string> table) {
 class DosPathsTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir.MakeDir("bbs/RA");
-    dir.MakeDir("bbs/Node1");
-    dir.Put("bbs/RA/CONFIG.RA", "x");
-    dir.Put("bbs/RA/readme", "x");
-    dir.Put("bbs/RA/ODD ", "x");
-    dir.Put("bbs/RA/Both.Txt", "x");
-    dir.Put("bbs/RA/BOTH.TXT", "x");
-    dir.Put("bbs/RA/pair.TXT", "x");
-    dir.Put("bbs/RA/Pair.txt", "x");
-    dir.MakeDir("bbs/Odd ");
-    dir.Put("bbs/Odd /CONFIG.RA", "x");
-    env = TableEnv({{"DOOR_DRIVE_C", dir.Linux("bbs")}, {"DOOR_DRIVE_D", dir.Linux("bbs/Node1")}});
+    dir_.MakeDir("bbs/RA");
+    dir_.MakeDir("bbs/Node1");
+    dir_.Put("bbs/RA/CONFIG.RA", "x");
+    dir_.Put("bbs/RA/readme", "x");
+    dir_.Put("bbs/RA/ODD ", "x");
+    dir_.Put("bbs/RA/Both.Txt", "x");
+    dir_.Put("bbs/RA/BOTH.TXT", "x");
+    dir_.Put("bbs/RA/pair.TXT", "x");
+    dir_.Put("bbs/RA/Pair.txt", "x");
+    dir_.MakeDir("bbs/Odd ");
+    dir_.Put("bbs/Odd /CONFIG.RA", "x");
+    env_ = TableEnv({{"DOOR_DRIVE_C", dir_.Linux("bbs")}, {"DOOR_DRIVE_D", dir_.Linux("bbs/Node1")}});
   }
 
-  DosTestDir dir;
-  EnvLookup env;
+  DosTestDir dir_;
+  EnvLookup env_;
 };
 
 TEST_F(DosPathsTest, TranslatesDosPathsToLinuxPaths) {
@@ -48,7 +48,7 @@ TEST_F(DosPathsTest, TranslatesDosPathsToLinuxPaths) {
     std::string currentDir;  // inside the scratch directory
     std::optional<std::string> expected;
   };
-  const std::string zRoot = "Z:" + dir.Linux();  // the scratch directory seen through Z:
+  const std::string zRoot = "Z:" + dir_.Linux();  // the scratch directory seen through Z:
   // clang-format off
   const std::vector<Case> cases = {
       {zRoot + "\\bbs\\RA\\CONFIG.RA", "", "bbs/RA/CONFIG.RA"},
@@ -86,9 +86,9 @@ TEST_F(DosPathsTest, TranslatesDosPathsToLinuxPaths) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    const std::string cwd = c.currentDir.empty() ? dir.Linux() : dir.Linux(c.currentDir);
-    const std::optional<std::string> expected = c.expected ? std::optional(dir.Linux(*c.expected)) : std::nullopt;
-    EXPECT_EQ(ToLinuxPath(c.dosPath, env, cwd), expected) << c.dosPath << " in " << c.currentDir;
+    const std::string cwd = c.currentDir.empty() ? dir_.Linux() : dir_.Linux(c.currentDir);
+    const std::optional<std::string> expected = c.expected ? std::optional(dir_.Linux(*c.expected)) : std::nullopt;
+    EXPECT_EQ(ToLinuxPath(c.dosPath, env_, cwd), expected) << c.dosPath << " in " << c.currentDir;
   }
 }
 
@@ -117,8 +117,8 @@ TEST(DosPaths, ShowsLinuxPathsOnTheirDrive) {
 }
 
 TEST_F(DosPathsTest, CurrentDirectoryAndExpansionInDosForm) {
-  ScopedEnv driveC("DOOR_DRIVE_C", dir.Linux("bbs"));
-  ScopedCwd cwd(dir.Linux("bbs/Node1"));
+  ScopedEnv driveC("DOOR_DRIVE_C", dir_.Linux("bbs"));
+  ScopedCwd cwd(dir_.Linux("bbs/Node1"));
   EXPECT_EQ(CurrentDir(), "C:\\Node1");
 
   ASSERT_EQ(ChangeDir("c:\\ra"), Error::Ok);

@@ -12,9 +12,9 @@ class TextFileTest : public testing::Test {
  protected:
   // Every line of a file with the given bytes, read as a program reads it: until Eof.
   std::vector<std::string> Lines(std::string_view bytes, std::size_t capacity = 255) {
-    dir.Put("TEXT.ASC", bytes);
+    dir_.Put("TEXT.ASC", bytes);
     TextFile file;
-    EXPECT_EQ(file.OpenRead(dir.Dos("TEXT.ASC")), Error::Ok);
+    EXPECT_EQ(file.OpenRead(dir_.Dos("TEXT.ASC")), Error::Ok);
     std::vector<std::string> lines;
     std::string line;
     while (!file.Eof() && lines.size() < 100) {
@@ -24,7 +24,7 @@ class TextFileTest : public testing::Test {
     return lines;
   }
 
-  DosTestDir dir;
+  DosTestDir dir_;
 };
 
 TEST_F(TextFileTest, LinesEndWithCrLfOrALoneLineEnd) {
@@ -52,9 +52,9 @@ TEST_F(TextFileTest, AnOverlongLineIsCutAndTheRestSkipped) {
   EXPECT_EQ(Lines("abcdefgh\r\nnext\r\nxy", 5), (std::vector<std::string>{"abcde", "next", "xy"}));
 
   const std::string huge(100'000, 'x');
-  dir.Put("HUGE.TXT", huge + "\r\nafter\r\n");
+  dir_.Put("HUGE.TXT", huge + "\r\nafter\r\n");
   TextFile file;
-  ASSERT_EQ(file.OpenRead(dir.Dos("HUGE.TXT")), Error::Ok);
+  ASSERT_EQ(file.OpenRead(dir_.Dos("HUGE.TXT")), Error::Ok);
   util::Text line;
   ASSERT_EQ(file.ReadLine(line), Error::Ok);
   EXPECT_EQ(line.view(), huge.substr(0, 255));
@@ -73,9 +73,9 @@ TEST_F(TextFileTest, ACrLfSplitAcrossReadsIsOneLineEnd) {
 }
 
 TEST_F(TextFileTest, ReadingAtTheEndGivesEmptyLinesAndNeverWaits) {
-  dir.Put("ONE.TXT", "only\r\n");
+  dir_.Put("ONE.TXT", "only\r\n");
   TextFile file;
-  ASSERT_EQ(file.OpenRead(dir.Dos("ONE.TXT"), kReadShared), Error::Ok);
+  ASSERT_EQ(file.OpenRead(dir_.Dos("ONE.TXT"), kReadShared), Error::Ok);
   std::string line;
   ASSERT_EQ(file.ReadLine(line), Error::Ok);
   EXPECT_EQ(line, "only");
@@ -89,49 +89,49 @@ TEST_F(TextFileTest, ReadingAtTheEndGivesEmptyLinesAndNeverWaits) {
 
 TEST_F(TextFileTest, CreateAndAppendWriteCrLfLines) {
   TextFile log;
-  EXPECT_EQ(log.OpenAppend(dir.Dos("RA.LOG")), Error::FileNotFound);
-  ASSERT_EQ(log.Create(dir.Dos("RA.LOG")), Error::Ok);
+  EXPECT_EQ(log.OpenAppend(dir_.Dos("RA.LOG")), Error::FileNotFound);
+  ASSERT_EQ(log.Create(dir_.Dos("RA.LOG")), Error::Ok);
   ASSERT_EQ(log.WriteLine("> first"), Error::Ok);
   ASSERT_EQ(log.Close(), Error::Ok);
 
-  ASSERT_EQ(log.OpenAppend(dir.Dos("ra.log")), Error::Ok);
+  ASSERT_EQ(log.OpenAppend(dir_.Dos("ra.log")), Error::Ok);
   ASSERT_EQ(log.Write("> sec"), Error::Ok);
   ASSERT_EQ(log.WriteLine("ond"), Error::Ok);
   ASSERT_EQ(log.Close(), Error::Ok);
-  EXPECT_EQ(dir.Get("RA.LOG"), "> first\r\n> second\r\n");
+  EXPECT_EQ(dir_.Get("RA.LOG"), "> first\r\n> second\r\n");
 
-  ASSERT_EQ(log.Create(dir.Dos("RA.LOG")), Error::Ok);
+  ASSERT_EQ(log.Create(dir_.Dos("RA.LOG")), Error::Ok);
   ASSERT_EQ(log.Close(), Error::Ok);
-  EXPECT_EQ(dir.Get("RA.LOG"), "");
+  EXPECT_EQ(dir_.Get("RA.LOG"), "");
 }
 
 TEST_F(TextFileTest, AppendOrCreateMakesAMissingFileAndNeverEmptiesOne) {
   TextFile log;
-  ASSERT_EQ(log.OpenAppendOrCreate(dir.Dos("NODE.LOG")), Error::Ok);
+  ASSERT_EQ(log.OpenAppendOrCreate(dir_.Dos("NODE.LOG")), Error::Ok);
   ASSERT_EQ(log.WriteLine("> one"), Error::Ok);
   ASSERT_EQ(log.Close(), Error::Ok);
   // Two writers holding the file at once, as two nodes logging at the same moment.
   TextFile other;
-  ASSERT_EQ(log.OpenAppendOrCreate(dir.Dos("node.log")), Error::Ok);
-  ASSERT_EQ(other.OpenAppendOrCreate(dir.Dos("NODE.LOG")), Error::Ok);
+  ASSERT_EQ(log.OpenAppendOrCreate(dir_.Dos("node.log")), Error::Ok);
+  ASSERT_EQ(other.OpenAppendOrCreate(dir_.Dos("NODE.LOG")), Error::Ok);
   ASSERT_EQ(log.WriteLine("> two"), Error::Ok);
   ASSERT_EQ(other.WriteLine("> three"), Error::Ok);
   ASSERT_EQ(log.Close(), Error::Ok);
   ASSERT_EQ(other.Close(), Error::Ok);
-  EXPECT_EQ(dir.Get("NODE.LOG"), "> one\r\n> two\r\n> three\r\n");
+  EXPECT_EQ(dir_.Get("NODE.LOG"), "> one\r\n> two\r\n> three\r\n");
 }
 
 TEST_F(TextFileTest, DirectionAndOpenStateAreChecked) {
-  dir.Put("IN.TXT", "x\r\n");
+  dir_.Put("IN.TXT", "x\r\n");
   TextFile file;
   std::string line;
   EXPECT_TRUE(file.Eof());
   EXPECT_EQ(file.ReadLine(line), Error::FileNotOpen);
   EXPECT_EQ(file.WriteLine("x"), Error::FileNotOpen);
 
-  ASSERT_EQ(file.OpenRead(dir.Dos("IN.TXT")), Error::Ok);
+  ASSERT_EQ(file.OpenRead(dir_.Dos("IN.TXT")), Error::Ok);
   EXPECT_EQ(file.WriteLine("x"), Error::FileNotOpenForOutput);
-  ASSERT_EQ(file.Create(dir.Dos("OUT.TXT")), Error::Ok);
+  ASSERT_EQ(file.Create(dir_.Dos("OUT.TXT")), Error::Ok);
   EXPECT_EQ(file.ReadLine(line), Error::FileNotOpenForInput);
 }
 

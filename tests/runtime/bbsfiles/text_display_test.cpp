@@ -58,28 +58,28 @@ class TextDisplayTest : public ::testing::Test {
     // A plain caller unless a test says otherwise: what arrives is the file's bytes.
     Drop.AnsiMode = false;
     Drop.AvatarMode = false;
-    languageDir = door.bbs.MakeDir("LANG");
-    Language.TextDir = std::string_view(door.bbs.DosPath("LANG"));
-    programDir = door.bbs.MakeDir("PROG");
-    doorrun::Door.ProgramDir = std::string_view(door.bbs.DosPath("PROG\\"));
-    textDir = door.bbs.MakeDir("TEXT");
-    Config.bbsConfig.set(BbsConfig::textPath, door.bbs.DosPath("TEXT"));
-    door.bbs.MakeDir("CUR");
-    startDir = platform::dos::CurrentDir();
-    EXPECT_EQ(platform::dos::ChangeDir(door.bbs.DosPath("CUR")), platform::dos::Error::Ok);
+    languageDir_ = door_.bbs.MakeDir("LANG");
+    Language.TextDir = std::string_view(door_.bbs.DosPath("LANG"));
+    programDir_ = door_.bbs.MakeDir("PROG");
+    doorrun::Door.ProgramDir = std::string_view(door_.bbs.DosPath("PROG\\"));
+    textDir_ = door_.bbs.MakeDir("TEXT");
+    Config.bbsConfig.set(BbsConfig::textPath, door_.bbs.DosPath("TEXT"));
+    door_.bbs.MakeDir("CUR");
+    startDir_ = platform::dos::CurrentDir();
+    EXPECT_EQ(platform::dos::ChangeDir(door_.bbs.DosPath("CUR")), platform::dos::Error::Ok);
   }
-  ~TextDisplayTest() override { EXPECT_EQ(platform::dos::ChangeDir(startDir), platform::dos::Error::Ok); }
+  ~TextDisplayTest() override { EXPECT_EQ(platform::dos::ChangeDir(startDir_), platform::dos::Error::Ok); }
 
-  void Screen(std::string_view name, std::string_view text) { door.bbs.WriteText(name, text); }
+  void Screen(std::string_view name, std::string_view text) { door_.bbs.WriteText(name, text); }
   std::string Shown(std::string_view name, std::uint8_t expectedResult = 0) {
-    caller.output.clear();
+    caller_.output.clear();
     EXPECT_EQ(DisplayFile(name, "", 0), expectedResult) << name;
-    return caller.output;
+    return caller_.output;
   }
 
-  KeyAfterBytes caller;
-  BbsFilesDoor door{caller};
-  std::string languageDir, programDir, textDir, startDir;
+  KeyAfterBytes caller_;
+  BbsFilesDoor door_{caller_};
+  std::string languageDir_, programDir_, textDir_, startDir_;
 };
 
 TEST_F(TextDisplayTest, FindsTheFormThatSuitsTheCaller) {
@@ -108,7 +108,7 @@ TEST_F(TextDisplayTest, FindsTheFormThatSuitsTheCaller) {
   for (const Case& c : cases) {
     for (const char* dir : {"LANG", "PROG", "CUR", "TEXT"})
       for (const char* ext : {"", ".RDU", ".RIP", ".AVT", ".ANS", ".ASC"})
-        std::remove(door.bbs.Path(std::string(dir) + "/W" + ext).c_str());
+        std::remove(door_.bbs.Path(std::string(dir) + "/W" + ext).c_str());
     for (const std::string& file : c.files) Screen(file, file);
     Drop.AnsiMode = c.ansi;
     Drop.AvatarMode = c.avatar;
@@ -120,7 +120,7 @@ TEST_F(TextDisplayTest, FindsTheFormThatSuitsTheCaller) {
 TEST_F(TextDisplayTest, NameWithDotOrPathIsOpenedUnchanged) {
   Screen("LANG/MAIN.ANS", "language dir");
   Screen("CUR/MAIN.ANS", "as named");
-  door.bbs.MakeDir("CUR/MENUS");
+  door_.bbs.MakeDir("CUR/MENUS");
   Screen("CUR/MENUS/MAIN.ANS", "in a subdirectory");
   EXPECT_EQ(Shown("MAIN.ANS"), "as named");
   EXPECT_EQ(Shown("MENUS\\MAIN.ANS"), "in a subdirectory");
@@ -137,24 +137,24 @@ class PagedDisplayTest : public TextDisplayTest {
     Screen("LANG/LONG.ASC", Lines(1, 60));
   }
   std::uint8_t ShowPaged(std::string_view keys) {
-    caller.Script(keys);
-    caller.output.clear();
-    caller.attributes.clear();
+    caller_.Script(keys);
+    caller_.output.clear();
+    caller_.attributes.clear();
     return DisplayFile("LONG", "", 1);
   }
   // Text 68 of a language file of the caller's own.
   void UseMorePromptText(std::uint8_t attribute, const std::string& text) {
-    door.bbs.WriteRal("MORE.RAL", std::map<std::uint16_t, test_support::LanguageText>{{68, {attribute, text}}});
-    door.bbs.WriteLanguage({{.name = "More", .ralFile = door.bbs.DosPath("MORE.RAL")}});
+    door_.bbs.WriteRal("MORE.RAL", std::map<std::uint16_t, test_support::LanguageText>{{68, {attribute, text}}});
+    door_.bbs.WriteLanguage({{.name = "More", .ralFile = door_.bbs.DosPath("MORE.RAL")}});
     ASSERT_EQ(platform::RunMain([] { LoadLanguage(); }), 0);
-    Language.TextDir = std::string_view(door.bbs.DosPath("LANG"));
+    Language.TextDir = std::string_view(door_.bbs.DosPath("LANG"));
   }
   static constexpr std::string_view kPrompt = "Continue? [Yes/no/=]";
 };
 
 TEST_F(PagedDisplayTest, MorePromptAfterEachPageOfTheScreenLengthLessOne) {
   EXPECT_EQ(ShowPaged("Y\r"), 0);
-  const std::string& out = caller.output;
+  const std::string& out = caller_.output;
   EXPECT_EQ(Count(out, kPrompt), 2);
   const std::size_t first = out.find(kPrompt), second = out.find(kPrompt, first + 1);
   EXPECT_EQ(out.substr(0, first), Lines(1, 23));
@@ -171,7 +171,7 @@ TEST_F(PagedDisplayTest, LongMorePromptTextIsCutAt80Characters) {
   const std::string shown = std::string(70, 'p') + "0123456789";
   UseMorePromptText(0, "YN= " + shown);
   EXPECT_EQ(ShowPaged("Y\r"), 0);
-  const std::string& out = caller.output;
+  const std::string& out = caller_.output;
   // The prompt shows its first 76 characters and is erased for exactly those.
   const std::string cut = shown.substr(0, 76);
   std::string erase;
@@ -196,28 +196,28 @@ TEST_F(PagedDisplayTest, AnswerKeysAndPromptFollowTheColourOfTheText) {
     UseMorePromptText(c.attribute, c.text);
     // J goes on to the second page, N stops there.
     EXPECT_EQ(ShowPaged("JN"), 2);
-    const std::string& out = caller.output;
+    const std::string& out = caller_.output;
     constexpr std::string_view kShown = "Weiter? [Ja/nein/X]";
     EXPECT_EQ(Count(out, kShown), 2);
     EXPECT_EQ(out.find("JNX"), std::string::npos);
     EXPECT_EQ(out.find('`'), std::string::npos);
     const std::size_t at = out.find(kShown);
-    EXPECT_EQ(caller.attributes.substr(at, kShown.size()), std::string(kShown.size(), char(c.promptAttribute)));
+    EXPECT_EQ(caller_.attributes.substr(at, kShown.size()), std::string(kShown.size(), char(c.promptAttribute)));
     // Each prompt is erased for exactly its characters.
     EXPECT_EQ(Count(out, "\b \b"), 2 * static_cast<int>(kShown.size()));
     // The colour from before the prompt is back for the page after it.
     const std::size_t next = out.find("line 24");
     ASSERT_NE(next, std::string::npos);
-    EXPECT_EQ(caller.attributes[next], char(0x07));
+    EXPECT_EQ(caller_.attributes[next], char(0x07));
   }
 }
 
 TEST_F(PagedDisplayTest, FormFeedRestartsTheCount) {
   Screen("LANG/FF.ASC", Lines(1, 20) + "\f" + Lines(21, 50));
-  caller.Script("Y");
-  caller.output.clear();
+  caller_.Script("Y");
+  caller_.output.clear();
   EXPECT_EQ(DisplayFile("FF", "", 1), 0);
-  const std::string& out = caller.output;
+  const std::string& out = caller_.output;
   ASSERT_EQ(Count(out, kPrompt), 1);
   // The form feed reaches the caller as a clear screen; the page counts from there.
   const std::string page = out.substr(0, out.find(kPrompt));
@@ -227,10 +227,10 @@ TEST_F(PagedDisplayTest, FormFeedRestartsTheCount) {
 
 TEST_F(PagedDisplayTest, LongLinesCountAsTheRowsTheyWrapTo) {
   Screen("LANG/WIDE.ASC", std::string(200, 'w') + "\r\n" + Lines(1, 30));
-  caller.Script("=");
-  caller.output.clear();
+  caller_.Script("=");
+  caller_.output.clear();
   EXPECT_EQ(DisplayFile("WIDE", "", 1), 0);
-  const std::string& out = caller.output;
+  const std::string& out = caller_.output;
   EXPECT_EQ(out.substr(0, out.find(kPrompt)), std::string(200, 'w') + "\r\n" + Lines(1, 20));
 }
 
@@ -238,26 +238,26 @@ TEST_F(PagedDisplayTest, ScreenLengthOfZeroOrOneShowsEverythingWithoutPrompt) {
   for (std::uint16_t length : {0, 1}) {
     Drop.exitInfo.User().set(UserRecord::screenLength, length);
     EXPECT_EQ(ShowPaged(""), 0);
-    EXPECT_EQ(caller.output, Lines(1, 60)) << length;
+    EXPECT_EQ(caller_.output, Lines(1, 60)) << length;
   }
 }
 
 TEST_F(PagedDisplayTest, StopKeyEndsTheDisplayAndIsTheResult) {
-  caller.bytesLeft = 30;
-  caller.key = "s";
+  caller_.bytesLeft = 30;
+  caller_.key = "s";
   Screen("LANG/STOP.ASC", Lines(1, 100));
   Drop.exitInfo.User().set(UserRecord::screenLength, std::uint16_t{200});
   EXPECT_EQ(DisplayFile("STOP", "sS", 1), 's');
-  EXPECT_EQ(caller.output.find("line 90"), std::string::npos);
+  EXPECT_EQ(caller_.output.find("line 90"), std::string::npos);
   EXPECT_FALSE(Display.DisplayActive);
   EXPECT_TRUE(output::Device.StopKeys.empty());
 
   // Shown from the inline code in some text: the display stops there as well.
-  caller.output.clear();
-  caller.bytesLeft = 30;
+  caller_.output.clear();
+  caller_.bytesLeft = 30;
   output::Write("\x0B!STOP|");
-  EXPECT_NE(caller.output.find("line 1\r\n"), std::string::npos);
-  EXPECT_EQ(caller.output.find("line 90"), std::string::npos);
+  EXPECT_NE(caller_.output.find("line 1\r\n"), std::string::npos);
+  EXPECT_EQ(caller_.output.find("line 90"), std::string::npos);
   EXPECT_FALSE(Display.DisplayActive);
 }
 
@@ -282,18 +282,18 @@ TEST_F(PagedDisplayTest, StopKeyOnTheFirstPageEndsTheDisplayThere) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    caller.output.clear();
+    caller_.output.clear();
     // In the second piece of 128 bytes, the one that fills the first page.
-    caller.bytesLeft = 150;
-    caller.key = "s";
-    const std::uint64_t idleBefore = door.clock.IdleWaits();
+    caller_.bytesLeft = 150;
+    caller_.key = "s";
+    const std::uint64_t idleBefore = door_.clock.IdleWaits();
     int result = 0;
     ASSERT_EQ(test_support::ExitCodeOf([&] { result = c.show(); }), -1);
     EXPECT_EQ(result, c.result);
-    EXPECT_EQ(door.clock.IdleWaits(), idleBefore);
-    EXPECT_NE(caller.output.find("line 1\r\n"), std::string::npos);
-    EXPECT_EQ(caller.output.find("line 23"), std::string::npos);
-    EXPECT_EQ(caller.output.find("after"), std::string::npos);
+    EXPECT_EQ(door_.clock.IdleWaits(), idleBefore);
+    EXPECT_NE(caller_.output.find("line 1\r\n"), std::string::npos);
+    EXPECT_EQ(caller_.output.find("line 23"), std::string::npos);
+    EXPECT_EQ(caller_.output.find("after"), std::string::npos);
     EXPECT_FALSE(Display.DisplayActive);
     EXPECT_FALSE(output::OutputStopped());
   }
@@ -304,11 +304,11 @@ TEST_F(PagedDisplayTest, StopKeyOnTheFirstPageEndsTheDisplayThere) {
 TEST_F(PagedDisplayTest, StopKeyRightAfterTheAnswerLeavesNoPromptBehind) {
   for (const std::string answers : {"=s", "Ys"}) {
     SCOPED_TRACE(answers);
-    caller.output.clear();
-    caller.bytesLeft = static_cast<long>(Lines(1, 23).size() + kPrompt.size());
-    caller.key = answers;
+    caller_.output.clear();
+    caller_.bytesLeft = static_cast<long>(Lines(1, 23).size() + kPrompt.size());
+    caller_.key = answers;
     EXPECT_EQ(DisplayFile("LONG", "sS", 1), 's');
-    const std::string& out = caller.output;
+    const std::string& out = caller_.output;
     std::string erase;
     for (std::size_t i = 0; i < kPrompt.size(); ++i) erase += "\b \b";
     EXPECT_EQ(out.substr(0, Lines(1, 23).size() + kPrompt.size() + erase.size()),
@@ -334,8 +334,8 @@ class ArtDisplayTest : public PagedDisplayTest {
     return block + record;
   }
   std::uint8_t ShowArt(std::string_view keys, DisplayMode mode = {.screenRows = true}) {
-    caller.Script(keys);
-    caller.output.clear();
+    caller_.Script(keys);
+    caller_.output.clear();
     return DisplayFile("ART", "", 1, mode);
   }
 };
@@ -361,7 +361,7 @@ TEST_F(ArtDisplayTest, ThePictureEndsAtCtrlZOrItsSauceRecord) {
     SCOPED_TRACE(c.what);
     Screen("LANG/ART.ANS", c.file);
     EXPECT_EQ(ShowArt(""), 0);
-    EXPECT_EQ(caller.output, c.shown);
+    EXPECT_EQ(caller_.output, c.shown);
   }
 }
 
@@ -388,13 +388,13 @@ TEST_F(ArtDisplayTest, RowsAreCountedAsTheCallersScreenMoves) {
     Screen("LANG/ART.ANS", c.page + "next page\r\n");
     EXPECT_EQ(ShowArt("Y"), 0);
     // The page, then the prompt in its colour.
-    EXPECT_EQ(caller.output.substr(0, caller.output.find(kPrompt)), c.page + "\x1B[0m");
-    EXPECT_NE(caller.output.find("next page"), std::string::npos);
+    EXPECT_EQ(caller_.output.substr(0, caller_.output.find(kPrompt)), c.page + "\x1B[0m");
+    EXPECT_NE(caller_.output.find("next page"), std::string::npos);
   }
   // The board's rule counts the escape sequences' bytes as columns and pages too early.
   Screen("LANG/ART.ANS", colouredLines + "next page\r\n");
   EXPECT_EQ(ShowArt("=", {}), 0);
-  EXPECT_LT(caller.output.find(kPrompt), colouredLines.size());
+  EXPECT_LT(caller_.output.find(kPrompt), colouredLines.size());
 }
 
 TEST_F(ArtDisplayTest, InlineCodesCanBeSwitchedOff) {
@@ -402,13 +402,13 @@ TEST_F(ArtDisplayTest, InlineCodesCanBeSwitchedOff) {
          "`F12:red \x06"
          "A \x01wait");
   EXPECT_EQ(ShowArt("", {.screenRows = true, .inlineCodes = false}), 0);
-  EXPECT_EQ(caller.output,
+  EXPECT_EQ(caller_.output,
             "`F12:red \x06"
             "A \x01wait");
   // With them on, the codes act and Ctrl-A waits for Enter.
   EXPECT_EQ(ShowArt("\r", {.screenRows = true}), 0);
-  EXPECT_EQ(caller.output.find('`'), std::string::npos) << caller.output;
-  EXPECT_NE(caller.output.find(test_support::BbsFixture::kCallerName), std::string::npos) << caller.output;
+  EXPECT_EQ(caller_.output.find('`'), std::string::npos) << caller_.output;
+  EXPECT_NE(caller_.output.find(test_support::BbsFixture::kCallerName), std::string::npos) << caller_.output;
 }
 
 }  // namespace

@@ -33,17 +33,17 @@ class PortTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetRuntimeState();
-    test_support::InstallFakePort(port);
+    test_support::InstallFakePort(port_);
   }
   void TearDown() override { ResetRuntimeState(); }
 
   void Open(std::uint16_t n = 0) {
     SetPortNumber(n);
     OpenPort();
-    port.ClearCalls();
+    port_.ClearCalls();
   }
 
-  FakePort port;
+  FakePort port_;
 };
 
 TEST_F(PortTest, WithoutAPortNothingReachesTheDriver) {
@@ -60,8 +60,8 @@ TEST_F(PortTest, WithoutAPortNothingReachesTheDriver) {
   SetDtr(false);
   ClosePort();
   EXPECT_EQ(ActiveDriver(), nullptr);
-  EXPECT_TRUE(port.openedPorts.empty());
-  EXPECT_TRUE(port.calls.empty());
+  EXPECT_TRUE(port_.openedPorts.empty());
+  EXPECT_TRUE(port_.calls.empty());
 }
 
 TEST_F(PortTest, OpenAsksForTheDriverOfThePortAndKeepsItAcrossClose) {
@@ -71,30 +71,30 @@ TEST_F(PortTest, OpenAsksForTheDriverOfThePortAndKeepsItAcrossClose) {
   ClosePort();
   EXPECT_EQ(ActiveDriver(), nullptr);
   OpenPort();
-  EXPECT_EQ(port.openedPorts, (std::vector<std::uint16_t>{1}));
-  EXPECT_EQ(port.calls, (std::vector<FakePort::Record>{{Call::Initialize}, {Call::Deinitialize}, {Call::Initialize}}));
+  EXPECT_EQ(port_.openedPorts, (std::vector<std::uint16_t>{1}));
+  EXPECT_EQ(port_.calls, (std::vector<FakePort::Record>{{Call::Initialize}, {Call::Deinitialize}, {Call::Initialize}}));
 }
 
 TEST_F(PortTest, SendCharAsksForStatusBeforeEveryByte) {
   Open();
   SendString("ab");
-  EXPECT_EQ(port.calls, (std::vector<FakePort::Record>{
-                            {Call::Status}, {Call::Transmit, 'a'}, {Call::Status}, {Call::Transmit, 'b'}}));
+  EXPECT_EQ(port_.calls, (std::vector<FakePort::Record>{
+                             {Call::Status}, {Call::Transmit, 'a'}, {Call::Status}, {Call::Transmit, 'b'}}));
 }
 
 TEST_F(PortTest, BytesAreDroppedWithoutCarrierOrInLocalMode) {
   Open();
-  port.carrier = false;
+  port_.carrier = false;
   SendChar('x');
-  EXPECT_EQ(port.calls, (std::vector<FakePort::Record>{{Call::Status}}));
+  EXPECT_EQ(port_.calls, (std::vector<FakePort::Record>{{Call::Status}}));
 
-  port.carrier = true;
-  port.ClearCalls();
+  port_.carrier = true;
+  port_.ClearCalls();
   doorrun::Door.LocalMode = true;
   SendString("xyz");
-  EXPECT_EQ(port.Count(Call::Transmit), 0);
-  EXPECT_EQ(port.Count(Call::Status), 3);
-  EXPECT_EQ(port.output, "");
+  EXPECT_EQ(port_.Count(Call::Transmit), 0);
+  EXPECT_EQ(port_.Count(Call::Status), 3);
+  EXPECT_EQ(port_.output, "");
 }
 
 TEST_F(PortTest, SendStringSendsAll255BytesInOrder) {
@@ -102,36 +102,36 @@ TEST_F(PortTest, SendStringSendsAll255BytesInOrder) {
   std::string text;
   for (int i = 0; i < 255; ++i) text.push_back(static_cast<char>(i + 1));
   SendString(text);
-  EXPECT_EQ(port.output, text);
-  EXPECT_EQ(port.Count(Call::Transmit), 255);
-  EXPECT_EQ(port.Count(Call::Status), 255);
+  EXPECT_EQ(port_.output, text);
+  EXPECT_EQ(port_.Count(Call::Transmit), 255);
+  EXPECT_EQ(port_.Count(Call::Status), 255);
   SendString("");
-  EXPECT_EQ(port.Count(Call::Status), 255);
+  EXPECT_EQ(port_.Count(Call::Status), 255);
 }
 
 TEST_F(PortTest, StatusBitsAnswerCharReadyAndCarrier) {
   Open();
   EXPECT_TRUE(CarrierPresent());
   EXPECT_FALSE(CharReady());
-  port.Script("k");
+  port_.Script("k");
   EXPECT_TRUE(CharReady());
   EXPECT_EQ(ReadChar(), 'k');
-  port.carrier = false;
+  port_.carrier = false;
   EXPECT_FALSE(CarrierPresent());
   EXPECT_EQ(PortStatus(), platform::kStatusOutputEmpty);
 }
 
 TEST_F(PortTest, DrainOutputWaitsForTheBufferOrTheCarrier) {
   Open();
-  port.statusCallsUntilOutputEmpty = 3;
+  port_.statusCallsUntilOutputEmpty = 3;
   DrainOutput();
-  EXPECT_EQ(port.Count(Call::Status), 4);
+  EXPECT_EQ(port_.Count(Call::Status), 4);
 
-  port.ClearCalls();
-  port.carrier = false;
-  port.statusCallsUntilOutputEmpty = 1000;
+  port_.ClearCalls();
+  port_.carrier = false;
+  port_.statusCallsUntilOutputEmpty = 1000;
   DrainOutput();
-  EXPECT_EQ(port.calls, (std::vector<FakePort::Record>{{Call::Status}}));
+  EXPECT_EQ(port_.calls, (std::vector<FakePort::Record>{{Call::Status}}));
 }
 
 TEST_F(PortTest, PurgeOutputSendsABreakOnlyWhenTheModemWantsOne) {
@@ -139,13 +139,14 @@ TEST_F(PortTest, PurgeOutputSendsABreakOnlyWhenTheModemWantsOne) {
   platform::SetClock(&clock);
   Open();
   PurgeOutput();
-  EXPECT_EQ(port.calls, (std::vector<FakePort::Record>{{Call::PurgeOutput}}));
+  EXPECT_EQ(port_.calls, (std::vector<FakePort::Record>{{Call::PurgeOutput}}));
 
-  port.ClearCalls();
+  port_.ClearCalls();
   bbsfiles::Config.modemConfig.set(bbsfiles::ModemConfig::sendBreak, true);
   const std::uint32_t before = platform::TickCount();
   PurgeOutput();
-  EXPECT_EQ(port.calls, (std::vector<FakePort::Record>{{Call::PurgeOutput}, {Call::SetBreak, 1}, {Call::SetBreak, 0}}));
+  EXPECT_EQ(port_.calls,
+            (std::vector<FakePort::Record>{{Call::PurgeOutput}, {Call::SetBreak, 1}, {Call::SetBreak, 0}}));
   // Two plain 250 ms waits: about nine ticks, and no idle wait that would poll input.
   EXPECT_EQ(platform::TickCount() - before, platform::TicksAt({.hour = 0, .minute = 0, .second = 0, .hundredths = 50}));
   EXPECT_EQ(clock.IdleWaits(), 0u);
@@ -154,7 +155,7 @@ TEST_F(PortTest, PurgeOutputSendsABreakOnlyWhenTheModemWantsOne) {
 TEST_F(PortTest, SetDtrPassesTheSwitch) {
   Open();
   SetDtr(false);
-  EXPECT_EQ(port.calls, (std::vector<FakePort::Record>{{Call::SetDtr, 0}}));
+  EXPECT_EQ(port_.calls, (std::vector<FakePort::Record>{{Call::SetDtr, 0}}));
   EXPECT_FALSE(CarrierPresent());
 }
 
@@ -171,8 +172,8 @@ class FailedOpenTest : public PortTest {
  protected:
   void SetUp() override {
     PortTest::SetUp();
-    platform::SetPresenter(std::make_unique<BellCounter>(bells));
-    bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::logFileName, bbs.DosPath("RA.LOG"));
+    platform::SetPresenter(std::make_unique<BellCounter>(bells_));
+    bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::logFileName, bbs_.DosPath("RA.LOG"));
   }
   void TearDown() override {
     platform::SetPresenter(nullptr);
@@ -190,19 +191,19 @@ class FailedOpenTest : public PortTest {
 
   std::string ScreenLine(int row) { return platform::ScreenText().substr((row - 1) * 81, 80); }
 
-  test_support::BbsFixture bbs;
-  int bells = 0;
+  test_support::BbsFixture bbs_;
+  int bells_ = 0;
 };
 
 TEST_F(FailedOpenTest, AWrongAnswerShowsTheMessageRingsThriceAndEndsWithCodeOne) {
-  port.initializeAnswer = 0x1953;
+  port_.initializeAnswer = 0x1953;
   EXPECT_EQ(RunOpen(), 1);
   EXPECT_EQ(ScreenLine(1), util::PadRight("Unable to initialize fossil driver!!", 80).str());
   EXPECT_EQ(platform::WhereY(), 2);
   EXPECT_EQ(platform::WhereX(), 1);
-  EXPECT_EQ(bells, 3);
+  EXPECT_EQ(bells_, 3);
   EXPECT_EQ(ActiveDriver(), nullptr);
-  EXPECT_NE(ReadFile(bbs.Path("RA.LOG")).find("Unable to initialize fossil driver"), std::string::npos);
+  EXPECT_NE(ReadFile(bbs_.Path("RA.LOG")).find("Unable to initialize fossil driver"), std::string::npos);
 }
 
 TEST_F(FailedOpenTest, ABadLinkSettingIsNamedInTheLog) {
@@ -210,8 +211,8 @@ TEST_F(FailedOpenTest, ABadLinkSettingIsNamedInTheLog) {
   ::setenv("DOOR_COM1", "fd:banana", 1);
   EXPECT_EQ(RunOpen(), 1);
   ::unsetenv("DOOR_COM1");
-  EXPECT_EQ(bells, 3);
-  const std::string log = ReadFile(bbs.Path("RA.LOG"));
+  EXPECT_EQ(bells_, 3);
+  const std::string log = ReadFile(bbs_.Path("RA.LOG"));
   EXPECT_NE(log.find("DOOR_COM1=fd:banana"), std::string::npos) << log;
   EXPECT_NE(log.find("not a descriptor number"), std::string::npos) << log;
 }
@@ -223,7 +224,7 @@ TEST_F(FailedOpenTest, ARefusedConnectionToTheBoardIsNamedInTheLog) {
   EXPECT_EQ(RunOpen(), 1);
   ::unsetenv("DOOR_COM1");
   EXPECT_EQ(ScreenLine(1), util::PadRight("Unable to initialize fossil driver!!", 80).str());
-  const std::string log = ReadFile(bbs.Path("RA.LOG"));
+  const std::string log = ReadFile(bbs_.Path("RA.LOG"));
   EXPECT_NE(log.find("cannot connect to " + address + ": Connection refused"), std::string::npos) << log;
 }
 

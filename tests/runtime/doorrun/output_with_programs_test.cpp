@@ -31,57 +31,57 @@ class NodeMessageTest : public ::testing::Test {
     bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
     doorrun::Door.NodeNumber = 2;
   }
-  void WriteMessage(const std::string& text) { door.bbs.WriteText("NODE2.RA", text); }
+  void WriteMessage(const std::string& text) { door_.bbs.WriteText("NODE2.RA", text); }
   // What running a program needs: the drop file to hand over and the node directory.
   void AllowPrograms() {
-    door.bbs.WriteExitInfo();
-    doorrun::Drop.ExitInfoPath = std::string_view(door.bbs.DosPath("EXITINFO.BBS"));
+    door_.bbs.WriteExitInfo();
+    doorrun::Drop.ExitInfoPath = std::string_view(door_.bbs.DosPath("EXITINFO.BBS"));
     doorrun::Drop.ExitInfoRead = true;
-    const std::string dir = door.bbs.Dos();
+    const std::string dir = door_.bbs.Dos();
     doorrun::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
   }
 
-  OutputDoor door{Kind::Ansi, {}, ResetRuntimeState};
+  OutputDoor door_{Kind::Ansi, {}, ResetRuntimeState};
 };
 
 TEST_F(NodeMessageTest, NeverRunsACommandLineOrOpensAFile) {
   AllowPrograms();
-  door.bbs.WriteText("SHOWN.ASC", "file text\r\n");
-  const std::string commandLine = "\x18Z:\\usr\\bin\\touch " + door.bbs.Path("RAN") + "|";
-  const std::string fileCode = "\x0B!" + door.bbs.DosPath("SHOWN.ASC") + "|";
+  door_.bbs.WriteText("SHOWN.ASC", "file text\r\n");
+  const std::string commandLine = "\x18Z:\\usr\\bin\\touch " + door_.bbs.Path("RAN") + "|";
+  const std::string fileCode = "\x0B!" + door_.bbs.DosPath("SHOWN.ASC") + "|";
   // The codes are gathered and dropped; the text around them shows.
   WriteMessage("before" + commandLine + "middle" + fileCode + "after\r\n");
   ClearScreen();
-  const std::string sent = door.Sent();
+  const std::string sent = door_.Sent();
   EXPECT_NE(sent.find("beforemiddleafter\r\n"), std::string::npos) << sent;
   EXPECT_EQ(sent.find("file text"), std::string::npos);
-  EXPECT_FALSE(door.bbs.Exists("RAN"));
+  EXPECT_FALSE(door_.bbs.Exists("RAN"));
 
   // The same codes in the door's own text do act.
   Write(fileCode);
-  EXPECT_NE(door.Sent().find("file text"), std::string::npos);
+  EXPECT_NE(door_.Sent().find("file text"), std::string::npos);
   Write(commandLine);
-  EXPECT_TRUE(door.bbs.Exists("RAN"));
+  EXPECT_TRUE(door_.bbs.Exists("RAN"));
 }
 
 class ControlCodeTest : public ::testing::Test {
  protected:
-  OutputDoor door{Kind::Ansi, {}, ResetRuntimeState};
+  OutputDoor door_{Kind::Ansi, {}, ResetRuntimeState};
 };
 
 TEST_F(ControlCodeTest, ACommandLineRunsWithTheLocalScreenSavedAndRestored) {
-  door.bbs.WriteExitInfo();
-  Drop.ExitInfoPath = std::string_view(door.bbs.DosPath("EXITINFO.BBS"));
+  door_.bbs.WriteExitInfo();
+  Drop.ExitInfoPath = std::string_view(door_.bbs.DosPath("EXITINFO.BBS"));
   Drop.ExitInfoRead = true;
-  const std::string dir = door.bbs.Dos();
+  const std::string dir = door_.bbs.Dos();
   doorrun::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
   bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
   Write("`F14:Before");
-  door.Sent();
+  door_.Sent();
 
-  Write("\x18Z:\\usr\\bin\\touch " + door.bbs.Path("RAN") + "|after");
-  EXPECT_TRUE(door.bbs.Exists("RAN"));
-  EXPECT_EQ(door.Sent(), "after");  // the command line itself reaches nobody
+  Write("\x18Z:\\usr\\bin\\touch " + door_.bbs.Path("RAN") + "|after");
+  EXPECT_TRUE(door_.bbs.Exists("RAN"));
+  EXPECT_EQ(door_.Sent(), "after");  // the command line itself reaches nobody
   EXPECT_EQ(RowTrimmed(1), "Beforeafter");
   EXPECT_EQ(test_support::RowAttributes(1, 1, 11), "0E0E0E0E0E0E0E0E0E0E0E");
 }

@@ -37,7 +37,7 @@ class StarCodesTest : public ::testing::Test {
     setenv("COMSPEC", "D:\\COMMAND.COM", 1);
   }
   ~StarCodesTest() override { unsetenv("COMSPEC"); }
-  DoorRun door{Call::Local, nullptr, ResetRuntimeState};
+  DoorRun door_{Call::Local, nullptr, ResetRuntimeState};
 };
 
 TEST_F(StarCodesTest, CodesAreReplacedByTheCallersData) {
@@ -89,47 +89,47 @@ TEST_F(StarCodesTest, CodesWithEffectsAreRemoved) {
 class RunProgramTest : public ::testing::Test {
  protected:
   RunProgramTest() {
-    door.bbs.WriteExitInfo([](ExitInfo& e) {
+    door_.bbs.WriteExitInfo([](ExitInfo& e) {
       e.set(ExitInfo::baud, std::uint16_t{2400});
       e.set(ExitInfo::statusPage, std::uint8_t{2});
     });
-    Drop.exitInfo = door.bbs.ReadRecords<ExitInfo>("EXITINFO.BBS").front();
-    Drop.ExitInfoPath = std::string_view(door.bbs.DosPath("EXITINFO.BBS"));
+    Drop.exitInfo = door_.bbs.ReadRecords<ExitInfo>("EXITINFO.BBS").front();
+    Drop.ExitInfoPath = std::string_view(door_.bbs.DosPath("EXITINFO.BBS"));
     Drop.ExitInfoRead = true;
     Door.BbsState = BbsKind::RA;
-    door.bbs.WriteUserOn(
+    door_.bbs.WriteUserOn(
         {{.line = 1, .name = "someone else"},
          {.line = 2, .name = std::string(BbsFixture::kCallerName), .status = 255, .statusText = "In door"}});
     bbsfiles::FindNode();
-    const std::string node = door.bbs.MakeDir("NODE");
-    Door.StartDirPlain = std::string_view(door.bbs.DosPath("NODE"));
-    door.bbs.WriteText("PROG.SH",
-                       "#!/bin/sh\n"
-                       "for a in \"$@\"; do printf '[%s]' \"$a\"; done > args.txt\n"
-                       "printf '%s' \"$DOOR_COM1\" > link.txt\n"
-                       "[ -f ../NEW.BBS ] && cp ../NEW.BBS ../EXITINFO.BBS\n"
-                       "exit 0\n");
-    std::filesystem::permissions(door.bbs.Path("PROG.SH"), std::filesystem::perms::owner_all);
-    returnDir = platform::dos::CurrentDir();
+    const std::string node = door_.bbs.MakeDir("NODE");
+    Door.StartDirPlain = std::string_view(door_.bbs.DosPath("NODE"));
+    door_.bbs.WriteText("PROG.SH",
+                        "#!/bin/sh\n"
+                        "for a in \"$@\"; do printf '[%s]' \"$a\"; done > args.txt\n"
+                        "printf '%s' \"$DOOR_COM1\" > link.txt\n"
+                        "[ -f ../NEW.BBS ] && cp ../NEW.BBS ../EXITINFO.BBS\n"
+                        "exit 0\n");
+    std::filesystem::permissions(door_.bbs.Path("PROG.SH"), std::filesystem::perms::owner_all);
+    returnDir_ = platform::dos::CurrentDir();
   }
-  std::string Program() const { return door.bbs.DosPath("PROG.SH"); }
-  std::string NodeFile(std::string_view name) const { return door.bbs.ReadFile("NODE/" + std::string(name)); }
+  std::string Program() const { return door_.bbs.DosPath("PROG.SH"); }
+  std::string NodeFile(std::string_view name) const { return door_.bbs.ReadFile("NODE/" + std::string(name)); }
 
-  DoorRun door{Call::Remote, nullptr, ResetRuntimeState};
-  std::string returnDir;
+  DoorRun door_{Call::Remote, nullptr, ResetRuntimeState};
+  std::string returnDir_;
 };
 
 TEST_F(RunProgramTest, ArgumentsAreSplitAtBlanksAndNeverReachAShell) {
   Drop.exitInfo.User().set(UserRecord::name, "Jo;touch PWNED 'x\"$(id)");
   RunProgram("   " + Program() + " *F  *L");
   EXPECT_EQ(NodeFile("args.txt"), "[Jo;touch][PWNED]['x\"$(id)]");
-  EXPECT_FALSE(door.bbs.Exists("NODE/PWNED"));
+  EXPECT_FALSE(door_.bbs.Exists("NODE/PWNED"));
   EXPECT_FALSE(std::filesystem::exists("PWNED"));
-  EXPECT_EQ(platform::dos::CurrentDir(), returnDir);
+  EXPECT_EQ(platform::dos::CurrentDir(), returnDir_);
 }
 
 TEST_F(RunProgramTest, HandsTheCallOverAndTakesItBack) {
-  door.bbs.WriteExitInfo(
+  door_.bbs.WriteExitInfo(
       [](ExitInfo& e) {
         e.set(ExitInfo::baud, std::uint16_t{2400});
         e.set(ExitInfo::timeLeft, std::uint16_t{5});
@@ -140,15 +140,15 @@ TEST_F(RunProgramTest, HandsTheCallOverAndTakesItBack) {
   Drop.exitInfo.set(ExitInfo::timeLeft, std::uint16_t{33});
   input::Keys.IdleTicks = 500;
   input::Keys.IdleTicksAtLastCall = 400;
-  door.port.ClearCalls();
+  door_.port.ClearCalls();
 
   RunProgram(Program() + " *T*#");
 
   // The program saw the time left of the moment, the link was released and opened again.
   EXPECT_EQ(NodeFile("args.txt"), "[33]");
   using PortCall = test_support::FakePort::Call;
-  EXPECT_EQ(door.port.Count(PortCall::Deinitialize), 1);
-  EXPECT_EQ(door.port.Count(PortCall::Initialize), 1);
+  EXPECT_EQ(door_.port.Count(PortCall::Deinitialize), 1);
+  EXPECT_EQ(door_.port.Count(PortCall::Initialize), 1);
   // The drop file the program left is the one in memory now.
   EXPECT_EQ(Drop.exitInfo.get(ExitInfo::timeLeft), 5);
   EXPECT_FALSE(Drop.exitInfo.get(ExitInfo::wantsChat));
@@ -157,7 +157,7 @@ TEST_F(RunProgramTest, HandsTheCallOverAndTakesItBack) {
   EXPECT_FALSE(input::Watch.TimeFrozen);
   EXPECT_EQ(Drop.exitInfo.get(ExitInfo::statusPage), 2);
   EXPECT_EQ(test_support::RowText(24).substr(0, 8), "Voice#: ");
-  const auto nodes = door.bbs.ReadRecords<bbsfiles::UserOnRecord>("USERON.BBS");
+  const auto nodes = door_.bbs.ReadRecords<bbsfiles::UserOnRecord>("USERON.BBS");
   EXPECT_EQ(nodes[0].get(bbsfiles::UserOnRecord::onName), "someone else");
   EXPECT_EQ(nodes[1].get(bbsfiles::UserOnRecord::onName), BbsFixture::kCallerName);
   EXPECT_EQ(nodes[1].get(bbsfiles::UserOnRecord::onStatus), 255);
@@ -165,11 +165,11 @@ TEST_F(RunProgramTest, HandsTheCallOverAndTakesItBack) {
 }
 
 TEST_F(RunProgramTest, StarHKeepsThePortOpen) {
-  door.port.ClearCalls();
+  door_.port.ClearCalls();
   RunProgram(Program() + " *H");
   using PortCall = test_support::FakePort::Call;
-  EXPECT_EQ(door.port.Count(PortCall::Deinitialize), 0);
-  EXPECT_EQ(door.port.Count(PortCall::Initialize), 0);
+  EXPECT_EQ(door_.port.Count(PortCall::Deinitialize), 0);
+  EXPECT_EQ(door_.port.Count(PortCall::Initialize), 0);
   EXPECT_EQ(NodeFile("args.txt"), "");
 }
 
@@ -177,9 +177,9 @@ TEST_F(RunProgramTest, StarHKeepsThePortOpen) {
 TEST_F(RunProgramTest, MissingProgramReturnsAtOnceAndIsLogged) {
   const ProgramResult result = RunProgram("NOSUCH.EXE *F");
   EXPECT_FALSE(result.started);
-  EXPECT_EQ(platform::dos::CurrentDir(), returnDir);
+  EXPECT_EQ(platform::dos::CurrentDir(), returnDir_);
   EXPECT_EQ(Drop.exitInfo.get(ExitInfo::statusPage), 2);
-  EXPECT_NE(door.Log().find("Could not run NOSUCH.EXE (DOS error 2)\r\n"), std::string::npos) << door.Log();
+  EXPECT_NE(door_.Log().find("Could not run NOSUCH.EXE (DOS error 2)\r\n"), std::string::npos) << door_.Log();
 }
 
 TEST_F(RunProgramTest, TheProgramsExitCodeIsTheResult) {
@@ -189,13 +189,13 @@ TEST_F(RunProgramTest, TheProgramsExitCodeIsTheResult) {
   };
   for (const Case c : {Case{"exit 0", 0}, Case{"exit 3", 3}, Case{"kill -TERM $$", 128 + 15}}) {
     SCOPED_TRACE(c.ending);
-    door.bbs.WriteText("ENDS.SH", std::string("#!/bin/sh\n") + c.ending + "\n");
-    std::filesystem::permissions(door.bbs.Path("ENDS.SH"), std::filesystem::perms::owner_all);
-    const ProgramResult result = RunProgram(door.bbs.DosPath("ENDS.SH"));
+    door_.bbs.WriteText("ENDS.SH", std::string("#!/bin/sh\n") + c.ending + "\n");
+    std::filesystem::permissions(door_.bbs.Path("ENDS.SH"), std::filesystem::perms::owner_all);
+    const ProgramResult result = RunProgram(door_.bbs.DosPath("ENDS.SH"));
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, c.exitCode);
   }
-  EXPECT_EQ(door.Log().find("Could not run"), std::string::npos) << door.Log();
+  EXPECT_EQ(door_.Log().find("Could not run"), std::string::npos) << door_.Log();
 }
 
 }  // namespace

@@ -42,28 +42,28 @@ class StartupTest : public ::testing::Test {
  public:
   void SetUp() override {
     ResetRuntimeState();
-    platform::SetClock(&clock_);
-    ::setenv("RA", bbs_.Dos().c_str(), 1);
+    platform::SetClock(&clock);
+    ::setenv("RA", bbs.Dos().c_str(), 1);
     ::setenv("DOOR_CONSOLE", "none", 1);
     ::setenv("DOOR_CONSOLE_DIR", "off", 1);
-    ASSERT_EQ(::chdir(node_.Dir().c_str()), 0);
+    ASSERT_EQ(::chdir(node.Dir().c_str()), 0);
   }
   void TearDown() override {
     ::unsetenv("RA");
     ::unsetenv("DOOR_COM1");
-    std::filesystem::current_path(back_);
+    std::filesystem::current_path(back);
     ResetRuntimeState();
   }
 
   // A complete multi-line installation; the node's drop files describe the call.
   void WriteBbs(const std::function<void(ExitInfo&)>& call = {}, int comPort = 2) {
-    bbs_.WriteConfig([](BbsConfig& c) { c.set(BbsConfig::multiLine, true); });
-    bbs_.WriteModem();
-    bbs_.WriteRal("ENGLISH.RAL", std::map<std::uint16_t, LanguageText>{{72, {0, "Leaving"}}, {73, {0, "Back"}}});
-    bbs_.WriteLanguage({{.name = "English", .ralFile = bbs_.DosPath("ENGLISH.RAL")}});
-    bbs_.WriteUserOn({{.line = 1, .name = "Ann Lee"}, {.line = 2, .name = std::string(BbsFixture::kCallerName)}});
-    node_.WriteExitInfo(call);
-    node_.WriteDorInfo(comPort);
+    bbs.WriteConfig([](BbsConfig& c) { c.set(BbsConfig::multiLine, true); });
+    bbs.WriteModem();
+    bbs.WriteRal("ENGLISH.RAL", std::map<std::uint16_t, LanguageText>{{72, {0, "Leaving"}}, {73, {0, "Back"}}});
+    bbs.WriteLanguage({{.name = "English", .ralFile = bbs.DosPath("ENGLISH.RAL")}});
+    bbs.WriteUserOn({{.line = 1, .name = "Ann Lee"}, {.line = 2, .name = std::string(BbsFixture::kCallerName)}});
+    node.WriteExitInfo(call);
+    node.WriteDorInfo(comPort);
   }
   // The program: the runtime initialisation, StartDoor, then `body`.
   int RunDoor(const std::function<void()>& body = {}) {
@@ -74,18 +74,18 @@ class StartupTest : public ::testing::Test {
     });
   }
 
-  platform::FakeClock clock_;
-  BbsFixture bbs_;
-  BbsFixture node_;
-  const std::string back_ = std::filesystem::current_path().string();
+  platform::FakeClock clock;
+  BbsFixture bbs;
+  BbsFixture node;
+  const std::string back = std::filesystem::current_path().string();
 };
 
 TEST_F(StartupTest, InitRuntimeRecordsTheDirectories) {
   InitRuntime();
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
   EXPECT_EQ(Door.ProgramDir, platform::dos::ToDosPath(exe.parent_path().string()) + "\\");
-  EXPECT_EQ(Door.StartDirPlain, node_.Dos().substr(0, node_.Dos().size() - 1));
-  EXPECT_EQ(Door.StartDir, node_.Dos());
+  EXPECT_EQ(Door.StartDirPlain, node.Dos().substr(0, node.Dos().size() - 1));
+  EXPECT_EQ(Door.StartDir, node.Dos());
   EXPECT_EQ(Door.NodeNumber, 1);
   EXPECT_EQ(Drop.ComPort, 0);
   EXPECT_TRUE(input::HotKeys.HotKeysEnabled);
@@ -101,15 +101,15 @@ TEST_F(StartupTest, FailuresEndWithTheirMessageAndExitCodeOne) {
   const Case cases[] = {
       {"no BBS", [](StartupTest&) {}, {" \xFE No BBS system detected, halting !"}},
       {"unreadable CONFIG.RA",
-       [](StartupTest& t) { t.bbs_.MakeDir("Config.RA"); },
+       [](StartupTest& t) { t.bbs.MakeDir("Config.RA"); },
        {"\xFE Error opening CONFIG.RA!", " \xFE No BBS system detected, halting !"}},
       {"old version",
-       [](StartupTest& t) { t.bbs_.WriteConfig([](BbsConfig& c) { c.set(BbsConfig::version, std::uint16_t{0x1FF}); }); },
+       [](StartupTest& t) { t.bbs.WriteConfig([](BbsConfig& c) { c.set(BbsConfig::version, std::uint16_t{0x1FF}); }); },
        {" \xFE Incompatible Remote Access version"}},
       {"no drop file",
        [](StartupTest& t) {
          t.WriteBbs();
-         std::filesystem::remove(t.node_.Path("EXITINFO.BBS"));
+         std::filesystem::remove(t.node.Path("EXITINFO.BBS"));
        },
        {"\xFE Error opening EXITINFO.BBS! (READ)"}},
       {"no FOSSIL driver",
@@ -134,7 +134,7 @@ TEST_F(StartupTest, FailuresEndWithTheirMessageAndExitCodeOne) {
     EXPECT_EQ(Drop.ExitInfoRead, c.rows[0].starts_with("Unable")) << c.what;
     for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(RowTrimmed(static_cast<int>(i) + 1), c.rows[i]) << c.what;
     ::unsetenv("DOOR_COM2");
-    std::filesystem::remove_all(bbs_.Path("Config.RA"));
+    std::filesystem::remove_all(bbs.Path("Config.RA"));
   }
 }
 
@@ -148,7 +148,7 @@ TEST_F(StartupTest, LocalCallOnAMultiLineSystem) {
               EXPECT_EQ(Door.BbsState, BbsKind::RA);
               EXPECT_TRUE(Door.LocalMode);
               EXPECT_EQ(Door.NodeNumber, 2);
-              EXPECT_EQ(Drop.ExitInfoPath, node_.DosPath("EXITINFO.BBS"));
+              EXPECT_EQ(Drop.ExitInfoPath, node.DosPath("EXITINFO.BBS"));
               EXPECT_EQ(Drop.ComPort, 2);
               EXPECT_EQ(serial::Serial.PortNumber, serial::kNoPort);
               EXPECT_EQ(Door.ShellLeaveText, "\r\nLeaving\r\n");
@@ -158,16 +158,16 @@ TEST_F(StartupTest, LocalCallOnAMultiLineSystem) {
               EXPECT_TRUE(output::Device.Installed);
               EXPECT_TRUE(input::HotKeys.TimeWarningHook);
               EXPECT_TRUE(input::HotKeys.InactivityHook);
-              EXPECT_EQ(bbs_.ReadFile("UserDoes.2"), "Using a door created with BOLK v3.00\r\n");
+              EXPECT_EQ(bbs.ReadFile("UserDoes.2"), "Using a door created with BOLK v3.00\r\n");
               EXPECT_EQ(RowTrimmed(1), "");
               EXPECT_NE(RowTrimmed(24), "");  // status page 1 is shown
             }),
             0);
-  EXPECT_FALSE(bbs_.Exists("UserDoes.2"));
-  const auto written = node_.ReadRecords<ExitInfo>("EXITINFO.BBS");
+  EXPECT_FALSE(bbs.Exists("UserDoes.2"));
+  const auto written = node.ReadRecords<ExitInfo>("EXITINFO.BBS");
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0].get(ExitInfo::writtenAt), "10:00");
-  EXPECT_EQ(std::filesystem::current_path().string() + "/", node_.Dir());
+  EXPECT_EQ(std::filesystem::current_path().string() + "/", node.Dir());
 }
 
 TEST_F(StartupTest, PortIsOpenedOnlyForARemoteCallWithACaller) {
@@ -205,7 +205,7 @@ TEST_F(StartupTest, PortIsOpenedOnlyForARemoteCallWithACaller) {
 // link, and no carrier to lose.
 TEST_F(StartupTest, Door32CommType0IsALocalCall) {
   WriteBbs([](ExitInfo& e) { e.set(ExitInfo::baud, std::uint16_t{2400}); });
-  std::ofstream(node_.Path("door32.sys")) << "0\r\n0\r\n0\r\nBoard\r\n1\r\nAnn Lee\r\nAnnie\r\n50\r\n60\r\n1\r\n2\r\n";
+  std::ofstream(node.Path("door32.sys")) << "0\r\n0\r\n0\r\nBoard\r\n1\r\nAnn Lee\r\nAnnie\r\n50\r\n60\r\n1\r\n2\r\n";
   ::setenv("DOOR_COM2", "door32", 1);
   EXPECT_EQ(RunDoor([] {
               EXPECT_TRUE(Door.LocalMode);
@@ -221,7 +221,7 @@ TEST_F(StartupTest, DirectScreenWritesStayOffUnderAMultitasker) {
   for (const bool multitasker : {false, true}) {
     SetUp();
     WriteBbs();
-    bbs_.WriteConfig([](BbsConfig& c) {
+    bbs.WriteConfig([](BbsConfig& c) {
       c.set(BbsConfig::multiLine, true);
       c.set(BbsConfig::directWrite, true);
       c.set(BbsConfig::snowCheck, true);
@@ -238,9 +238,9 @@ TEST_F(StartupTest, DirectScreenWritesStayOffUnderAMultitasker) {
 TEST_F(StartupTest, ConfigurationInTheStartDirectoryDetectsTheBbs) {
   ::unsetenv("RA");
   WriteBbs();
-  node_.WriteConfig([&](BbsConfig& c) {
+  node.WriteConfig([&](BbsConfig& c) {
     c.set(BbsConfig::multiLine, true);
-    c.set(BbsConfig::systemPath, bbs_.Dos());
+    c.set(BbsConfig::systemPath, bbs.Dos());
   });
   EXPECT_EQ(RunDoor([] { EXPECT_EQ(Door.BbsState, BbsKind::RA); }), 0);
 }

@@ -43,18 +43,18 @@ std::string Repeated(std::size_t n, char ch, std::string_view tail) {
 class ChatTest : public ::testing::Test {
  protected:
   ChatTest() { InitHotKeys(); }
-  Conversation caller;
-  DoorRun door{test_support::Call::Remote, &caller};
+  Conversation caller_;
+  DoorRun door_{test_support::Call::Remote, &caller_};
 };
 
 TEST_F(ChatTest, BothSidesTypeInTheirColoursUntilTheSysopPressesEscape) {
   Drop.exitInfo.set(ExitInfo::wantsChat, true);
   // The caller's Escape does not end the chat; the sysop's does.
-  caller.Script("yq\x1B");
-  caller.callerEnds = "yq";
-  caller.sysopTypes = "Hi`\x1B";
+  caller_.Script("yq\x1B");
+  caller_.callerEnds = "yq";
+  caller_.sysopTypes = "Hi`\x1B";
   Chat();
-  const std::string& out = caller.output;
+  const std::string& out = caller_.output;
   const std::size_t callerText = out.find("\x1B[1;36my");
   const std::size_t sysopText = out.find("\x1B[33mHi`");
   ASSERT_NE(callerText, std::string::npos) << out;
@@ -84,15 +84,15 @@ TEST_F(ChatTest, LinesWrapByTheWord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.substr(0, 10));
-    caller.output.clear();
-    caller.answered = false;
-    caller.Script(c.typed);
-    caller.callerEnds = std::string_view(c.shown).substr(c.shown.size() - 5);
-    caller.sysopTypes = std::string(1, '\x1B');
+    caller_.output.clear();
+    caller_.answered = false;
+    caller_.Script(c.typed);
+    caller_.callerEnds = std::string_view(c.shown).substr(c.shown.size() - 5);
+    caller_.sysopTypes = std::string(1, '\x1B');
     Chat();
     std::string expected = c.shown;
     expected.append("\r\n");
-    EXPECT_NE(caller.output.find(expected), std::string::npos) << caller.output;
+    EXPECT_NE(caller_.output.find(expected), std::string::npos) << caller_.output;
   }
 }
 
@@ -100,18 +100,18 @@ TEST_F(ChatTest, AnAttachedConsolesChatKeyStartsIt) {
   platform::PushKeys("\x1B");
   platform::RequestSysopChat();
   PollInput();
-  EXPECT_NE(caller.output.find("The chat has ended."), std::string::npos) << caller.output;
+  EXPECT_NE(caller_.output.find("The chat has ended."), std::string::npos) << caller_.output;
   EXPECT_FALSE(platform::TakeSysopChatRequest());
   // While a hot key runs (the sysop's other keys are held off), the request is kept.
-  caller.output.clear();
+  caller_.output.clear();
   HotKeys.HotKeysEnabled = false;
   platform::RequestSysopChat();
   PollInput();
-  EXPECT_EQ(caller.output.find("The sysop is here"), std::string::npos) << caller.output;
+  EXPECT_EQ(caller_.output.find("The sysop is here"), std::string::npos) << caller_.output;
   HotKeys.HotKeysEnabled = true;
   platform::PushKeys("\x1B");
   PollInput();
-  EXPECT_NE(caller.output.find("The chat has ended."), std::string::npos) << caller.output;
+  EXPECT_NE(caller_.output.find("The chat has ended."), std::string::npos) << caller_.output;
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class HotKeysTest : public ::testing::Test {
   static std::uint16_t Security() { return Drop.exitInfo.User().get(UserRecord::security); }
   static std::uint16_t TimeLeft() { return Drop.exitInfo.get(ExitInfo::timeLeft); }
 
-  DoorRun door;
+  DoorRun door_;
 };
 
 TEST_F(HotKeysTest, TableHoldsTheSysopKeysAndNothingElse) {
@@ -55,7 +55,7 @@ TEST_F(HotKeysTest, TableHoldsTheSysopKeysAndNothingElse) {
 }
 
 TEST_F(HotKeysTest, ChangeSecurityTakesTypedDigits) {
-  door.bbs.WriteLimits({{.level = 10, .dailyMinutes = 30}, {.level = 50, .dailyMinutes = 90}});
+  door_.bbs.WriteLimits({{.level = 10, .dailyMinutes = 30}, {.level = 50, .dailyMinutes = 90}});
   struct Case {
     std::string keys;
     std::uint16_t security;
@@ -82,7 +82,7 @@ TEST_F(HotKeysTest, ChangeSecurityTakesTypedDigits) {
 }
 
 TEST_F(HotKeysTest, AltSAppliesTheLimitsOfTheNewLevel) {
-  door.bbs.WriteLimits({{.level = 10, .dailyMinutes = 30}, {.level = 50, .dailyMinutes = 90}});
+  door_.bbs.WriteLimits({{.level = 10, .dailyMinutes = 30}, {.level = 50, .dailyMinutes = 90}});
   Drop.exitInfo.User().set(UserRecord::minutesToday, std::int16_t{20});
   platform::PushKeys(
       "\0\x1F"
@@ -139,15 +139,15 @@ TEST_F(HotKeysTest, PagingOptionsStoreThePagingState) {
                          "N",
                          "3"}};
   for (const Case& c : cases) {
-    door.bbs.WriteText("PAGESTAT.RA", "9\r\n");
+    door_.bbs.WriteText("PAGESTAT.RA", "9\r\n");
     platform::PushKeys(c.keys);
     PagingOptions();
-    EXPECT_EQ(door.bbs.ReadFile("PAGESTAT.RA").substr(0, 1), c.stored) << c.keys;
+    EXPECT_EQ(door_.bbs.ReadFile("PAGESTAT.RA").substr(0, 1), c.stored) << c.keys;
   }
-  door.bbs.WriteText("PAGESTAT.RA", "2\r\n");
+  door_.bbs.WriteText("PAGESTAT.RA", "2\r\n");
   platform::PushKeys("\x1B");
   PagingOptions();
-  EXPECT_EQ(door.bbs.ReadFile("PAGESTAT.RA"), "2\r\n");
+  EXPECT_EQ(door_.bbs.ReadFile("PAGESTAT.RA"), "2\r\n");
   EXPECT_NE(test_support::RowText(24).find("[PAGE OFF]"), std::string::npos);
 }
 
@@ -163,7 +163,7 @@ TEST_F(HotKeysTest, UpAndDownMoveMinutesAndShowThemOnPageOne) {
 }
 
 TEST_F(HotKeysTest, TakeMinuteDropsThePartialMinuteAndEndsAtTheLast) {
-  door.clock.AdvanceTicks(500);
+  door_.clock.AdvanceTicks(500);
   DoorRunWatch();
   TakeMinute();
   EXPECT_EQ(TimeLeft(), 29);
@@ -175,17 +175,17 @@ TEST_F(HotKeysTest, TakeMinuteDropsThePartialMinuteAndEndsAtTheLast) {
 TEST_F(HotKeysTest, LockOutUsesUpTheTimeAndDisconnects) {
   Drop.exitInfo.set(ExitInfo::timeLeft, std::uint16_t{12});
   Drop.exitInfo.User().set(UserRecord::minutesToday, std::int16_t{20});
-  door.port.ClearCalls();
+  door_.port.ClearCalls();
   EXPECT_EQ(ExitCodeOf([] { Press(0x26); }), 0);
   EXPECT_EQ(Security(), 0);
   EXPECT_EQ(TimeLeft(), 0);
   EXPECT_EQ(Drop.exitInfo.User().get(UserRecord::minutesToday), 32);
-  EXPECT_EQ(door.port.Count(test_support::FakePort::Call::PurgeOutput), 1);
-  EXPECT_FALSE(door.port.dtr);
-  EXPECT_NE(door.Log().find("User disconnected after lockout message."), std::string::npos);
+  EXPECT_EQ(door_.port.Count(test_support::FakePort::Call::PurgeOutput), 1);
+  EXPECT_FALSE(door_.port.dtr);
+  EXPECT_NE(door_.Log().find("User disconnected after lockout message."), std::string::npos);
   // Without a LockOut screen the caller reads the language text, on a cleared screen in light
   // grey that is sent even though the runtime held light grey already.
-  const std::string& out = door.port.output;
+  const std::string& out = door_.port.output;
   const std::string beforeText = out.substr(0, out.find("Sorry, but"));
   const std::string clearScreen = ":\b \b\x1B[0;36m\x1B[2J\x1B[H";
   ASSERT_TRUE(beforeText.ends_with(clearScreen)) << out;
@@ -195,19 +195,19 @@ TEST_F(HotKeysTest, LockOutUsesUpTheTimeAndDisconnects) {
 }
 
 TEST_F(HotKeysTest, LockOutShowsTheLockOutScreenWhenThereIsOne) {
-  door.bbs.WriteText("LOCKOUT.ANS", "Go away.\r\n");
+  door_.bbs.WriteText("LOCKOUT.ANS", "Go away.\r\n");
   EXPECT_EQ(ExitCodeOf(LockOutCaller), 0);
-  EXPECT_NE(door.port.output.find("Go away.\r\n"), std::string::npos);
-  EXPECT_EQ(door.port.output.find("Sorry, but"), std::string::npos);
+  EXPECT_NE(door_.port.output.find("Go away.\r\n"), std::string::npos);
+  EXPECT_EQ(door_.port.output.find("Sorry, but"), std::string::npos);
 }
 
 TEST_F(HotKeysTest, RandomCharactersAreNeverCodesOfTheOutputPath) {
   bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
   for (int round = 0; round < 20; ++round) {
-    door.port.output.clear();
-    door.clock.AdvanceTicks(1);
+    door_.port.output.clear();
+    door_.clock.AdvanceTicks(1);
     SendRandomCharacters();
-    const std::string& sent = door.port.output;
+    const std::string& sent = door_.port.output;
     EXPECT_EQ(sent.size(), 51u);
     EXPECT_EQ(sent.find_first_of(std::string("\x01\x06\x0B\x0C\x11\x13\x16\x17\x18\x19\x1A`", 12)), std::string::npos);
     EXPECT_EQ(sent.find('\xFF'), std::string::npos);
@@ -225,10 +225,10 @@ TEST_F(HotKeysTest, ToggleSysopNextRedrawsPageOne) {
 
 TEST_F(HotKeysTest, HangUpLowersDtrOnARemoteCallAndTheWatchEndsIt) {
   EXPECT_EQ(ExitCodeOf(HangUp), -1);
-  EXPECT_FALSE(door.port.dtr);
-  EXPECT_TRUE(door.port.output.empty());
+  EXPECT_FALSE(door_.port.dtr);
+  EXPECT_TRUE(door_.port.output.empty());
   EXPECT_EQ(ExitCodeOf([] { PollInput(); }), 0);
-  EXPECT_NE(door.Log().find("Carrier lost."), std::string::npos);
+  EXPECT_NE(door_.Log().find("Carrier lost."), std::string::npos);
 }
 
 TEST(HotKeysLocalTest, HangUpAndQuitEndALocalCallAtOnce) {
@@ -238,10 +238,10 @@ TEST(HotKeysLocalTest, HangUpAndQuitEndALocalCallAtOnce) {
 }
 
 TEST_F(HotKeysTest, FunctionKeyWithHashShowsThatTextFile) {
-  door.bbs.WriteText("HELLO.ANS", "Hello from the sysop\r\n");
+  door_.bbs.WriteText("HELLO.ANS", "Hello from the sysop\r\n");
   bbsfiles::Config.bbsConfig.set(bbsfiles::FunctionKey(3), " #HELLO ");
   Press(0x6A);  // Alt-F3
-  EXPECT_NE(door.port.output.find("Hello from the sysop\r\n"), std::string::npos) << door.port.output;
+  EXPECT_NE(door_.port.output.find("Hello from the sysop\r\n"), std::string::npos) << door_.port.output;
   EXPECT_FALSE(bbsfiles::Display.DisplayActive);
 }
 
@@ -249,7 +249,7 @@ TEST_F(HotKeysTest, FunctionKeyWithoutCommandDoesNothing) {
   bbsfiles::Config.bbsConfig.set(bbsfiles::FunctionKey(2), "  ?NOTHING");
   Press(0x68);  // Alt-F1: empty
   Press(0x69);  // Alt-F2: "?"
-  EXPECT_TRUE(door.port.output.empty());
+  EXPECT_TRUE(door_.port.output.empty());
   EXPECT_TRUE(Keys.LocalKeyBuffer.empty());
 }
 

@@ -32,16 +32,16 @@ std::string ReadKeys(int n) {
 
 class KeysTest : public ::testing::Test {
  protected:
-  DoorRun door;
+  DoorRun door_;
 };
 
 TEST_F(KeysTest, CallerSequencesArriveAsPcKeys) {
-  door.port.Script("\x1B[A\x1B[Z\x7F\x07x");
+  door_.port.Script("\x1B[A\x1B[Z\x7F\x07x");
   EXPECT_EQ(ReadKeys(10), "\0\x48\x1B[Z\0\x53\0\x53x"s);
 }
 
 TEST_F(KeysTest, LoneEscFromTheCallerIsDeliveredAfterAbout100Milliseconds) {
-  door.port.Script("\x1B");
+  door_.port.Script("\x1B");
   const std::uint32_t before = platform::TickCount();
   EXPECT_TRUE(PollInput());
   EXPECT_EQ(Keys.RemoteKeyBuffer, "\x1B");
@@ -61,20 +61,20 @@ TEST_F(KeysTest, WaitInsideEscBracketEndsOnlyWithTheCarrier) {
 
    private:
     test_support::FakePort& port_;
-  } clock(door.port);
+  } clock(door_.port);
   platform::SetClock(&clock);
-  door.port.Script("\x1B[");
+  door_.port.Script("\x1B[");
 
   EXPECT_EQ(ExitCodeOf([] { PollInput(); }), 0);
   EXPECT_EQ(clock.IdleWaits(), 40u);
-  EXPECT_NE(door.Log().find("Carrier lost."), std::string::npos);
+  EXPECT_NE(door_.Log().find("Carrier lost."), std::string::npos);
   // The local key typed meanwhile was not read while the sequence waited.
   EXPECT_TRUE(Keys.LocalKeyBuffer.empty());
   EXPECT_TRUE(platform::KeyPressed());
 }
 
 TEST_F(KeysTest, LocalKeysWinExceptForTheScanCodeOfACallersPendingKey) {
-  door.port.Script("\x1B[B");
+  door_.port.Script("\x1B[B");
   platform::PushKeys("L");
   ASSERT_TRUE(PollInput());
   EXPECT_EQ(DoorReadKey(), 'L');
@@ -155,7 +155,7 @@ TEST_F(KeysTest, FullBufferLeavesTheKeyWhereItIs) {
   EXPECT_TRUE(platform::KeyPressed());
 
   Keys.RemoteKeyBuffer = util::RepeatChar('a', 249);
-  door.port.Script("\x1B[A");
+  door_.port.Script("\x1B[A");
   PollInput();
   EXPECT_EQ(Keys.RemoteKeyBuffer.size(), 251u);
 }
@@ -165,61 +165,61 @@ class InactivityTest : public KeysTest {
   // Polls once a tick for `minutes` minutes and a few ticks more.
   void IdleFor(std::uint32_t minutes) {
     for (std::uint32_t t = 0; t < minutes * kMinute + 5; ++t) {
-      door.clock.AdvanceTicks(1);
+      door_.clock.AdvanceTicks(1);
       PollInput();
     }
   }
-  std::vector<std::uint16_t> calls;
+  std::vector<std::uint16_t> calls_;
 };
 
 TEST_F(InactivityTest, HookIsCalledEveryIdleMinuteAndEndsTheCallWhenItSaysSo) {
   HotKeys.InactivityHook = [&](std::uint16_t minutes) {
-    calls.push_back(minutes);
+    calls_.push_back(minutes);
     return minutes == 4;
   };
   PollInput();
   IdleFor(3);
-  EXPECT_EQ(calls, (std::vector<std::uint16_t>{1, 2, 3}));
+  EXPECT_EQ(calls_, (std::vector<std::uint16_t>{1, 2, 3}));
   EXPECT_EQ(ExitCodeOf([&] { IdleFor(1); }), 0);
-  EXPECT_EQ(calls.back(), 4);
-  EXPECT_NE(door.Log().find("Keyboard inactivity timeout. User disconnected."), std::string::npos);
-  EXPECT_FALSE(door.port.dtr);
+  EXPECT_EQ(calls_.back(), 4);
+  EXPECT_NE(door_.Log().find("Keyboard inactivity timeout. User disconnected."), std::string::npos);
+  EXPECT_FALSE(door_.port.dtr);
 }
 
 TEST_F(InactivityTest, DefaultHookWarnsAtThreeMinutesAndDisconnectsAtFour) {
   HotKeys.InactivityHook = DefaultInactivityHook;
   PollInput();
   IdleFor(2);
-  EXPECT_EQ(door.port.output, "");
+  EXPECT_EQ(door_.port.output, "");
   IdleFor(1);
-  EXPECT_EQ(door.port.output, "You are about to be disconnected for inactivity!\x07\r\n");
-  door.port.output.clear();
+  EXPECT_EQ(door_.port.output, "You are about to be disconnected for inactivity!\x07\r\n");
+  door_.port.output.clear();
   EXPECT_EQ(ExitCodeOf([&] { IdleFor(1); }), 0);
-  EXPECT_EQ(door.port.output, "* User Inactivity Timeout, Disconnecting *\x07\r\n");
-  EXPECT_NE(door.Log().find("Keyboard inactivity timeout. User disconnected."), std::string::npos);
-  EXPECT_FALSE(door.port.dtr);
+  EXPECT_EQ(door_.port.output, "* User Inactivity Timeout, Disconnecting *\x07\r\n");
+  EXPECT_NE(door_.Log().find("Keyboard inactivity timeout. User disconnected."), std::string::npos);
+  EXPECT_FALSE(door_.port.dtr);
 }
 
 TEST_F(InactivityTest, KeyWaitingUnreadKeepsTheIdleCountAtZero) {
   HotKeys.InactivityHook = [&](std::uint16_t minutes) {
-    calls.push_back(minutes);
+    calls_.push_back(minutes);
     return true;
   };
   platform::PushKeys("k");
   IdleFor(5);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(Keys.IdleTicks, 0);
   EXPECT_EQ(DoorReadKey(), 'k');
 }
 
 TEST_F(KeysTest, WaitForKeyInIgnoresEverythingOutsideTheSet) {
-  door.port.Script("y\x1B[Ax\x03N");
+  door_.port.Script("y\x1B[Ax\x03N");
   EXPECT_EQ(WaitForKeyIn("YN"), 'N');
   EXPECT_TRUE(Keys.RemoteKeyBuffer.empty());
 }
 
 TEST_F(KeysTest, FlushInputDropsEveryWaitingKey) {
-  door.port.Script("abc\x1B[A");
+  door_.port.Script("abc\x1B[A");
   platform::PushKeys("de");
   FlushInput();
   EXPECT_TRUE(Keys.LocalKeyBuffer.empty());
@@ -233,16 +233,16 @@ TEST_F(KeysTest, DoorDelayWaitsTheNearestWholeTicks) {
     std::uint32_t ticks;
   };
   for (const Case c : {Case{0, 0}, Case{27, 0}, Case{28, 1}, Case{82, 1}, Case{83, 2}, Case{1000, 18}}) {
-    const std::uint64_t waitsBefore = door.clock.IdleWaits();
+    const std::uint64_t waitsBefore = door_.clock.IdleWaits();
     const std::uint32_t before = platform::TickCount();
     DoorDelay(c.ms);
     EXPECT_EQ(platform::TickCount() - before, c.ticks) << c.ms << " ms";
-    EXPECT_EQ(door.clock.IdleWaits() - waitsBefore, c.ticks) << c.ms << " ms";
+    EXPECT_EQ(door_.clock.IdleWaits() - waitsBefore, c.ticks) << c.ms << " ms";
   }
 }
 
 TEST_F(KeysTest, DoorDelayKeepsKeysForLaterReads) {
-  door.port.Script("a");
+  door_.port.Script("a");
   platform::PushKeys("b");
   DoorDelay(200);
   EXPECT_EQ(ReadKeys(2), "ba");
@@ -257,7 +257,7 @@ TEST_F(KeysTest, DoorDelayAcrossMidnightEndsWhenTheCounterRestarts) {
   lateEvening.minute = 59;
   lateEvening.second = 59;
   lateEvening.hundredths = 50;
-  door.clock.Set(lateEvening);
+  door_.clock.Set(lateEvening);
   DoorDelay(3000);
   EXPECT_EQ(platform::Now().day, 22);
   EXPECT_LT(platform::TickCount(), 5u);

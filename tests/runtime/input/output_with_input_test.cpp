@@ -28,14 +28,14 @@ using Kind = test_support::Emulation;
 
 class StopKeyTest : public ::testing::Test {
  protected:
-  OutputDoor door{Kind::Ansi, {}, test_support::ResetInputFloor};
+  OutputDoor door_{Kind::Ansi, {}, test_support::ResetInputFloor};
 };
 
 TEST_F(StopKeyTest, AnotherKeyPressedDuringOutputIsLost) {
   SetStopKeys("sS");
   platform::PushKeys("x");
   Write("Hello");
-  EXPECT_EQ(door.Sent(), "Hello");
+  EXPECT_EQ(door_.Sent(), "Hello");
   EXPECT_FALSE(input::PollInput());
 }
 
@@ -67,20 +67,20 @@ class NodeMessageTest : public ::testing::Test {
     bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
     doorrun::Door.NodeNumber = 2;
   }
-  void WriteMessage(const std::string& text) { door.bbs.WriteText("NODE2.RA", text); }
+  void WriteMessage(const std::string& text) { door_.bbs.WriteText("NODE2.RA", text); }
 
-  OutputDoor door{Kind::Ansi, {}, test_support::ResetInputFloor};
+  OutputDoor door_{Kind::Ansi, {}, test_support::ResetInputFloor};
 };
 
 TEST_F(NodeMessageTest, EachCharacterIsWrittenOnItsOwnAndCtrlAWaitsForEnter) {
   WriteMessage("`C:Hi\x01there\r\n");
-  door.port.Script("x\r");
+  door_.port.Script("x\r");
   ClearScreen();
   // No write operation opens with the centring code, so nothing is centred.
-  EXPECT_NE(door.Sent().find("\x1b[H"
-                             "Hithere\r\n:"),
+  EXPECT_NE(door_.Sent().find("\x1b[H"
+                              "Hithere\r\n:"),
             std::string::npos);
-  EXPECT_TRUE(door.port.input.empty());
+  EXPECT_TRUE(door_.port.input.empty());
   EXPECT_TRUE(input::Keys.RemoteKeyBuffer.empty());
 }
 
@@ -88,10 +88,10 @@ class ControlCodeTest : public ::testing::Test {
  protected:
   std::string Shown(std::string_view in) {
     Write(in);
-    return door.Sent();
+    return door_.Sent();
   }
 
-  OutputDoor door{Kind::Ansi, {}, test_support::ResetInputFloor};
+  OutputDoor door_{Kind::Ansi, {}, test_support::ResetInputFloor};
 };
 
 TEST_F(ControlCodeTest, ControlCharactersThatAct) {
@@ -104,17 +104,17 @@ TEST_F(ControlCodeTest, ControlCharactersThatAct) {
   EXPECT_EQ(Shown("\x17"), "");
   EXPECT_EQ(platform::TickCount() - before, 18u);  // a second
 
-  door.port.Script("ab\r");
+  door_.port.Script("ab\r");
   EXPECT_EQ(Shown("\x01"
                   "done"),
             "done");
   EXPECT_TRUE(input::Keys.RemoteKeyBuffer.empty());
-  EXPECT_TRUE(door.port.input.empty());
+  EXPECT_TRUE(door_.port.input.empty());
 
   // Hang-up: DTR goes down, and the poll after the write notices the lost carrier.
-  EXPECT_TRUE(door.port.dtr);
+  EXPECT_TRUE(door_.port.dtr);
   EXPECT_THROW(Write("\x0BX"), platform::ProgramEnd);
-  EXPECT_FALSE(door.port.dtr);
+  EXPECT_FALSE(door_.port.dtr);
 }
 
 class ScreenSaveTest : public ::testing::Test {
@@ -136,7 +136,7 @@ class ScreenSaveTest : public ::testing::Test {
     Emulation.SentAttr = 0x70;
   }
 
-  OutputDoor door{Kind::Ansi, {}, test_support::ResetInputFloor};
+  OutputDoor door_{Kind::Ansi, {}, test_support::ResetInputFloor};
 };
 
 TEST_F(ScreenSaveTest, TheWholeScreenComesBackWithItsStatusLine) {
@@ -150,7 +150,7 @@ TEST_F(ScreenSaveTest, TheWholeScreenComesBackWithItsStatusLine) {
   EXPECT_EQ(platform::WhereY(), 2);
   EXPECT_EQ(platform::Screen.TextAttr, 0x1E);
   EXPECT_EQ(Emulation.SentAttr, 0x1E);
-  EXPECT_EQ(door.Sent(), "");
+  EXPECT_EQ(door_.Sent(), "");
 }
 
 }  // namespace

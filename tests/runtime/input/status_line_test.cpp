@@ -42,7 +42,7 @@ class StatusLineTest : public ::testing::Test {
   StatusLineTest() {
     Config.bbsConfig.set(BbsConfig::statusFore, std::uint8_t{0});
     Config.bbsConfig.set(BbsConfig::statusBack, std::uint8_t{7});
-    door.bbs.WriteText("PAGESTAT.RA", "2\r\n");  // paging off
+    door_.bbs.WriteText("PAGESTAT.RA", "2\r\n");  // paging off
     FillDropFile();
   }
 
@@ -92,7 +92,7 @@ class StatusLineTest : public ::testing::Test {
     return {RowText(24), RowText(25)};
   }
 
-  DoorRun door{Call::Remote};
+  DoorRun door_{Call::Remote};
 };
 
 TEST_F(StatusLineTest, PagesShowTheCallersDetailsInTheirColumns) {
@@ -139,7 +139,7 @@ TEST_F(StatusLineTest, PageOneVariants) {
        [&] {
          e.set(ExitInfo::baud, std::uint16_t{0});
          e.set(ExitInfo::errorFreeConnect, false);
-         door.bbs.WriteText("PAGESTAT.RA", "3\r\n");
+         door_.bbs.WriteText("PAGESTAT.RA", "3\r\n");
        },
        Columns({{1, "John Smith of Springfield at 0 bps"}, {59, "[PAGE ON]"}, {70, "[Line: 3]"}}), {}},
       {"EMSI call", [&] { e.set(ExitInfo::emsiCall, true); },
@@ -155,7 +155,7 @@ TEST_F(StatusLineTest, PageOneVariants) {
   // clang-format on
   for (const Case& c : cases) {
     FillDropFile();
-    door.bbs.WriteText("PAGESTAT.RA", "2\r\n");
+    door_.bbs.WriteText("PAGESTAT.RA", "2\r\n");
     Config.modemConfig.set(ModemConfig::errorFreeSuffix, "ARQ/V42");
     c.setUp();
     const auto [a, b] = Page(1);

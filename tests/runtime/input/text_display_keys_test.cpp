@@ -35,30 +35,30 @@ class PagedDisplayTest : public ::testing::Test {
   PagedDisplayTest() {
     Drop.AnsiMode = false;
     Drop.AvatarMode = false;
-    door.bbs.MakeDir("LANG");
-    Language.TextDir = std::string_view(door.bbs.DosPath("LANG"));
+    door_.bbs.MakeDir("LANG");
+    Language.TextDir = std::string_view(door_.bbs.DosPath("LANG"));
     Drop.exitInfo.User().set(UserRecord::screenLength, std::uint16_t{24});
-    door.bbs.WriteText("LANG/LONG.ASC", Lines(1, 60));
+    door_.bbs.WriteText("LANG/LONG.ASC", Lines(1, 60));
   }
   std::uint8_t ShowPaged(std::string_view keys) {
-    caller.Script(keys);
-    caller.output.clear();
+    caller_.Script(keys);
+    caller_.output.clear();
     return DisplayFile("LONG", "", 1);
   }
   static constexpr std::string_view kPrompt = "Continue? [Yes/no/=]";
 
-  test_support::FakePort caller;
-  test_support::DoorRun door{test_support::Call::Remote, &caller};
+  test_support::FakePort caller_;
+  test_support::DoorRun door_{test_support::Call::Remote, &caller_};
 };
 
 TEST_F(PagedDisplayTest, AnswersOfTheMorePrompt) {
   EXPECT_EQ(ShowPaged("x="), 0);
-  EXPECT_EQ(Count(caller.output, kPrompt), 1);
-  EXPECT_NE(caller.output.find(Lines(24, 60)), std::string::npos);
+  EXPECT_EQ(Count(caller_.output, kPrompt), 1);
+  EXPECT_NE(caller_.output.find(Lines(24, 60)), std::string::npos);
 
   EXPECT_EQ(ShowPaged("n"), 2);
-  EXPECT_EQ(Count(caller.output, kPrompt), 1);
-  EXPECT_EQ(caller.output.find("line 24"), std::string::npos);
+  EXPECT_EQ(Count(caller_.output, kPrompt), 1);
+  EXPECT_EQ(caller_.output.find("line 24"), std::string::npos);
   EXPECT_FALSE(Display.DisplayActive);
   EXPECT_TRUE(input::Keys.RemoteKeyBuffer.empty());
 }

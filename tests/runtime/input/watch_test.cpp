@@ -25,7 +25,7 @@ constexpr std::uint32_t kMinute = kTicksPerMinute;
 class WatchTest : public ::testing::Test {
  protected:
   WatchTest() {
-    HotKeys.TimeWarningHook = [this](std::uint16_t left) { warnings.push_back(left); };
+    HotKeys.TimeWarningHook = [this](std::uint16_t left) { warnings_.push_back(left); };
     SetTimeLeft(60);
     DoorRunWatch();  // the first sample counts nothing
   }
@@ -33,41 +33,41 @@ class WatchTest : public ::testing::Test {
   static std::uint16_t TimeLeft() { return Drop.exitInfo.get(ExitInfo::timeLeft); }
   static std::int16_t MinutesToday() { return Drop.exitInfo.User().get(UserRecord::minutesToday); }
 
-  DoorRun door;
-  std::vector<std::uint16_t> warnings;
+  DoorRun door_;
+  std::vector<std::uint16_t> warnings_;
 };
 
 TEST_F(WatchTest, ChargesAMinuteEvery1092Ticks) {
   const std::int16_t today = MinutesToday();
-  door.clock.AdvanceTicks(kMinute - 1);
+  door_.clock.AdvanceTicks(kMinute - 1);
   DoorRunWatch();
   EXPECT_EQ(TimeLeft(), 60);
-  door.clock.AdvanceTicks(1);
+  door_.clock.AdvanceTicks(1);
   DoorRunWatch();
   EXPECT_EQ(TimeLeft(), 59);
   EXPECT_EQ(MinutesToday(), today + 1);
-  EXPECT_EQ(warnings, std::vector<std::uint16_t>{59});
+  EXPECT_EQ(warnings_, std::vector<std::uint16_t>{59});
   EXPECT_EQ(Watch.MinuteTicks, 0);
 }
 
 TEST_F(WatchTest, TwoMinutesGatheredInOneSampleAreChargedTwice) {
-  door.clock.AdvanceTicks(2 * kMinute + 7);
+  door_.clock.AdvanceTicks(2 * kMinute + 7);
   DoorRunWatch();
   EXPECT_EQ(TimeLeft(), 58);
-  EXPECT_EQ(warnings, (std::vector<std::uint16_t>{59, 58}));
+  EXPECT_EQ(warnings_, (std::vector<std::uint16_t>{59, 58}));
   EXPECT_EQ(Watch.MinuteTicks, 7);
 }
 
 TEST_F(WatchTest, WarnsEachOfTheLastMinutesAndEndsTheCallAtZero) {
   SetTimeLeft(4);
   for (int minute = 0; minute < 3; ++minute) {
-    door.clock.AdvanceTicks(kMinute);
+    door_.clock.AdvanceTicks(kMinute);
     DoorRunWatch();
   }
-  EXPECT_EQ(warnings, (std::vector<std::uint16_t>{3, 2, 1}));
-  door.clock.AdvanceTicks(kMinute);
+  EXPECT_EQ(warnings_, (std::vector<std::uint16_t>{3, 2, 1}));
+  door_.clock.AdvanceTicks(kMinute);
   EXPECT_EQ(ExitCodeOf(DoorRunWatch), 0);
-  EXPECT_EQ(warnings.back(), 0);
+  EXPECT_EQ(warnings_.back(), 0);
   EXPECT_EQ(TimeLeft(), 0);
 }
 
@@ -75,22 +75,22 @@ TEST_F(WatchTest, DefaultHookWritesTheWarningsAndTheLimitText) {
   HotKeys.TimeWarningHook = DefaultTimeWarningHook;
   SetTimeLeft(4);
   for (int minute = 0; minute < 3; ++minute) {
-    door.clock.AdvanceTicks(kMinute);
+    door_.clock.AdvanceTicks(kMinute);
     DoorRunWatch();
   }
-  EXPECT_EQ(door.port.output,
+  EXPECT_EQ(door_.port.output,
             "WARNING -- Time remaining: 3 minutes!\x07\r\n"
             "WARNING -- Time remaining: 2 minutes!\x07\r\n"
             "WARNING -- Time remaining: 1 minutes!\x07\r\n");
-  door.port.output.clear();
-  door.clock.AdvanceTicks(kMinute);
+  door_.port.output.clear();
+  door_.clock.AdvanceTicks(kMinute);
   EXPECT_EQ(ExitCodeOf(DoorRunWatch), 0);
-  EXPECT_EQ(door.port.output, "Sorry, daily time limit exceeded -- call back tomorrow.\r\n");
+  EXPECT_EQ(door_.port.output, "Sorry, daily time limit exceeded -- call back tomorrow.\r\n");
 }
 
 TEST_F(WatchTest, ADropFileWithNoTimeLeftEndsAtTheFirstMinute) {
   SetTimeLeft(0);
-  door.clock.AdvanceTicks(kMinute);
+  door_.clock.AdvanceTicks(kMinute);
   EXPECT_EQ(ExitCodeOf(DoorRunWatch), 0);
   EXPECT_EQ(TimeLeft(), 65535);
 }
@@ -98,7 +98,7 @@ TEST_F(WatchTest, ADropFileWithNoTimeLeftEndsAtTheFirstMinute) {
 TEST_F(WatchTest, FrozenTimeCountsTowardIdleButNotTowardMinutes) {
   Watch.TimeFrozen = true;
   Keys.IdleTicks = 0;
-  door.clock.AdvanceTicks(3 * kMinute);
+  door_.clock.AdvanceTicks(3 * kMinute);
   DoorRunWatch();
   EXPECT_EQ(Watch.MinuteTicks, 0);
   EXPECT_EQ(Keys.IdleTicks, 3 * kMinute);
@@ -108,22 +108,22 @@ TEST_F(WatchTest, FrozenTimeCountsTowardIdleButNotTowardMinutes) {
 TEST_F(WatchTest, SampleAfterMidnightCountsNothing) {
   platform::LocalDateTime late;
   late.year = 1995, late.month = 12, late.day = 21, late.hour = 23, late.minute = 59, late.second = 59;
-  door.clock.Set(late);
+  door_.clock.Set(late);
   DoorRunWatch();
   const std::uint16_t before = Watch.MinuteTicks;
-  door.clock.AdvanceTicks(40);
+  door_.clock.AdvanceTicks(40);
   DoorRunWatch();
   EXPECT_EQ(Watch.MinuteTicks, before);
-  door.clock.AdvanceTicks(5);
+  door_.clock.AdvanceTicks(5);
   DoorRunWatch();
   EXPECT_EQ(Watch.MinuteTicks, before + 5);
 }
 
 TEST_F(WatchTest, LostCarrierEndsTheCallWithALogLine) {
-  door.port.carrier = false;
+  door_.port.carrier = false;
   EXPECT_EQ(ExitCodeOf(DoorRunWatch), 0);
-  EXPECT_NE(door.Log().find("Carrier lost."), std::string::npos);
-  EXPECT_TRUE(door.port.output.empty());
+  EXPECT_NE(door_.Log().find("Carrier lost."), std::string::npos);
+  EXPECT_TRUE(door_.port.output.empty());
 }
 
 TEST(WatchLocalTest, LocalCallMakesNoCarrierTestButIsCharged) {
@@ -155,7 +155,7 @@ TEST_F(WatchTest, PageOneShowsTheMinutesAndTheWantsChatMarkerLive) {
   Drop.exitInfo.set(ExitInfo::statusPage, std::uint8_t{1});
   platform::SetTextAttr(0x1E);
   Drop.exitInfo.set(ExitInfo::wantsChat, true);
-  door.clock.AdvanceTicks(kMinute);
+  door_.clock.AdvanceTicks(kMinute);
   DoorRunWatch();
   const std::string row = test_support::RowText(25);
   EXPECT_EQ(row.substr(22, 10), "59 mins   ");
@@ -175,20 +175,20 @@ TEST_F(WatchTest, PageFourClockIsRewrittenAfterMoreThanAMinute) {
   Watch.TimeFrozen = true;
   DoorRunWatch();
   EXPECT_EQ(test_support::RowText(24).substr(67, 12), "[Time:10:00]");
-  door.clock.AdvanceTicks(kMinute);
+  door_.clock.AdvanceTicks(kMinute);
   DoorRunWatch();
   EXPECT_EQ(test_support::RowText(24).substr(67, 12), "[Time:10:00]");
-  door.clock.AdvanceTicks(1);
+  door_.clock.AdvanceTicks(1);
   DoorRunWatch();
   EXPECT_EQ(test_support::RowText(24).substr(67, 12), "[Time:10:01]");
 
   // After midnight the counter is below the last writing: the clock is written at once.
   platform::LocalDateTime late;
   late.year = 1995, late.month = 12, late.day = 21, late.hour = 23, late.minute = 59, late.second = 50;
-  door.clock.Set(late);
+  door_.clock.Set(late);
   DoorRunWatch();
   EXPECT_EQ(test_support::RowText(24).substr(67, 12), "[Time:23:59]");
-  door.clock.AdvanceMilliseconds(15'000);
+  door_.clock.AdvanceMilliseconds(15'000);
   DoorRunWatch();
   EXPECT_EQ(test_support::RowText(24).substr(67, 12), "[Time:00:00]");
 }

@@ -67,7 +67,7 @@ TEST(CentringTest, IsRecognisedAtTheStartOfEach128CharacterPiece) {
 
 class StopKeyTest : public ::testing::Test {
  protected:
-  OutputDoor door{Kind::Ansi};
+  OutputDoor door_{Kind::Ansi};
 };
 
 TEST_F(StopKeyTest, AStopKeyStopsThisAndEveryLaterWriteUntilWaitForStopKey) {
@@ -75,33 +75,33 @@ TEST_F(StopKeyTest, AStopKeyStopsThisAndEveryLaterWriteUntilWaitForStopKey) {
   platform::PushKeys("s");
   Write("Hello");
   Write("World");
-  EXPECT_EQ(door.Sent(), "H");  // the character being processed is still shown
+  EXPECT_EQ(door_.Sent(), "H");  // the character being processed is still shown
   EXPECT_EQ(RowTrimmed(1), "H");
   EXPECT_TRUE(StopRequested());
 
   EXPECT_EQ(WaitForStopKey(), 's');
-  EXPECT_EQ(door.port.Count(test_support::FakePort::Call::PurgeOutput), 1);
+  EXPECT_EQ(door_.port.Count(test_support::FakePort::Call::PurgeOutput), 1);
   EXPECT_TRUE(Device.StopKeys.empty());
   Write("!");
-  EXPECT_EQ(door.Sent(), "!");
+  EXPECT_EQ(door_.Sent(), "!");
 }
 
 TEST_F(StopKeyTest, TheCallersStopKeyWorksToo) {
   SetStopKeys("sS");
-  door.port.Script("S");
+  door_.port.Script("S");
   Write("Hello");
-  EXPECT_EQ(door.Sent(), "H");
+  EXPECT_EQ(door_.Sent(), "H");
   EXPECT_EQ(WaitForStopKey(), 'S');
 }
 
 TEST_F(StopKeyTest, ArmingWaitsForTheCallersOutputUnlessLocal) {
-  door.port.statusCallsUntilOutputEmpty = 3;
+  door_.port.statusCallsUntilOutputEmpty = 3;
   SetStopKeys("sS");
-  EXPECT_EQ(door.port.statusCallsUntilOutputEmpty, 0);
+  EXPECT_EQ(door_.port.statusCallsUntilOutputEmpty, 0);
   doorrun::Door.LocalMode = true;
-  door.port.statusCallsUntilOutputEmpty = 3;
+  door_.port.statusCallsUntilOutputEmpty = 3;
   SetStopKeys("q");
-  EXPECT_EQ(door.port.statusCallsUntilOutputEmpty, 3);
+  EXPECT_EQ(door_.port.statusCallsUntilOutputEmpty, 3);
 }
 
 TEST(ReadDeviceLineTest, EditsAndEchoesTheLine) {

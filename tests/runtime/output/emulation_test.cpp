@@ -219,25 +219,25 @@ class NodeMessageTest : public ::testing::Test {
     bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
     doorrun::Door.NodeNumber = 2;
   }
-  void WriteMessage(const std::string& text) { door.bbs.WriteText("NODE2.RA", text); }
+  void WriteMessage(const std::string& text) { door_.bbs.WriteText("NODE2.RA", text); }
   // What running a program needs: the drop file to hand over and the node directory.
   void AllowPrograms() {
-    door.bbs.WriteExitInfo();
-    doorrun::Drop.ExitInfoPath = std::string_view(door.bbs.DosPath("EXITINFO.BBS"));
+    door_.bbs.WriteExitInfo();
+    doorrun::Drop.ExitInfoPath = std::string_view(door_.bbs.DosPath("EXITINFO.BBS"));
     doorrun::Drop.ExitInfoRead = true;
-    const std::string dir = door.bbs.Dos();
+    const std::string dir = door_.bbs.Dos();
     doorrun::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
   }
   // A file whose name begins with `prefix` (a line end may have become part of a name).
   bool AnyFileNamed(const std::string& prefix) const {
-    for (const auto& entry : std::filesystem::directory_iterator(door.bbs.Dir())) {
+    for (const auto& entry : std::filesystem::directory_iterator(door_.bbs.Dir())) {
       if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
     }
     return false;
   }
-  bool MessageExists() const { return door.bbs.Exists("NODE2.RA"); }
+  bool MessageExists() const { return door_.bbs.Exists("NODE2.RA"); }
 
-  OutputDoor door{Kind::Ansi};
+  OutputDoor door_{Kind::Ansi};
 };
 
 TEST_F(NodeMessageTest, IsShownAfterAClearScreenAndDeleted) {
@@ -245,7 +245,7 @@ TEST_F(NodeMessageTest, IsShownAfterAClearScreenAndDeleted) {
   ClearScreen();
   EXPECT_FALSE(MessageExists());
   // Shown, then the screen is cleared again.
-  EXPECT_EQ(door.Sent(),
+  EXPECT_EQ(door_.Sent(),
             ":\b \b\x1b[0;36m\x1b[2J\x1b[H\x1b[1;33mFrom node 1:\r\nHello there\r\n"
             ":\b \b\x1b[0;36m\x1b[2J\x1b[H");
   EXPECT_EQ(test_support::ScreenPicture(2), "\n\n");
@@ -260,24 +260,24 @@ TEST_F(NodeMessageTest, SingleLineSystemsHaveNone) {
 
 TEST_F(NodeMessageTest, ACommandLineLeftOpenByTheMessageIsNotCompletedLater) {
   AllowPrograms();
-  WriteMessage("\x18Z:\\usr\\bin\\touch " + door.bbs.Path("RAN"));
+  WriteMessage("\x18Z:\\usr\\bin\\touch " + door_.bbs.Path("RAN"));
   ClearScreen();
   Write("|done");
   EXPECT_FALSE(AnyFileNamed("RAN"));
-  EXPECT_NE(door.Sent().find("|done"), std::string::npos);
+  EXPECT_NE(door_.Sent().find("|done"), std::string::npos);
 }
 
 TEST_F(NodeMessageTest, AClearScreenInsideTheMessageDoesNotShowItAgain) {
   WriteMessage("one`S:two\r\n");
   ClearScreen();
-  const std::string sent = door.Sent();
+  const std::string sent = door_.Sent();
   EXPECT_EQ(sent.find("one"), sent.rfind("one"));
   EXPECT_FALSE(MessageExists());
 }
 
 TEST_F(NodeMessageTest, AFileThatCannotBeDeletedIsShownOnce) {
   WriteMessage("Hello\r\n");
-  const std::string path = door.bbs.Path("NODE2.RA");
+  const std::string path = door_.bbs.Path("NODE2.RA");
   // Root may delete from a read-only directory: make the file itself immutable then.
   const int fd = open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
@@ -288,17 +288,17 @@ TEST_F(NodeMessageTest, AFileThatCannotBeDeletedIsShownOnce) {
     close(fd);
     GTEST_SKIP() << "no way to make the file undeletable here";
   }
-  if (!immutable) chmod(door.bbs.Dir().c_str(), 0555);
+  if (!immutable) chmod(door_.bbs.Dir().c_str(), 0555);
 
   ClearScreen();
   ClearScreen();
-  const std::string sent = door.Sent();
+  const std::string sent = door_.Sent();
 
   if (immutable) {
     flags &= ~FS_IMMUTABLE_FL;
     ioctl(fd, FS_IOC_SETFLAGS, &flags);
   } else {
-    chmod(door.bbs.Dir().c_str(), 0755);
+    chmod(door_.bbs.Dir().c_str(), 0755);
   }
   close(fd);
   EXPECT_TRUE(MessageExists());

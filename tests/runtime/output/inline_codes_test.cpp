@@ -158,10 +158,10 @@ class ControlCodeTest : public ::testing::Test {
   }
   std::string Shown(std::string_view in) {
     Write(in);
-    return door.Sent();
+    return door_.Sent();
   }
 
-  OutputDoor door{Kind::Ansi};
+  OutputDoor door_{Kind::Ansi};
 };
 
 TEST_F(ControlCodeTest, ValuesAboutTheCallerAndTheSystem) {
@@ -410,9 +410,9 @@ TEST_F(ControlCodeTest, AValueIsSentAsItIsAndNeverInterpretedAgain) {
 }
 
 TEST_F(ControlCodeTest, MessageBaseAndUserFileCounts) {
-  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::msgBasePath, door.bbs.Dos());
-  door.bbs.WriteText("MSGINFO.BBS", "\x01\x00\xC8\x00\x96\x00"s);
-  door.bbs.WriteUsers({{.name = "A"}, {.name = "B"}, {.name = "C"}});
+  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::msgBasePath, door_.bbs.Dos());
+  door_.bbs.WriteText("MSGINFO.BBS", "\x01\x00\xC8\x00\x96\x00"s);
+  door_.bbs.WriteUsers({{.name = "A"}, {.name = "B"}, {.name = "C"}});
   EXPECT_EQ(Shown("\x0B"
                   "C \x0B"
                   "D \x0B"
@@ -425,8 +425,8 @@ TEST_F(ControlCodeTest, GroupNamesFromTheGroupFiles) {
   bbsfiles::GroupRecord first, second;
   first.set(bbsfiles::GroupRecord::groupName, "General");
   second.set(bbsfiles::GroupRecord::groupName, "Games");
-  door.bbs.WriteRecords("FGROUPS.RA", std::vector{first, second});
-  door.bbs.WriteRecords("MGROUPS.RA", std::vector{first});
+  door_.bbs.WriteRecords("FGROUPS.RA", std::vector{first, second});
+  door_.bbs.WriteRecords("MGROUPS.RA", std::vector{first});
   EXPECT_EQ(Shown("\x06#"), "Games");
   EXPECT_EQ(Shown("\x06)"), "");  // group 0
   User().set(UserRecord::msgGroup, std::uint16_t{2});
@@ -457,14 +457,14 @@ TEST_F(ControlCodeTest, ClearToEndOfLineCode) {
 TEST_F(ControlCodeTest, HangUpCodeDoesNothingOnALocalCall) {
   doorrun::Door.LocalMode = true;
   Shown("\x0Bx");
-  EXPECT_TRUE(door.port.dtr);
+  EXPECT_TRUE(door_.port.dtr);
 }
 
 TEST_F(ControlCodeTest, CommandLinesNeedTheConfigurationsPermission) {
   Write(
       "\x18"
       "anything|shown");
-  EXPECT_EQ(door.Sent(), "anything|shown");
+  EXPECT_EQ(door_.Sent(), "anything|shown");
 }
 
 TEST_F(ControlCodeTest, AnUnfinishedCodeKeepsTheInterpreterBusyUntilItEnds) {
@@ -494,9 +494,9 @@ TEST_F(ControlCodeTest, AnUnfinishedCodeKeepsTheInterpreterBusyUntilItEnds) {
     }
     EXPECT_TRUE(CodesIdle()) << c.what;
   }
-  door.Sent();
+  door_.Sent();
   Write("|");  // a forgotten command line is not completed by later text
-  EXPECT_EQ(door.Sent(), "|");
+  EXPECT_EQ(door_.Sent(), "|");
 }
 
 TEST_F(ControlCodeTest, VisibleWidthCountsWhatALineShows) {
@@ -511,7 +511,7 @@ TEST_F(ControlCodeTest, VisibleWidthCountsWhatALineShows) {
   // clang-format on
   User().set(UserRecord::name, "Ann Lee");
   for (const auto& [text, width] : cases) EXPECT_EQ(VisibleWidth(text), width) << text;
-  EXPECT_TRUE(door.port.dtr);
+  EXPECT_TRUE(door_.port.dtr);
   EXPECT_TRUE(CodesIdle());
 }
 

@@ -40,7 +40,7 @@ class ScreenSaveTest : public ::testing::Test {
     Emulation.SentAttr = 0x70;
   }
 
-  OutputDoor door;
+  OutputDoor door_;
 };
 
 TEST_F(ScreenSaveTest, ASmallerRectangleComesBackAlone) {

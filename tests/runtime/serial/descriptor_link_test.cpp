@@ -33,8 +33,8 @@ class DescriptorLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     util::ResetModuleStates();
-    doorFd = test_support::OpenSocketPairLink(1, "", caller);
-    ASSERT_GE(doorFd, 0);
+    doorFd_ = test_support::OpenSocketPairLink(1, "", caller_);
+    ASSERT_GE(doorFd_, 0);
   }
   void TearDown() override {
     util::ResetModuleStates();
@@ -44,22 +44,22 @@ class DescriptorLinkTest : public ::testing::Test {
   // What an idle wait of the program does first.
   static void Poll() { platform::FlushWaitSources(); }
 
-  int doorFd = -1;
-  Descriptor caller;
+  int doorFd_ = -1;
+  Descriptor caller_;
 };
 
 TEST_F(DescriptorLinkTest, TextReachesTheCallerInOrderWhenTheProgramPolls) {
   SendString("Hello, ");
   SendString("caller");
-  EXPECT_EQ(ReadAvailable(caller.Get(), 50), "") << "nothing is written per byte";
+  EXPECT_EQ(ReadAvailable(caller_.Get(), 50), "") << "nothing is written per byte";
   Poll();
-  EXPECT_EQ(ReadAvailable(caller.Get()), "Hello, caller");
+  EXPECT_EQ(ReadAvailable(caller_.Get()), "Hello, caller");
 
   // A status poll (no byte sent since the last status) also writes the buffer out.
   SendString("more");
   EXPECT_TRUE(CarrierPresent());
   EXPECT_TRUE(CarrierPresent());
-  EXPECT_EQ(ReadAvailable(caller.Get()), "more");
+  EXPECT_EQ(ReadAvailable(caller_.Get()), "more");
 }
 
 TEST_F(DescriptorLinkTest, MuchMoreThanTheBufferArrivesInOrder) {
@@ -68,7 +68,7 @@ TEST_F(DescriptorLinkTest, MuchMoreThanTheBufferArrivesInOrder) {
   std::string received;
   std::thread reader([&] {
     while (received.size() < sent.size()) {
-      std::string got = ReadAvailable(caller.Get(), 5000);
+      std::string got = ReadAvailable(caller_.Get(), 5000);
       if (got.empty()) break;
       received += got;
     }
@@ -88,9 +88,9 @@ TEST_F(DescriptorLinkTest, TheCarrierCheckAfterATransmitSendsNothing) {
   SendString(text);
   std::this_thread::sleep_for(2 * platform::port::DescriptorLink::kLookEvery);
   EXPECT_TRUE(CarrierPresent());
-  EXPECT_EQ(ReadAvailable(caller.Get(), 50), "");
+  EXPECT_EQ(ReadAvailable(caller_.Get(), 50), "");
   EXPECT_FALSE(CharReady());
-  EXPECT_EQ(ReadAvailable(caller.Get()), text);
+  EXPECT_EQ(ReadAvailable(caller_.Get()), text);
 }
 
 TEST_F(DescriptorLinkTest, OutputEmptyOnlyOnceTheBufferIsOut) {
@@ -98,7 +98,7 @@ TEST_F(DescriptorLinkTest, OutputEmptyOnlyOnceTheBufferIsOut) {
   EXPECT_EQ(PortStatus() & platform::kStatusOutputEmpty, 0);
   DrainOutput();
   EXPECT_NE(PortStatus() & platform::kStatusOutputEmpty, 0);
-  EXPECT_EQ(ReadAvailable(caller.Get()), "x");
+  EXPECT_EQ(ReadAvailable(caller_.Get()), "x");
 }
 
 // Between two pieces of output the program checks the carrier and then asks for a key, as the
@@ -107,7 +107,7 @@ TEST_F(DescriptorLinkTest, AKeyTypedDuringOutputIsSeenAtTheNextPoll) {
   SendString("page one");
   EXPECT_TRUE(CarrierPresent());
   EXPECT_FALSE(CharReady());
-  ASSERT_EQ(::write(caller.Get(), "s", 1), 1);
+  ASSERT_EQ(::write(caller_.Get(), "s", 1), 1);
   SendString(" goes on");
   EXPECT_TRUE(CarrierPresent());
   ASSERT_TRUE(CharReady());
@@ -117,7 +117,7 @@ TEST_F(DescriptorLinkTest, AKeyTypedDuringOutputIsSeenAtTheNextPoll) {
 TEST_F(DescriptorLinkTest, KeysBeyondTheReceiveBufferAreFoundAtTheNextPoll) {
   std::string flood;
   for (int i = 0; i < 6000; ++i) flood.push_back(static_cast<char>('a' + i % 26));
-  ASSERT_EQ(::write(caller.Get(), flood.data(), flood.size()), static_cast<ssize_t>(flood.size()));
+  ASSERT_EQ(::write(caller_.Get(), flood.data(), flood.size()), static_cast<ssize_t>(flood.size()));
   SendString("x");
   EXPECT_TRUE(CarrierPresent());
   ASSERT_TRUE(CharReady());
@@ -132,7 +132,7 @@ TEST_F(DescriptorLinkTest, KeysBeyondTheReceiveBufferAreFoundAtTheNextPoll) {
 
 TEST_F(DescriptorLinkTest, CallerKeysArriveOneByOne) {
   EXPECT_FALSE(CharReady());
-  ASSERT_EQ(::write(caller.Get(), "ab\r", 3), 3);
+  ASSERT_EQ(::write(caller_.Get(), "ab\r", 3), 3);
   std::string keys;
   while (keys.size() < 3) {
     if (CharReady()) {
@@ -148,7 +148,7 @@ TEST_F(DescriptorLinkTest, CallerKeysArriveOneByOne) {
 TEST_F(DescriptorLinkTest, TheCallerHangingUpEndsCarrierAtTheNextPoll) {
   SendString("bye");
   EXPECT_TRUE(CarrierPresent());
-  caller.Reset();
+  caller_.Reset();
   EXPECT_FALSE(CarrierPresent());
   EXPECT_FALSE(CharReady());
   // Bytes sent now go nowhere, and nothing waits for them.
@@ -161,25 +161,25 @@ TEST_F(DescriptorLinkTest, LoweringDtrEndsTheCallForTheCaller) {
   SendString("goodbye");
   SetDtr(false);
   EXPECT_FALSE(CarrierPresent());
-  std::string seen = ReadAvailable(caller.Get());
+  std::string seen = ReadAvailable(caller_.Get());
   EXPECT_EQ(seen, "goodbye");
   char byte;
-  EXPECT_EQ(::read(caller.Get(), &byte, 1), 0) << "the caller sees the end of the connection";
+  EXPECT_EQ(::read(caller_.Get(), &byte, 1), 0) << "the caller sees the end of the connection";
 }
 
 TEST_F(DescriptorLinkTest, ClosingKeepsTheCallForAnExternalProgram) {
   SendString("before");
   ClosePort();
-  EXPECT_EQ(InheritedLinkEnv(), "DOOR_COM2=fd:" + std::to_string(doorFd));
-  EXPECT_EQ(ReadAvailable(caller.Get()), "before") << "closing writes out what was sent";
+  EXPECT_EQ(InheritedLinkEnv(), "DOOR_COM2=fd:" + std::to_string(doorFd_));
+  EXPECT_EQ(ReadAvailable(caller_.Get()), "before") << "closing writes out what was sent";
   // The external program uses the descriptor as it finds it: blocking, still connected.
-  ASSERT_EQ(::write(doorFd, "child", 5), 5);
-  EXPECT_EQ(ReadAvailable(caller.Get()), "child");
+  ASSERT_EQ(::write(doorFd_, "child", 5), 5);
+  EXPECT_EQ(ReadAvailable(caller_.Get()), "child");
   OpenPort();
   EXPECT_TRUE(CarrierPresent());
   SendString("again");
   DrainOutput();
-  EXPECT_EQ(ReadAvailable(caller.Get()), "again");
+  EXPECT_EQ(ReadAvailable(caller_.Get()), "again");
 }
 
 // Messages written while the door ends, after the port is released, must not find the call
@@ -190,11 +190,11 @@ TEST_F(DescriptorLinkTest, AReleasedPortStillShowsTheCallUntilTheCallerHangsUp) 
   EXPECT_TRUE(CarrierPresent());
   SendString("not sent");
   DrainOutput();
-  EXPECT_EQ(ReadAvailable(caller.Get(), 50), "") << "a released port sends nothing";
-  ASSERT_EQ(::write(caller.Get(), "k", 1), 1);
+  EXPECT_EQ(ReadAvailable(caller_.Get(), 50), "") << "a released port sends nothing";
+  ASSERT_EQ(::write(caller_.Get(), "k", 1), 1);
   EXPECT_TRUE(CarrierPresent());
   EXPECT_FALSE(CharReady()) << "the caller's bytes are left for whoever uses the link now";
-  caller.Reset();
+  caller_.Reset();
   EXPECT_FALSE(CarrierPresent());
 }
 
@@ -203,7 +203,7 @@ TEST_F(DescriptorLinkTest, PurgeDropsWhatIsStillBuffered) {
   PurgeOutput();
   SendString("seen");
   DrainOutput();
-  EXPECT_EQ(ReadAvailable(caller.Get()), "seen");
+  EXPECT_EQ(ReadAvailable(caller_.Get()), "seen");
 }
 
 // A caller who stops taking output (the connection stays open) must not keep the door from

@@ -43,7 +43,7 @@ class Door32Test : public ::testing::Test {
   // Writes DOOR32.SYS (under `name` in the board's directory) and points DOOR_COM1 at it.
   std::string WriteDoor32(const std::string& typeLine, const std::string& handleLine,
                           const std::string& name = "DOOR32.SYS") {
-    const std::string path = dir.Linux(name);
+    const std::string path = dir_.Linux(name);
     std::ofstream(path, std::ios::binary)
         << typeLine << "\r\n"
         << handleLine << "\r\n38400\r\nTest BBS\r\n1\r\nAnn Lee\r\nAnnie\r\n50\r\n60\r\n1\r\n1\r\n";
@@ -51,7 +51,7 @@ class Door32Test : public ::testing::Test {
   }
   void Use(const std::string& value) { ::setenv("DOOR_COM1", value.c_str(), 1); }
 
-  test_support::DosTestDir dir;
+  test_support::DosTestDir dir_;
 };
 
 TEST_F(Door32Test, CommType2IsATelnetCallTheBoardHasNegotiated) {
@@ -95,7 +95,7 @@ TEST_F(Door32Test, CommType1IsTheSerialDriverOnTheInheritedLine) {
   // Found as a lower-case file in the start directory, as boards on Linux write it.
   WriteDoor32("1", std::to_string(slave), "door32.sys");
   const std::filesystem::path back = std::filesystem::current_path();
-  std::filesystem::current_path(dir.Linux());
+  std::filesystem::current_path(dir_.Linux());
   Use("door32");
   SetPortNumber(0);
   OpenPort();
@@ -151,10 +151,10 @@ TEST_F(Door32Test, AFileOrHandleThatWillNotDoNamesTheFileAndTheFault) {
     EXPECT_EQ(platform::LastPortSetupError(), "DOOR_COM1=door32:" + path + ",xterm: " + path + ": " + c.why);
   }
 
-  Use("door32:" + dir.Linux("NOWHERE.SYS"));
+  Use("door32:" + dir_.Linux("NOWHERE.SYS"));
   EXPECT_NE(platform::MakePortDriver(0)->Initialize(), platform::kFossilSignature);
   EXPECT_NE(
-      platform::LastPortSetupError().find(dir.Linux("NOWHERE.SYS") + ": cannot be read: No such file or directory"),
+      platform::LastPortSetupError().find(dir_.Linux("NOWHERE.SYS") + ": cannot be read: No such file or directory"),
       std::string::npos)
       << platform::LastPortSetupError();
 }
@@ -162,18 +162,18 @@ TEST_F(Door32Test, AFileOrHandleThatWillNotDoNamesTheFileAndTheFault) {
 // The file is read under the guards of every drop file: what is no drop file is refused at
 // once, naming it, and never read without end.
 TEST_F(Door32Test, WhatIsNoDropFileIsRefusedWithoutWaitingOrGrowing) {
-  ASSERT_EQ(::mkfifo(dir.Linux("FIFO.SYS").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(dir_.Linux("FIFO.SYS").c_str(), 0600), 0);
   {
-    std::ofstream huge(dir.Linux("HUGE.SYS"), std::ios::binary);
+    std::ofstream huge(dir_.Linux("HUGE.SYS"), std::ios::binary);
     huge << "2\r\n" << std::string(1 << 20, '7');
   }
   const struct {
     std::string path, why;
   } cases[] = {
       {"/dev/zero", "/dev/zero: a device, not a regular file"},
-      {dir.Linux("FIFO.SYS"), dir.Linux("FIFO.SYS") + ": a FIFO, not a regular file"},
-      {dir.Linux("HUGE.SYS"), dir.Linux("HUGE.SYS") + ": longer than 64 KiB: not a drop file"},
-      {dir.Dos("FIFO.SYS"), dir.Linux("FIFO.SYS") + ": a FIFO, not a regular file"},
+      {dir_.Linux("FIFO.SYS"), dir_.Linux("FIFO.SYS") + ": a FIFO, not a regular file"},
+      {dir_.Linux("HUGE.SYS"), dir_.Linux("HUGE.SYS") + ": longer than 64 KiB: not a drop file"},
+      {dir_.Dos("FIFO.SYS"), dir_.Linux("FIFO.SYS") + ": a FIFO, not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -27,12 +27,12 @@ class SerialLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     util::ResetModuleStates();
-    master.Reset(::posix_openpt(O_RDWR | O_NOCTTY));
-    ASSERT_TRUE(master.Valid());
-    ASSERT_EQ(::grantpt(master.Get()), 0);
-    ASSERT_EQ(::unlockpt(master.Get()), 0);
-    device = ::ptsname(master.Get());
-    ::setenv("DOOR_COM1", device.c_str(), 1);
+    master_.Reset(::posix_openpt(O_RDWR | O_NOCTTY));
+    ASSERT_TRUE(master_.Valid());
+    ASSERT_EQ(::grantpt(master_.Get()), 0);
+    ASSERT_EQ(::unlockpt(master_.Get()), 0);
+    device_ = ::ptsname(master_.Get());
+    ::setenv("DOOR_COM1", device_.c_str(), 1);
     SetPortNumber(0);
     OpenPort();
   }
@@ -41,8 +41,8 @@ class SerialLineTest : public ::testing::Test {
     ::unsetenv("DOOR_COM1");
   }
 
-  Descriptor master;
-  std::string device;
+  Descriptor master_;
+  std::string device_;
 };
 
 TEST_F(SerialLineTest, BytesTravelBothWaysUnchanged) {
@@ -50,9 +50,9 @@ TEST_F(SerialLineTest, BytesTravelBothWaysUnchanged) {
   // A raw line: no CR added to LF, no 8th bit stripped, no echo of what the caller types.
   SendString("line\n\xC4\xB3\r");
   DrainOutput();
-  EXPECT_EQ(ReadAvailable(master.Get()), "line\n\xC4\xB3\r");
+  EXPECT_EQ(ReadAvailable(master_.Get()), "line\n\xC4\xB3\r");
 
-  ASSERT_EQ(::write(master.Get(), "q\r\x03\xE9", 4), 4);
+  ASSERT_EQ(::write(master_.Get(), "q\r\x03\xE9", 4), 4);
   std::string keys;
   for (int polls = 0; keys.size() < 4 && polls < 100; ++polls) {
     if (CharReady()) {
@@ -62,12 +62,12 @@ TEST_F(SerialLineTest, BytesTravelBothWaysUnchanged) {
     }
   }
   EXPECT_EQ(keys, "q\r\x03\xE9");
-  EXPECT_EQ(ReadAvailable(master.Get(), 50), "");
+  EXPECT_EQ(ReadAvailable(master_.Get(), 50), "");
 }
 
 TEST_F(SerialLineTest, TheOtherSideGoingIsCarrierLoss) {
   EXPECT_TRUE(CarrierPresent());
-  master.Reset();
+  master_.Reset();
   EXPECT_FALSE(CarrierPresent());
   SendString("nobody");
   DrainOutput();
@@ -76,7 +76,7 @@ TEST_F(SerialLineTest, TheOtherSideGoingIsCarrierLoss) {
 TEST_F(SerialLineTest, HangingUpWithoutModemLinesClosesTheLine) {
   SetDtr(false);
   EXPECT_FALSE(CarrierPresent());
-  pollfd p{master.Get(), POLLIN, 0};
+  pollfd p{master_.Get(), POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 1000), 1);
   EXPECT_NE(p.revents & POLLHUP, 0) << "the master sees the line closed";
 }

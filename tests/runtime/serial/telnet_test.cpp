@@ -181,13 +181,13 @@ class TelnetLinkTest : public ::testing::Test {
     util::ResetModuleStates();
     const int port = test_support::FreeTcpPort();
     ::setenv("DOOR_COM1", ("tcp:127.0.0.1:" + std::to_string(port)).c_str(), 1);
-    std::thread client([&] { caller = ConnectTo(port); });
+    std::thread client([&] { caller_ = ConnectTo(port); });
     serial::SetPortNumber(0);
     serial::OpenPort();  // waits for the caller
     client.join();
-    ASSERT_TRUE(caller.Valid());
+    ASSERT_TRUE(caller_.Valid());
     platform::FlushWaitSources();
-    ASSERT_EQ(ReadAvailable(caller.Get()),
+    ASSERT_EQ(ReadAvailable(caller_.Get()),
               Bytes({IAC, WILL, BINARY, IAC, DO, BINARY, IAC, WILL, ECHO, IAC, WILL, SGA}));
   }
   void TearDown() override {
@@ -196,10 +196,10 @@ class TelnetLinkTest : public ::testing::Test {
   }
 
   void Send(std::string_view bytes) {
-    ASSERT_EQ(::write(caller.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::write(caller_.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
-  Descriptor caller;
+  Descriptor caller_;
 };
 
 TEST_F(TelnetLinkTest, KeysArriveWithoutTheProtocolAndTextLeavesEscaped) {
@@ -207,13 +207,13 @@ TEST_F(TelnetLinkTest, KeysArriveWithoutTheProtocolAndTextLeavesEscaped) {
   EXPECT_EQ(test_support::ReadKeys(4), "hi\xFF\r");
   serial::SendString("\xFF\xC4\r\n");
   serial::DrainOutput();
-  EXPECT_EQ(ReadAvailable(caller.Get()), Bytes({IAC, IAC, '\xC4', '\r', '\n'}));
+  EXPECT_EQ(ReadAvailable(caller_.Get()), Bytes({IAC, IAC, '\xC4', '\r', '\n'}));
 }
 
 TEST_F(TelnetLinkTest, BeforeBinaryIsAgreedACarriageReturnLeavesAsCrNul) {
   serial::SendString("a\rb");
   serial::DrainOutput();
-  EXPECT_EQ(ReadAvailable(caller.Get()), Bytes({'a', '\r', 0, 'b'}));
+  EXPECT_EQ(ReadAvailable(caller_.Get()), Bytes({'a', '\r', 0, 'b'}));
 }
 
 TEST_F(TelnetLinkTest, TheClientLeavingIsCarrierLossAndDtrEndsTheConnection) {
@@ -221,9 +221,9 @@ TEST_F(TelnetLinkTest, TheClientLeavingIsCarrierLossAndDtrEndsTheConnection) {
   serial::SendString("bye");
   serial::SetDtr(false);
   EXPECT_FALSE(serial::CarrierPresent());
-  EXPECT_EQ(ReadAvailable(caller.Get()), "bye");
+  EXPECT_EQ(ReadAvailable(caller_.Get()), "bye");
   char byte;
-  EXPECT_EQ(::read(caller.Get(), &byte, 1), 0);
+  EXPECT_EQ(::read(caller_.Get(), &byte, 1), 0);
 }
 
 // On a tcp: link with ",auto" the door asks for the terminal type too; the name settles what
@@ -274,13 +274,13 @@ TEST(TelnetAutoLinkTest, TheTerminalTypeAddsToTheProbeAndNeverReplacesIt) {
 // who takes no output: once the call ends, what is not taken within a second is dropped.
 TEST_F(TelnetLinkTest, AClientThatNegotiatesAndNeverReadsCannotStackUpWaits) {
   const int small = 4096;
-  ::setsockopt(caller.Get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ::setsockopt(caller_.Get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   ::setsockopt(serial::CallerFd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   std::atomic<bool> stop = false;
   std::thread negotiator([&] {
     std::string offers;
     for (int i = 0; i < 1024; ++i) offers += Bytes({IAC, DO, NAWS, IAC, WILL, TTYPE});
-    const int fd = caller.Get();
+    const int fd = caller_.Get();
     while (!stop) {
       pollfd room{fd, POLLOUT, 0};
       if (::poll(&room, 1, 50) > 0)
@@ -305,7 +305,7 @@ TEST_F(TelnetLinkTest, AClientThatNegotiatesAndNeverReadsCannotStackUpWaits) {
 }
 
 TEST_F(TelnetLinkTest, TheClientClosingIsCarrierLoss) {
-  caller.Reset();
+  caller_.Reset();
   EXPECT_FALSE(serial::CarrierPresent());
   EXPECT_EQ(serial::InheritedLinkEnv().rfind("DOOR_COM1=fd:", 0), 0u);
 }

@@ -23,8 +23,8 @@ class Utf8LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     util::ResetModuleStates();
-    doorFd = test_support::OpenSocketPairLink(0, ",utf8", caller);
-    ASSERT_GE(doorFd, 0);
+    doorFd_ = test_support::OpenSocketPairLink(0, ",utf8", caller_);
+    ASSERT_GE(doorFd_, 0);
   }
   void TearDown() override {
     util::ResetModuleStates();
@@ -34,10 +34,10 @@ class Utf8LinkTest : public ::testing::Test {
   std::string Received() {
     DrainOutput();
     std::string got;
-    pollfd p{caller.Get(), POLLIN, 0};
+    pollfd p{caller_.Get(), POLLIN, 0};
     while (::poll(&p, 1, got.empty() ? 1000 : 0) > 0) {
       char buffer[256];
-      const ssize_t n = ::read(caller.Get(), buffer, sizeof buffer);
+      const ssize_t n = ::read(caller_.Get(), buffer, sizeof buffer);
       if (n <= 0) break;
       got.append(buffer, static_cast<std::size_t>(n));
     }
@@ -46,12 +46,12 @@ class Utf8LinkTest : public ::testing::Test {
 
   // Types `bytes` and reads `count` keys.
   std::string Type(std::string_view bytes, std::size_t count) {
-    EXPECT_EQ(::write(caller.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    EXPECT_EQ(::write(caller_.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     return test_support::ReadKeys(count);
   }
 
-  int doorFd = -1;
-  Descriptor caller;
+  int doorFd_ = -1;
+  Descriptor caller_;
 };
 
 TEST_F(Utf8LinkTest, BoxCharactersLeaveAsUnicode) {
@@ -74,13 +74,13 @@ TEST_F(Utf8LinkTest, TypedCharactersArriveInCodePage437) {
 }
 
 TEST_F(Utf8LinkTest, AHalfArrivedCharacterIsNotReadyYet) {
-  ASSERT_EQ(::write(caller.Get(), "\xC3", 1), 1);
+  ASSERT_EQ(::write(caller_.Get(), "\xC3", 1), 1);
   for (int i = 0; i < 3; ++i) {
     platform::WaitOnSources(10000);
     EXPECT_FALSE(CharReady());
   }
   EXPECT_EQ(Type("\xA9", 1), "\x82");
-  EXPECT_EQ(InheritedLinkEnv(), "DOOR_COM1=fd:" + std::to_string(doorFd) + ",utf8");
+  EXPECT_EQ(InheritedLinkEnv(), "DOOR_COM1=fd:" + std::to_string(doorFd_) + ",utf8");
 }
 
 }  // namespace

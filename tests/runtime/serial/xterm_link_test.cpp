@@ -139,8 +139,8 @@ class XtermLinkTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     util::ResetModuleStates();
-    doorFd = test_support::OpenSocketPairLink(0, GetParam(), caller);
-    ASSERT_GE(doorFd, 0);
+    doorFd_ = test_support::OpenSocketPairLink(0, GetParam(), caller_);
+    ASSERT_GE(doorFd_, 0);
   }
   void TearDown() override {
     util::ResetModuleStates();
@@ -148,11 +148,11 @@ class XtermLinkTest : public ::testing::TestWithParam<const char*> {
   }
   std::string Received() {
     serial::DrainOutput();
-    return test_support::ReadAvailable(caller.Get());
+    return test_support::ReadAvailable(caller_.Get());
   }
 
-  int doorFd = -1;
-  Descriptor caller;
+  int doorFd_ = -1;
+  Descriptor caller_;
 };
 
 TEST_P(XtermLinkTest, CountsCodePage437CellsAndHandsTheSuffixesOn) {
@@ -161,7 +161,7 @@ TEST_P(XtermLinkTest, CountsCodePage437CellsAndHandsTheSuffixesOn) {
   for (int i = 0; i < 79; ++i) line += "\u2500";
   EXPECT_EQ(Received(), "\x1b[0;37;40m\x1b[2J\x1b[1;25r\x1b[H" + line + "\u2510\r\n");
   EXPECT_TRUE(serial::CallerOnXterm());
-  EXPECT_EQ(serial::InheritedLinkEnv(), "DOOR_COM1=fd:" + std::to_string(doorFd) + ",utf8,xterm");
+  EXPECT_EQ(serial::InheritedLinkEnv(), "DOOR_COM1=fd:" + std::to_string(doorFd_) + ",utf8,xterm");
   serial::SendString("\x1b[1;33;44m");
   EXPECT_EQ(Received(), "\x1b[1;33;44m");
   // Released for an external program, the terminal gets its whole height back, the cursor
