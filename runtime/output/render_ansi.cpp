@@ -10,6 +10,8 @@
 // does nothing.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "platform/console/console.h"
 #include "runtime/output/emulation.h"
@@ -102,6 +104,32 @@ constexpr std::array<bool, 256> MakeWriterControls() {
   return t;
 }
 constexpr auto kWriterControls = MakeWriterControls();
+
+// Where the run of bytes from `i` that the console writer shows ends: at the first writer
+// control or ESC. Eight bytes at a time: only a byte below 20h can be one, and the lowest
+// such byte of a word is found exactly (the borrow marks only bytes above it).
+std::size_t ShownRunEnd(std::string_view text, std::size_t i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  while (true) {
+    if constexpr (std::endian::native == std::endian::little) {
+      while (i + 8 <= text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        const std::uint64_t below20 = (word - 0x20 * kOnes) & ~word & kHighBits;
+        if (below20 == 0) {
+          i += 8;
+          continue;
+        }
+        i += static_cast<std::size_t>(std::countr_zero(below20)) / 8;
+        break;
+      }
+    }
+    if (i >= text.size()) return text.size();
+    if (kWriterControls[static_cast<std::uint8_t>(text[i])]) return i;
+    ++i;
+  }
+}
 
 // Bytes that do not push the line right in insert mode.
 constexpr bool KeepsLineInInsertMode(std::uint8_t ch) {
@@ -205,6 +233,47 @@ void SequenceByte(std::uint8_t ch) {
   }
 }
 
+// Runs the sequence on over the bytes from `i` that only gather parameters ("[", digits,
+// ";"), as SequenceByte takes them, with the count held locally; returns where the first
+// other byte stands, or the byte after a parameter that overflowed and ended the sequence.
+std::size_t GatherParameters(std::string_view text, std::size_t i) {
+  AnsiRendererState& r = AnsiRenderer;
+  std::uint8_t count = r.ParamCount;
+  for (; i < text.size(); ++i) {
+    const auto ch = static_cast<std::uint8_t>(text[i]);
+    const SequenceAction action = kSequenceActions[ch];
+    if (action == SequenceAction::Digit) {
+      if (count == 0) {
+        count = 1;
+        r.AnsiParams[1] = 0;
+      }
+      if (count > kMaxParams) continue;
+      std::uint8_t& p = r.AnsiParams[count];
+      const int d = ch - '0';
+      if (p < 25 || (p == 25 && d < 6)) {
+        p = static_cast<std::uint8_t>(p * 10 + d);
+        continue;
+      }
+      r.ParamCount = count;
+      r.Phase = AnsiPhase::Ground;
+      return i + 1;
+    }
+    if (action == SequenceAction::Separator) {
+      if (count == 0) {
+        count = 1;
+        r.AnsiParams[1] = 0;
+      }
+      if (count <= kMaxParams) ++count;
+      if (count <= kMaxParams) r.AnsiParams[count] = 0;
+      continue;
+    }
+    if (action != SequenceAction::Open) break;
+    count = 0;
+  }
+  r.ParamCount = count;
+  return i;
+}
+
 void GroundByte(std::uint8_t ch) {
   if (Avatar.InsertMode && !KeepsLineInInsertMode(ch)) platform::InsertCellAtCursor();
   platform::WriteChar(ch);
@@ -227,9 +296,13 @@ void RenderLocalChar(std::uint8_t ch) {
 void RenderLocalText(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    if (R.Phase == AnsiPhase::Ground && !Avatar.InsertMode) {
-      std::size_t end = i;
-      while (end < text.size() && !kWriterControls[static_cast<std::uint8_t>(text[end])]) ++end;
+    if (R.Phase == AnsiPhase::Sequence) {
+      i = GatherParameters(text, i);
+      if (i < text.size() && R.Phase == AnsiPhase::Sequence) RenderLocalChar(static_cast<std::uint8_t>(text[i++]));
+      continue;
+    }
+    if (!Avatar.InsertMode) {
+      const std::size_t end = ShownRunEnd(text, i);
       if (end > i) {
         platform::WriteShownText(text.substr(i, end - i));
         i = end;
