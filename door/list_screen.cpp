@@ -58,7 +58,7 @@ void Footer(std::int32_t pageIndex) {
                 highlight + "Q" + normal + "]uit   ");
 
   output::MoveCursor(5, platform::WhereY() - 1);
-  output::WriteLn(util::Concat(" ", bbsfiles::FormatDate(platform::DateText(), 0)));
+  output::WriteLn(util::Concat(" ", texts::FormatDate(platform::DateText(), 0)));
 
   output::MoveCursor(60, platform::WhereY() - 1);
   output::WriteLn(" Page " + highlight + util::NumText(pageIndex + 1).str() + normal + " of " + highlight +

@@ -35,9 +35,9 @@ void WriteLanguageList(const fuzz::ScratchDir& scratch) {
 }
 
 void AskFor(std::uint16_t n) {
-  const util::Text text = bbsfiles::GetText(n);
+  const util::Text text = texts::GetText(n);
   // Past the texts of the file only the built-in defaults answer.
-  if (n == 0 || n > bbsfiles::Language.TextCount) Check(text == bbsfiles::DefaultText(n));
+  if (n == 0 || n > texts::Language.TextCount) Check(text == texts::DefaultText(n));
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool loaded = fuzz::RunUntilEnd([] { bbsfiles::LoadLanguage(); });
   Check(loaded == (size >= 2));
   if (loaded) {
-    const std::uint16_t count = bbsfiles::Language.TextCount;
+    const std::uint16_t count = texts::Language.TextCount;
     for (std::uint16_t n = 0; n <= 40 && n <= count; ++n) AskFor(n);
     AskFor(count);
     AskFor(static_cast<std::uint16_t>(count + 1));
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       AskFor(static_cast<std::uint16_t>(data[size - 1] | (data[size - 2] << 8)));
       AskFor(static_cast<std::uint16_t>(data[size - 3] | (data[size - 4] << 8)));
     }
-    bbsfiles::CloseLanguage();
+    texts::CloseLanguage();
   }
   ResetRuntimeState();
   return 0;

@@ -64,8 +64,8 @@ using input::FlushInput;     // drops the keys typed so far
 
 // The board's texts, screens and log.
 using bbsfiles::DisplayFile;  // shows the board's text screen NAME in the caller's emulation
-using bbsfiles::GetText;      // the caller's language text n, with its colour code
 using bbsfiles::WriteLog;     // adds a time-stamped line to the board's log
+using texts::GetText;         // the caller's language text n, with its colour code
 
 // The sysop's status line.
 using input::SetDoorTitle;    // the door's name and credit on the sysop's status page

@@ -21,7 +21,7 @@ std::string LogLine(std::string_view message) {
   std::string line = "> ";
   const bool dated = Config.bbsConfig.get(BbsConfig::logStyle) == 0;
   if (dated) {
-    line += FormatDate(platform::DateText(), 4).substr(0, 6);
+    line += texts::FormatDate(platform::DateText(), 4).substr(0, 6);
     line += ' ';
   }
   line += platform::TimeText(true, false).view();

@@ -30,12 +30,12 @@ void SetCallerLanguage(std::uint8_t k) { Drop.exitInfo.User().set(UserRecord::la
 bool TryLanguage(std::uint8_t k) {
   const std::optional<LanguageEntry> entry = FindLanguageEntry(k);
   if (!entry) return false;
-  Language.LanguageName = entry->get(LanguageEntry::languageName);
-  Language.RalFile = entry->get(LanguageEntry::ralFile);
-  Language.TextDir = entry->get(LanguageEntry::languageTextPath);
+  texts::Language.LanguageName = entry->get(LanguageEntry::languageName);
+  texts::Language.RalFile = entry->get(LanguageEntry::ralFile);
+  texts::Language.TextDir = entry->get(LanguageEntry::languageTextPath);
 
   dos::File ral;
-  if (ral.Open(Language.RalFile, dos::kReadDenyWrite, 1) != dos::Error::Ok) return false;
+  if (ral.Open(texts::Language.RalFile, dos::kReadDenyWrite, 1) != dos::Error::Ok) return false;
   static_cast<void>(ral.Close());
   return true;
 }
@@ -77,7 +77,7 @@ std::uint8_t CallerLanguage() { return Drop.exitInfo.User().get(UserRecord::lang
 void LoadLanguage() {
   if (BoardWithoutTexts()) {
     SetCallerLanguage(0);
-    Language.LanguageName = "Default";
+    texts::Language.LanguageName = "Default";
     return;
   }
   if (CallerLanguage() == 0) SetCallerLanguage(1);
@@ -87,10 +87,11 @@ void LoadLanguage() {
     if (!TryLanguage(1)) {
       output::WriteLn(util::Concat("Unable to use language 1. Trying ", kFallbackRalFile));
       SetCallerLanguage(0);
-      Language.LanguageName = "Default";
-      Language.RalFile = util::Trim(kFallbackRalFile);
+      texts::Language.LanguageName = "Default";
+      texts::Language.RalFile = util::Trim(kFallbackRalFile);
       dos::File ral;
-      if (Language.RalFile.empty() || ral.Open(Language.RalFile, dos::kReadDenyWrite, 128) != dos::Error::Ok) {
+      if (texts::Language.RalFile.empty() ||
+          ral.Open(texts::Language.RalFile, dos::kReadDenyWrite, 128) != dos::Error::Ok) {
         output::WriteLn(kNoTextFileWarning);
         platform::Sleep(1000);
         WriteLog(kNoTextFileWarning);
@@ -100,10 +101,11 @@ void LoadLanguage() {
     }
   }
 
-  dos::OrRunError(Language.TextFile.Open(Language.RalFile, dos::kReadDenyWrite, 1));
+  dos::OrRunError(texts::Language.TextFile.Open(texts::Language.RalFile, dos::kReadDenyWrite, 1));
   std::array<std::uint8_t, 2> count{};
-  if (dos::OrRunError(Language.TextFile.ReadBytes(count.data(), 2)) != 2) dos::RunError(dos::Error::DiskReadError);
-  Language.TextCount = static_cast<std::uint16_t>(count[0] | (count[1] << 8));
+  if (dos::OrRunError(texts::Language.TextFile.ReadBytes(count.data(), 2)) != 2)
+    dos::RunError(dos::Error::DiskReadError);
+  texts::Language.TextCount = static_cast<std::uint16_t>(count[0] | (count[1] << 8));
 }
 
 }  // namespace tolven::bbsfiles

@@ -63,7 +63,7 @@ bool OpenScreen(std::string_view name, Candidates& candidates) {
 
   const bool ansi = Drop.AnsiMode, avatar = Drop.AvatarMode;
   const bool plain = !ansi && !avatar;
-  const Text languageDir = util::DirWithSlash(Language.TextDir);
+  const Text languageDir = util::DirWithSlash(texts::Language.TextDir);
   auto in = [&](std::string_view dir, std::string_view extension) { return Concat(dir, name, extension); };
 
   candidates.Try(in(languageDir, ".RDU"));
@@ -94,9 +94,9 @@ struct MorePrompt {
 };
 
 MorePrompt MorePromptText() {
-  const Text stored = GetText(kTextMorePrompt);
-  ColouredText coloured = SplitColourCode(stored);
-  if (coloured.text.size() < 4) coloured = {{}, DefaultText(kTextMorePrompt)};
+  const Text stored = texts::GetText(texts::kTextMorePrompt);
+  texts::ColouredText coloured = texts::SplitColourCode(stored);
+  if (coloured.text.size() < 4) coloured = {{}, texts::DefaultText(texts::kTextMorePrompt)};
   if (coloured.colourCode.empty()) coloured.colourCode = "`A7:";
   return {Text(coloured.colourCode), util::PString<80>(coloured.text)};
 }

@@ -59,7 +59,7 @@ void ExitProcedure(const platform::ProgramEnd& end) {
       serial::DrainOutput();
     }
     if (!Door.LocalMode) serial::ClosePort();
-    bbsfiles::CloseLanguage();
+    texts::CloseLanguage();
     // A drop file that was never read is not written back, and the end keeps its code.
     if (!Drop.ExitInfoRead) throw end;
     WriteExitInfo();

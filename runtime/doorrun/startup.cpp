@@ -82,7 +82,7 @@ struct DumpScreenAtEnd {
   ~DumpScreenAtEnd() { platform::DumpScreenIfAsked(); }
 };
 
-util::Text ShellText(std::uint16_t n) { return util::Concat("\r\n", bbsfiles::GetText(n), "\r\n"); }
+util::Text ShellText(std::uint16_t n) { return util::Concat("\r\n", texts::GetText(n), "\r\n"); }
 
 }  // namespace
 
@@ -151,8 +151,8 @@ void StartDoor() {
     bbsfiles::FindNode();
   }
   bbsfiles::LoadLanguage();
-  Door.ShellLeaveText = ShellText(bbsfiles::kTextShellLeave);
-  Door.ShellBackText = ShellText(bbsfiles::kTextShellBack);
+  Door.ShellLeaveText = ShellText(texts::kTextShellLeave);
+  Door.ShellBackText = ShellText(texts::kTextShellBack);
 
   Door.LocalMode = Drop.exitInfo.get(ExitInfo::baud) == 0;
   if (!Door.LocalMode && !Drop.exitInfo.User().get(UserRecord::name).empty()) {

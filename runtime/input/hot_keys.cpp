@@ -180,7 +180,7 @@ void LockOutCaller() {
   output::Write("`a255:`a7:");
   output::Flush();
   output::ClearScreen();
-  if (bbsfiles::DisplayFile("LockOut", "", 0) != 0) output::WriteLn(bbsfiles::GetText(bbsfiles::kTextAccessSuspended));
+  if (bbsfiles::DisplayFile("LockOut", "", 0) != 0) output::WriteLn(texts::GetText(texts::kTextAccessSuspended));
   bbsfiles::WriteLog("User disconnected after lockout message.");
   serial::DrainOutput();
   // In steps that fit a signed 16-bit count, so that a large time left is never added instead.
@@ -219,7 +219,7 @@ void RunFunctionKey(int n) {
     return;
   }
   output::ClearScreen();
-  output::WriteLn(bbsfiles::GetText(bbsfiles::kTextFunctionKeyCommand));
+  output::WriteLn(texts::GetText(texts::kTextFunctionKeyCommand));
   runtime::ProgramRunnerService().RunProgram(command, doorrun::ProgramKind::Program);
 }
 

@@ -186,9 +186,9 @@ void DoorDelay(std::uint16_t ms) {
 
 bool DefaultInactivityHook(std::uint16_t idleMinutes) {
   if (idleMinutes != 3 && idleMinutes != 4) return false;
-  const std::uint16_t text = idleMinutes == 3 ? bbsfiles::kTextInactivityWarning : bbsfiles::kTextInactivityTimeout;
+  const std::uint16_t text = idleMinutes == 3 ? texts::kTextInactivityWarning : texts::kTextInactivityTimeout;
   if (idleMinutes == 4) platform::RequestEnd();
-  output::Write(util::Concat(bbsfiles::GetText(text), "\x07\r\n"));
+  output::Write(util::Concat(texts::GetText(text), "\x07\r\n"));
   if (idleMinutes == 3) return false;
   serial::DrainOutput();
   return true;

@@ -43,7 +43,7 @@ struct PageLines {
 // Pads `line` to `column` characters and appends `text` (a longer line is never cut).
 void AppendAt(Text& line, std::size_t column, std::string_view text) { line = Concat(PadRight(line, column), text); }
 
-Text Date4(std::string_view storedDate) { return bbsfiles::FormatDate(storedDate, 4); }
+Text Date4(std::string_view storedDate) { return texts::FormatDate(storedDate, 4); }
 
 PageLines CallerPage() {
   const auto& info = Drop.exitInfo;
@@ -101,7 +101,7 @@ PageLines TransferPage() {
   for (int set = 0; set < 4; ++set) {
     if (set > 0) b += "  ";
     b += Concat("(", std::string(1, static_cast<char>('A' + set)),
-                "):", bbsfiles::FormatFlags(user.get(doorrun::UserFlags(set))));
+                "):", texts::FormatFlags(user.get(doorrun::UserFlags(set))));
   }
   return {a, b};
 }
@@ -123,7 +123,7 @@ PageLines SystemPage() {
 
 PageLines MessagePage() {
   const auto user = Drop.exitInfo.User();
-  const auto& language = bbsfiles::Language.LanguageName;
+  const auto& language = texts::Language.LanguageName;
   Text a = Concat(PadRight(Concat("Msgs posted    : ", NumText(user.get(UserRecord::msgsPosted))), 29),
                   "Highread : ", NumText(user.get(UserRecord::lastRead)));
   AppendAt(a, 65 - std::min<std::size_t>(language.size(), 65), language);

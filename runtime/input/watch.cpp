@@ -135,11 +135,11 @@ void AdjustMinutes(std::int16_t n) {
 
 void DefaultTimeWarningHook(std::uint16_t minutesLeft) {
   if (minutesLeft >= 1 && minutesLeft <= 3) {
-    output::Write(util::Concat(bbsfiles::GetText(bbsfiles::kTextTimeWarning), " ", util::NumText(minutesLeft), " ",
-                               bbsfiles::GetText(bbsfiles::kTextMinutes), "!\x07\r\n"));
+    output::Write(util::Concat(texts::GetText(texts::kTextTimeWarning), " ", util::NumText(minutesLeft), " ",
+                               texts::GetText(texts::kTextMinutes), "!\x07\r\n"));
   } else if (minutesLeft == 0) {
     platform::RequestEnd();
-    output::Write(util::Concat(bbsfiles::GetText(bbsfiles::kTextTimeLimitExceeded), "\r\n"));
+    output::Write(util::Concat(texts::GetText(texts::kTextTimeLimitExceeded), "\r\n"));
     serial::DrainOutput();
   }
 }

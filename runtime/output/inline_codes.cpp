@@ -186,9 +186,9 @@ auto Info(Field f) {
   return doorrun::Drop.exitInfo.get(f);
 }
 
-Text YesNo(bool set) { return bbsfiles::GetText(set ? bbsfiles::kTextOn : bbsfiles::kTextOff); }
+Text YesNo(bool set) { return texts::GetText(set ? texts::kTextOn : texts::kTextOff); }
 Text Bit(util::U8Field f, int bit) { return YesNo((User().get(f) >> bit) & 1); }
-Text Date(util::TextField f) { return bbsfiles::FormatDate(User().get(f), 0); }
+Text Date(util::TextField f) { return texts::FormatDate(User().get(f), 0); }
 Text Ratio(std::int32_t a, std::int32_t b) {
   const std::int64_t divisor = std::int64_t{b} + 1;
   if (divisor == 0) return NumText(0);
@@ -196,7 +196,7 @@ Text Ratio(std::int32_t a, std::int32_t b) {
 }
 
 Text WeekdayName() {
-  return bbsfiles::GetText(static_cast<std::uint16_t>(bbsfiles::kTextSunday + platform::Now().dayOfWeek));
+  return texts::GetText(static_cast<std::uint16_t>(texts::kTextSunday + platform::Now().dayOfWeek));
 }
 
 Text FirstName() {
@@ -217,7 +217,7 @@ Text CtrlKValue(char code) {
     case 'G': return WeekdayName();
     case 'H': return NumText(static_cast<std::int32_t>(UserFileRecords()));
     case 'I': return platform::TimeText(false, false);
-    case 'J': return bbsfiles::FormatDate(platform::DateText(), 0);
+    case 'J': return texts::FormatDate(platform::DateText(), 0);
     case 'M': return NumText(User().get(UserRecord::minutesToday));
     case 'N': return "00";
     case 'O': return NumText(Info(ExitInfo::timeLeft));
@@ -240,10 +240,10 @@ Text CtrlFValue(char code) {
     case 'E': return User().get(U::voicePhone);
     case 'F': return Date(U::lastDate);
     case 'G': return User().get(U::lastTime);
-    case 'H': return Text(bbsfiles::FormatFlags(User().get(U::flagsA)));
-    case 'I': return Text(bbsfiles::FormatFlags(User().get(U::flagsB)));
-    case 'J': return Text(bbsfiles::FormatFlags(User().get(U::flagsC)));
-    case 'K': return Text(bbsfiles::FormatFlags(User().get(U::flagsD)));
+    case 'H': return Text(texts::FormatFlags(User().get(U::flagsA)));
+    case 'I': return Text(texts::FormatFlags(User().get(U::flagsB)));
+    case 'J': return Text(texts::FormatFlags(User().get(U::flagsC)));
+    case 'K': return Text(texts::FormatFlags(User().get(U::flagsD)));
     case 'L': return NumText(User().get(U::credit));
     case 'M': return NumText(User().get(U::msgsPosted));
     case 'N': return NumText(User().get(U::lastRead));
@@ -269,22 +269,21 @@ Text CtrlFValue(char code) {
     case '8': return Bit(U::attribute2, 1);
     case ';': return Bit(U::attribute2, 2);
     case '<':
-      return bbsfiles::GetText(
-          static_cast<std::uint16_t>(bbsfiles::kTextDateFormatNameBase + User().get(U::dateFormat)));
+      return texts::GetText(static_cast<std::uint16_t>(texts::kTextDateFormatNameBase + User().get(U::dateFormat)));
     case '=': return YesNo(!User().get(U::forwardTo).empty());
     case '>': {
       const Text forward = User().get(U::forwardTo);
-      return forward.empty() ? bbsfiles::GetText(bbsfiles::kTextNobody) : forward;
+      return forward.empty() ? texts::GetText(texts::kTextNobody) : forward;
     }
     case '?': return Ratio(User().get(U::downloads), User().get(U::uploads));
     case '@': return Ratio(User().get(U::downloadsKB), User().get(U::uploadsKB));
     case '[': return NumText(Info(ExitInfo::downloadLimit));
-    case '\\': return bbsfiles::Language.LanguageName;
+    case '\\': return texts::Language.LanguageName;
     case ']': return User().get(U::comment);
     case '$': return User().get(U::address1);
     case '%': return User().get(U::address2);
     case '&': return User().get(U::address3);
-    case '\'': return bbsfiles::GetText(static_cast<std::uint16_t>(bbsfiles::kTextSexUnknown + User().get(U::sex)));
+    case '\'': return texts::GetText(static_cast<std::uint16_t>(texts::kTextSexUnknown + User().get(U::sex)));
     case '!': return Text(std::string(1, static_cast<char>(User().get(U::protocol))));
     case '(': return Bit(U::attribute2, 7);
     case '#': return GroupName('F', User().get(U::fileGroup));
@@ -383,7 +382,7 @@ Text ControlLayer(char ch) {
     case ControlState::TextNumber:
       Codes.Gathered.push_back(u);
       if (Codes.Gathered.size() < 3) return {};
-      return bbsfiles::GetText(static_cast<std::uint16_t>(util::TextToNum(TakeGathered())));
+      return texts::GetText(static_cast<std::uint16_t>(util::TextToNum(TakeGathered())));
     case ControlState::AfterCtrlK:
       Codes.Control = ControlState::Idle;
       if (IsCtrlKAction(u)) {

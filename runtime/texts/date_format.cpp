@@ -5,7 +5,7 @@
 #include "runtime/texts/text_numbers.h"
 #include "util/text.h"
 
-namespace tolven::bbsfiles {
+namespace tolven::texts {
 namespace {
 
 // The low byte of the number written by a piece of the stored date.
@@ -43,4 +43,4 @@ util::PString<8> FormatFlags(std::uint8_t flags) {
   return picture;
 }
 
-}  // namespace tolven::bbsfiles
+}  // namespace tolven::texts

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace tolven::bbsfiles {
+namespace tolven::texts {
 namespace {
 
 struct DefaultEntry {
@@ -114,4 +114,4 @@ std::string_view DefaultText(std::uint16_t n) {
   return entry->text;
 }
 
-}  // namespace tolven::bbsfiles
+}  // namespace tolven::texts

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tolven::bbsfiles {
+namespace tolven::texts {
 
 // The built-in text of number n; empty when there is none.
 std::string_view DefaultText(std::uint16_t n);
 
-}  // namespace tolven::bbsfiles
+}  // namespace tolven::texts

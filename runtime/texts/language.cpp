@@ -12,7 +12,7 @@
 #include "runtime/texts/default_texts.h"
 #include "util/text.h"
 
-namespace tolven::bbsfiles {
+namespace tolven::texts {
 
 namespace {
 
@@ -107,4 +107,4 @@ void CloseLanguage() {
   Language.TextCount = 0;
 }
 
-}  // namespace tolven::bbsfiles
+}  // namespace tolven::texts

@@ -8,7 +8,7 @@
 #include "runtime/texts/language_state.h"
 #include "util/pstring.h"
 
-namespace tolven::bbsfiles {
+namespace tolven::texts {
 
 // Language text n of the caller's language, with its colour code.
 util::Text GetText(std::uint16_t n);
@@ -24,4 +24,4 @@ ColouredText SplitColourCode(std::string_view text);
 // Closes the caller's language file.
 void CloseLanguage();
 
-}  // namespace tolven::bbsfiles
+}  // namespace tolven::texts

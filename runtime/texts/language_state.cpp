@@ -1,7 +1,7 @@
 #include "runtime/texts/language_state.h"
 
-namespace tolven::bbsfiles {
+namespace tolven::texts {
 
 util::ModuleState<LanguageState> Language;
 
-}  // namespace tolven::bbsfiles
+}  // namespace tolven::texts

@@ -8,7 +8,7 @@
 #include "util/module_state.h"
 #include "util/pstring.h"
 
-namespace tolven::bbsfiles {
+namespace tolven::texts {
 
 struct LanguageState {
   util::PString<20> LanguageName;
@@ -19,4 +19,4 @@ struct LanguageState {
 };
 extern util::ModuleState<LanguageState> Language;
 
-}  // namespace tolven::bbsfiles
+}  // namespace tolven::texts

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tolven::bbsfiles {
+namespace tolven::texts {
 
 inline constexpr std::uint16_t kTextAccessSuspended = 37;  // the sysop's lock-out, without LOCKOUT.*
 inline constexpr std::uint16_t kTextMinutes = 40;
@@ -25,4 +25,4 @@ inline constexpr std::uint16_t kTextDateFormatNameBase = 476;
 inline constexpr std::uint16_t kTextNobody = 489;      // where no forward name is set
 inline constexpr std::uint16_t kTextSexUnknown = 651;  // then male, female
 
-}  // namespace tolven::bbsfiles
+}  // namespace tolven::texts

@@ -248,7 +248,7 @@ void WriteLanguage(const Layout& at) {
   for (std::uint16_t n = 1; n <= kLanguageTextCount; ++n) {
     const auto colour = kTextColours.find(n);
     const auto board = kBoardTexts.find(n);
-    const std::string_view text = board != kBoardTexts.end() ? board->second : bbsfiles::DefaultText(n);
+    const std::string_view text = board != kBoardTexts.end() ? board->second : texts::DefaultText(n);
     texts[n - 1] = {colour != kTextColours.end() ? colour->second : std::uint8_t{0}, std::string(text)};
   }
   WriteBytes(at.File("ENGLISH.RAL"), RalFileBytes(texts));

@@ -71,7 +71,7 @@ TEST_F(LanguageTest, TextsComeWithTheirColourCode) {
              {8, {0, std::string("\0\xFF", 2)}},
              {9, {0, ""}},
              {10, {3, "Last"}}});
-  EXPECT_EQ(Language.TextCount, 10);
+  EXPECT_EQ(texts::Language.TextCount, 10);
   // clang-format off
   const std::pair<std::uint16_t, std::string_view> cases[] = {
       {1, "Plain"},
@@ -88,7 +88,7 @@ TEST_F(LanguageTest, TextsComeWithTheirColourCode) {
       {11, ""},
   };
   // clang-format on
-  for (const auto& [n, expected] : cases) EXPECT_EQ(GetText(n), expected) << n;
+  for (const auto& [n, expected] : cases) EXPECT_EQ(texts::GetText(n), expected) << n;
 }
 
 TEST(SplitColourCode, TakesTheCodeFromWhereGetTextPutsIt) {
@@ -113,7 +113,7 @@ TEST(SplitColourCode, TakesTheCodeFromWhereGetTextPutsIt) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    const ColouredText split = SplitColourCode(c.text);
+    const texts::ColouredText split = texts::SplitColourCode(c.text);
     EXPECT_EQ(split.colourCode, c.colourCode) << c.text;
     EXPECT_EQ(split.text, c.rest) << c.text;
   }
@@ -121,11 +121,11 @@ TEST(SplitColourCode, TakesTheCodeFromWhereGetTextPutsIt) {
 
 TEST_F(LanguageTest, MissingTextsFallBackToTheBuiltInOnes) {
   LoadTexts({{1, {0, ""}}, {2, {0, std::string("\0\xFF", 2)}}, {3, {0, "Drie"}}}, 3);
-  EXPECT_EQ(GetText(1), "Y Yes");
-  EXPECT_EQ(GetText(2), "N No");
-  EXPECT_EQ(GetText(3), "Drie");
-  EXPECT_EQ(GetText(37), "Sorry, but your access to this system has been suspended by the sysop.");
-  EXPECT_EQ(GetText(0), "");
+  EXPECT_EQ(texts::GetText(1), "Y Yes");
+  EXPECT_EQ(texts::GetText(2), "N No");
+  EXPECT_EQ(texts::GetText(3), "Drie");
+  EXPECT_EQ(texts::GetText(37), "Sorry, but your access to this system has been suspended by the sysop.");
+  EXPECT_EQ(texts::GetText(0), "");
 }
 
 TEST_F(LanguageTest, StoredStartIsConvertedToAFilePosition) {
@@ -135,7 +135,7 @@ TEST_F(LanguageTest, StoredStartIsConvertedToAFilePosition) {
   bytes += '\x0F';
   bytes += "Hallo";
   Load(bytes);
-  EXPECT_EQ(GetText(1), "`A15:Hallo");
+  EXPECT_EQ(texts::GetText(1), "`A15:Hallo");
 }
 
 TEST_F(LanguageTest, DamagedStartsGiveEmptyOrBuiltInTexts) {
@@ -146,10 +146,10 @@ TEST_F(LanguageTest, DamagedStartsGiveEmptyOrBuiltInTexts) {
   bytes += std::string("\0Vier", 5);
   Load(bytes);
   // An input/output error: empty, not the built-in text.
-  EXPECT_EQ(GetText(1), "");
-  EXPECT_EQ(GetText(2), "");
-  EXPECT_EQ(GetText(3), "`A7:Ok");
-  EXPECT_EQ(GetText(4), "Vier");
+  EXPECT_EQ(texts::GetText(1), "");
+  EXPECT_EQ(texts::GetText(2), "");
+  EXPECT_EQ(texts::GetText(3), "`A7:Ok");
+  EXPECT_EQ(texts::GetText(4), "Vier");
 }
 
 TEST_F(LanguageTest, LengthIsTheLowByteOfEndMinusStartMinusOne) {
@@ -160,21 +160,21 @@ TEST_F(LanguageTest, LengthIsTheLowByteOfEndMinusStartMinusOne) {
   bytes += '\0';
   bytes += std::string(251, 'b');
   Load(bytes);
-  EXPECT_EQ(GetText(1), std::string(251, 'b'));
-  EXPECT_EQ(GetText(2), std::string("xyz\0", 4) + std::string(251, 'b'));
+  EXPECT_EQ(texts::GetText(1), std::string(251, 'b'));
+  EXPECT_EQ(texts::GetText(2), std::string("xyz\0", 4) + std::string(251, 'b'));
 }
 
 TEST_F(LanguageTest, CountBeyondTheFileReadsNothing) {
   Load(Word(300) + Word(4) + "X");
-  for (std::uint16_t n = 1; n <= 300; ++n) EXPECT_EQ(GetText(n), "") << n;  // every read fails
+  for (std::uint16_t n = 1; n <= 300; ++n) EXPECT_EQ(texts::GetText(n), "") << n;  // every read fails
 }
 
 TEST_F(LanguageTest, CallerLanguageZeroIsLanguageOne) {
   Drop.exitInfo.User().set(UserRecord::language, std::uint8_t{0});
   LoadTexts({{1, {0, "Ja"}}});
   EXPECT_EQ(CallerLanguage(), 1);
-  EXPECT_EQ(Language.LanguageName, "Test");
-  EXPECT_EQ(GetText(1), "Ja");
+  EXPECT_EQ(texts::Language.LanguageName, "Test");
+  EXPECT_EQ(texts::GetText(1), "Ja");
   EXPECT_EQ(RowTrimmed(1), "");
 }
 
@@ -188,10 +188,10 @@ TEST_F(LanguageTest, UnusableLanguageFallsBackToLanguageOne) {
   EXPECT_EQ(platform::RunMain([] { LoadLanguage(); }), 0);
   EXPECT_EQ(RowTrimmed(1), "Unable to use requested .RAL file. Trying language 1.");
   EXPECT_GE(platform::TickCount() - before, 18u);  // the one-second pause
-  EXPECT_EQ(Language.LanguageName, "One");
-  EXPECT_EQ(Language.TextDir, "C:\\TXT\\");
+  EXPECT_EQ(texts::Language.LanguageName, "One");
+  EXPECT_EQ(texts::Language.TextDir, "C:\\TXT\\");
   EXPECT_EQ(CallerLanguage(), 2);
-  EXPECT_EQ(GetText(1), "One");
+  EXPECT_EQ(texts::GetText(1), "One");
 }
 
 TEST_F(LanguageTest, WithoutLanguageListTheFallbackFileIsUsed) {
@@ -203,10 +203,10 @@ TEST_F(LanguageTest, WithoutLanguageListTheFallbackFileIsUsed) {
   EXPECT_EQ(platform::dos::ChangeDir(back), platform::dos::Error::Ok);
   EXPECT_EQ(RowTrimmed(1), "Unable to use requested .RAL file. Trying language 1.");
   EXPECT_EQ(RowTrimmed(2), "Unable to use language 1. Trying ENGLISH.RAL");
-  EXPECT_EQ(Language.LanguageName, "Default");
-  EXPECT_EQ(Language.RalFile, "ENGLISH.RAL");
+  EXPECT_EQ(texts::Language.LanguageName, "Default");
+  EXPECT_EQ(texts::Language.RalFile, "ENGLISH.RAL");
   EXPECT_EQ(CallerLanguage(), 0);
-  EXPECT_EQ(GetText(1), "English");
+  EXPECT_EQ(texts::GetText(1), "English");
 }
 
 TEST_F(LanguageTest, NoTextFileAtAllWarnsAndLogs) {
@@ -218,18 +218,18 @@ TEST_F(LanguageTest, NoTextFileAtAllWarnsAndLogs) {
   EXPECT_GE(platform::TickCount() - before, 36u);  // two one-second pauses
   EXPECT_NE(bbs_.ReadFile("RA.LOG").find(" WARNING: Unable to open any .RAL file. Some text may be suppressed!\r\n"),
             std::string::npos);
-  EXPECT_EQ(Language.TextCount, 0);
+  EXPECT_EQ(texts::Language.TextCount, 0);
   EXPECT_EQ(CallerLanguage(), 0);
-  EXPECT_EQ(GetText(1), "Y Yes");
-  EXPECT_EQ(GetText(3), "");
+  EXPECT_EQ(texts::GetText(1), "Y Yes");
+  EXPECT_EQ(texts::GetText(3), "");
 }
 
 TEST_F(LanguageTest, ClosedLanguageAnswersWithBuiltInTexts) {
   LoadTexts({{1, {0, "Ja"}}});
-  CloseLanguage();
-  EXPECT_EQ(Language.TextCount, 0);
-  EXPECT_FALSE(Language.TextFile.IsOpen());
-  EXPECT_EQ(GetText(1), "Y Yes");
+  texts::CloseLanguage();
+  EXPECT_EQ(texts::Language.TextCount, 0);
+  EXPECT_FALSE(texts::Language.TextFile.IsOpen());
+  EXPECT_EQ(texts::GetText(1), "Y Yes");
 }
 
 }  // namespace

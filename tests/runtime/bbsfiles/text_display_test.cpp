@@ -59,7 +59,7 @@ class TextDisplayTest : public ::testing::Test {
     Drop.AnsiMode = false;
     Drop.AvatarMode = false;
     languageDir_ = door_.bbs.MakeDir("LANG");
-    Language.TextDir = std::string_view(door_.bbs.DosPath("LANG"));
+    texts::Language.TextDir = std::string_view(door_.bbs.DosPath("LANG"));
     programDir_ = door_.bbs.MakeDir("PROG");
     doorrun::Door.ProgramDir = std::string_view(door_.bbs.DosPath("PROG\\"));
     textDir_ = door_.bbs.MakeDir("TEXT");
@@ -147,7 +147,7 @@ class PagedDisplayTest : public TextDisplayTest {
     door_.bbs.WriteRal("MORE.RAL", std::map<std::uint16_t, test_support::LanguageText>{{68, {attribute, text}}});
     door_.bbs.WriteLanguage({{.name = "More", .ralFile = door_.bbs.DosPath("MORE.RAL")}});
     ASSERT_EQ(platform::RunMain([] { LoadLanguage(); }), 0);
-    Language.TextDir = std::string_view(door_.bbs.DosPath("LANG"));
+    texts::Language.TextDir = std::string_view(door_.bbs.DosPath("LANG"));
   }
   static constexpr std::string_view kPrompt = "Continue? [Yes/no/=]";
 };

@@ -84,7 +84,7 @@ class StatusLineTest : public ::testing::Test {
     Drop.AnsiMode = true;
     Drop.AvatarMode = true;
     doorrun::Door.NodeNumber = 3;
-    bbsfiles::Language.LanguageName = "English";
+    texts::Language.LanguageName = "English";
   }
 
   static std::pair<std::string, std::string> Page(std::uint8_t p) {

@@ -36,7 +36,7 @@ class PagedDisplayTest : public ::testing::Test {
     Drop.AnsiMode = false;
     Drop.AvatarMode = false;
     door_.bbs.MakeDir("LANG");
-    Language.TextDir = std::string_view(door_.bbs.DosPath("LANG"));
+    texts::Language.TextDir = std::string_view(door_.bbs.DosPath("LANG"));
     Drop.exitInfo.User().set(UserRecord::screenLength, std::uint16_t{24});
     door_.bbs.WriteText("LANG/LONG.ASC", Lines(1, 60));
   }

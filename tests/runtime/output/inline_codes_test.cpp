@@ -153,7 +153,7 @@ class ControlCodeTest : public ::testing::Test {
     Drop.exitInfo.set(ExitInfo::lastCaller, "Ann Lee");
     Drop.exitInfo.set(ExitInfo::eventTime, "23:30");
     Drop.exitInfo.set(ExitInfo::downloadLimit, std::uint16_t{500});
-    bbsfiles::Language.LanguageName = "Deutsch";
+    texts::Language.LanguageName = "Deutsch";
     doorrun::Door.NodeNumber = 3;
   }
   std::string Shown(std::string_view in) {
@@ -182,7 +182,7 @@ TEST_F(ControlCodeTest, ValuesAboutTheCallerAndTheSystem) {
        "555-1234"},
       {"\x06"
        "F",
-       std::string(bbsfiles::FormatDate("12-01-95", 0))},
+       std::string(texts::FormatDate("12-01-95", 0))},
       {"\x06"
        "E",
        "555-9876"},
@@ -251,13 +251,13 @@ TEST_F(ControlCodeTest, ValuesAboutTheCallerAndTheSystem) {
        "OFF"},
       {"\x06"
        "4",
-       std::string(bbsfiles::FormatDate("01-02-90", 0))},
+       std::string(texts::FormatDate("01-02-90", 0))},
       {"\x06"
        "5",
-       std::string(bbsfiles::FormatDate("03-04-70", 0))},
+       std::string(texts::FormatDate("03-04-70", 0))},
       {"\x06"
        "6",
-       std::string(bbsfiles::FormatDate("05-06-99", 0))},
+       std::string(texts::FormatDate("05-06-99", 0))},
       {"\x06"
        "]",
        "A comment"},
@@ -272,7 +272,7 @@ TEST_F(ControlCodeTest, ValuesAboutTheCallerAndTheSystem) {
        "Anytown"},
       {"\x06"
        "<",
-       std::string(bbsfiles::GetText(477))},  // date format 1
+       std::string(texts::GetText(477))},  // date format 1
       {"\x06"
        "L",
        "250"},
@@ -365,7 +365,7 @@ TEST_F(ControlCodeTest, ValuesAboutTheCallerAndTheSystem) {
        "10:00"},
       {"\x0B"
        "J",
-       std::string(bbsfiles::FormatDate("12-21-95", 0))},
+       std::string(texts::FormatDate("12-21-95", 0))},
       {"\x0B"
        "N",
        "00"},

@@ -42,12 +42,13 @@ TEST_F(DateFormat, EachFormatOfAValidDate) {
       {"12-25-95", 255, "25-Dec-95"},
   };
   // clang-format on
-  for (const Case& c : cases) EXPECT_EQ(FormatDate(c.stored, c.format), c.shown) << c.stored << " " << int{c.format};
+  for (const Case& c : cases)
+    EXPECT_EQ(texts::FormatDate(c.stored, c.format), c.shown) << c.stored << " " << int{c.format};
 }
 
 TEST_F(DateFormat, InvalidDates) {
   for (const char* stored : {"13-01-95", "00-10-95", "05-32-95", "05-00-95", "AB-10-95", "", "-1-10-95"})
-    EXPECT_EQ(FormatDate(stored, 1), "Invalid  ") << '"' << stored << '"';
+    EXPECT_EQ(texts::FormatDate(stored, 1), "Invalid  ") << '"' << stored << '"';
 }
 
 // The edges of the range test, in every format: day 31 and month 12 are dates, day 32 and
@@ -69,21 +70,21 @@ TEST_F(DateFormat, TheEdgesOfTheRangeInEveryFormat) {
   // clang-format on
   for (const Case& c : cases) {
     for (std::uint8_t format = 1; format <= 4; ++format)
-      EXPECT_EQ(FormatDate(c.stored, format), c.shown[format - 1]) << c.stored << " in format " << int{format};
+      EXPECT_EQ(texts::FormatDate(c.stored, format), c.shown[format - 1]) << c.stored << " in format " << int{format};
     SetCallerFormat(1);
-    EXPECT_EQ(FormatDate(c.stored, 0), c.shown[0]) << c.stored << " in the caller's format";
+    EXPECT_EQ(texts::FormatDate(c.stored, 0), c.shown[0]) << c.stored << " in the caller's format";
   }
 }
 
 TEST_F(DateFormat, FormatZeroIsTheCallersOwn) {
   SetCallerFormat(2);
-  EXPECT_EQ(FormatDate("12-25-95", 0), "12-25-95 ");
+  EXPECT_EQ(texts::FormatDate("12-25-95", 0), "12-25-95 ");
   SetCallerFormat(3);
-  EXPECT_EQ(FormatDate("12-25-95", 0), "95-12-25 ");
+  EXPECT_EQ(texts::FormatDate("12-25-95", 0), "95-12-25 ");
   SetCallerFormat(0);
-  EXPECT_EQ(FormatDate("12-25-95", 0), "25-Dec-95");
+  EXPECT_EQ(texts::FormatDate("12-25-95", 0), "25-Dec-95");
   SetCallerFormat(9);
-  EXPECT_EQ(FormatDate("12-25-95", 0), "25-Dec-95");
+  EXPECT_EQ(texts::FormatDate("12-25-95", 0), "25-Dec-95");
 }
 
 TEST_F(DateFormat, EveryMonthHasItsName) {
@@ -91,7 +92,7 @@ TEST_F(DateFormat, EveryMonthHasItsName) {
   for (int month = 1; month <= 12; ++month) {
     const std::string number = std::to_string(month);
     const std::string stored = (month < 10 ? "0" : "") + number + "-15-96";
-    EXPECT_EQ(FormatDate(stored, 4), std::string("15-") + names[month - 1] + "-96");
+    EXPECT_EQ(texts::FormatDate(stored, 4), std::string("15-") + names[month - 1] + "-96");
   }
 }
 
@@ -102,20 +103,20 @@ TEST(FormatFlags, LowestBitFirstFilledWithDashes) {
   };
   const Case cases[] = {{0, "--------"},   {1, "X-------"},   {5, "X-X-----"},
                         {128, "-------X"}, {255, "XXXXXXXX"}, {0x81, "X------X"}};
-  for (const Case& c : cases) EXPECT_EQ(FormatFlags(c.flags), c.picture) << int{c.flags};
+  for (const Case& c : cases) EXPECT_EQ(texts::FormatFlags(c.flags), c.picture) << int{c.flags};
 }
 
 TEST(DefaultTexts, BuiltInTextsAndGaps) {
-  EXPECT_EQ(DefaultText(1), "Y Yes");
-  EXPECT_EQ(DefaultText(68), "YN= Continue? [Yes/no/=]");
-  EXPECT_EQ(DefaultText(117), "ON ");
-  EXPECT_EQ(DefaultText(169), "Name                         Line   BaudRate   Status     Location");
-  EXPECT_EQ(DefaultText(274), "Delete ending   at line #");
-  EXPECT_EQ(DefaultText(283), "Begin your message now. Words are wrapped automaticaly.");
-  EXPECT_EQ(DefaultText(384), "Jan");
-  EXPECT_EQ(DefaultText(395), "Dec");
-  EXPECT_EQ(DefaultText(653), "Female");
-  for (std::uint16_t none : {0, 3, 36, 70, 383, 396, 654, 65535}) EXPECT_EQ(DefaultText(none), "") << none;
+  EXPECT_EQ(texts::DefaultText(1), "Y Yes");
+  EXPECT_EQ(texts::DefaultText(68), "YN= Continue? [Yes/no/=]");
+  EXPECT_EQ(texts::DefaultText(117), "ON ");
+  EXPECT_EQ(texts::DefaultText(169), "Name                         Line   BaudRate   Status     Location");
+  EXPECT_EQ(texts::DefaultText(274), "Delete ending   at line #");
+  EXPECT_EQ(texts::DefaultText(283), "Begin your message now. Words are wrapped automaticaly.");
+  EXPECT_EQ(texts::DefaultText(384), "Jan");
+  EXPECT_EQ(texts::DefaultText(395), "Dec");
+  EXPECT_EQ(texts::DefaultText(653), "Female");
+  for (std::uint16_t none : {0, 3, 36, 70, 383, 396, 654, 65535}) EXPECT_EQ(texts::DefaultText(none), "") << none;
 }
 
 }  // namespace
