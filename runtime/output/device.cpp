@@ -21,6 +21,7 @@
 #include "runtime/serial/port.h"
 #include "runtime/state/door_state.h"
 #include "runtime/state/services.h"
+#include "util/byte_scan.h"
 #include "util/text.h"
 
 namespace tolven::output {
@@ -40,6 +41,15 @@ std::array<bool, 256> MakePassesUnchanged() {
   return t;
 }
 const std::array<bool, 256> kPassesUnchanged = MakePassesUnchanged();
+
+// Where the run of bytes from `i` that pass unchanged ends. Only a control or a backtick can
+// end one (the output stages act on nothing else).
+std::size_t PlainRunEnd(std::string_view piece, std::size_t i) {
+  for (;; ++i) {
+    i = util::FindByteBelowOr(piece, i, 0x20, '`');
+    if (i >= piece.size() || !kPassesUnchanged[static_cast<std::uint8_t>(piece[i])]) return i;
+  }
+}
 
 // The door's screen sink: the caller's link, the device itself and the status page.
 class DoorSink : public ScreenSink {
@@ -129,8 +139,7 @@ bool WriteDeviceBuffer(std::string_view piece, Stages stages) {
   while (i < piece.size()) {
     if (Device.Stopped) return plain;  // the rest of the piece is dropped
     if (StagesIdle()) {
-      std::size_t end = i;
-      while (end < piece.size() && kPassesUnchanged[static_cast<std::uint8_t>(piece[end])]) ++end;
+      const std::size_t end = PlainRunEnd(piece, i);
       if (end > i) {
         const std::string_view run = piece.substr(i, end - i);
         serial::SendString(run);

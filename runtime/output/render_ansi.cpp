@@ -10,12 +10,11 @@
 // does nothing.
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 
 #include "platform/console/console.h"
 #include "runtime/output/emulation.h"
 #include "runtime/output/render.h"
+#include "util/byte_scan.h"
 
 namespace tolven::output {
 
@@ -106,28 +105,11 @@ constexpr std::array<bool, 256> MakeWriterControls() {
 constexpr auto kWriterControls = MakeWriterControls();
 
 // Where the run of bytes from `i` that the console writer shows ends: at the first writer
-// control or ESC. Eight bytes at a time: only a byte below 20h can be one, and the lowest
-// such byte of a word is found exactly (the borrow marks only bytes above it).
+// control or ESC, all of them below 20h.
 std::size_t ShownRunEnd(std::string_view text, std::size_t i) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  while (true) {
-    if constexpr (std::endian::native == std::endian::little) {
-      while (i + 8 <= text.size()) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, sizeof word);
-        const std::uint64_t below20 = (word - 0x20 * kOnes) & ~word & kHighBits;
-        if (below20 == 0) {
-          i += 8;
-          continue;
-        }
-        i += static_cast<std::size_t>(std::countr_zero(below20)) / 8;
-        break;
-      }
-    }
-    if (i >= text.size()) return text.size();
-    if (kWriterControls[static_cast<std::uint8_t>(text[i])]) return i;
-    ++i;
+  for (;; ++i) {
+    i = util::FindByteBelowOr(text, i, 0x20, 0x00);
+    if (i >= text.size() || kWriterControls[static_cast<std::uint8_t>(text[i])]) return i;
   }
 }
 

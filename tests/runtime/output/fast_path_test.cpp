@@ -16,6 +16,7 @@
 #include "platform/console/console.h"
 #include "runtime/output/device.h"
 #include "runtime/output/emulation.h"
+#include "runtime/output/inline_codes.h"
 #include "runtime/output/render.h"
 #include "tests/runtime/output/output_door.h"
 
@@ -233,6 +234,15 @@ Outcome Render(bool statusLine, const std::vector<std::string>& pieces, bool byt
     }
   }
   return Observe();
+}
+
+// The device looks for the end of a plain run among the controls and the backtick alone.
+TEST(FastPathTest, OnlyControlsAndTheBacktickEndAPlainRun) {
+  for (int b = 0x20; b < 256; ++b) {
+    if (b == '`') continue;
+    const auto byte = static_cast<std::uint8_t>(b);
+    EXPECT_TRUE(PassesUnchanged(byte) && AvatarPassesUnchanged(byte)) << "byte " << b;
+  }
 }
 
 TEST(FastPathTest, TheRendererGivesWhatItGivesByteByByte) {
