@@ -155,7 +155,7 @@ void LocalRenderer(benchmark::State& state) {
     for (std::size_t at = 0; at < corpus.size(); at += kWriteSize) {
       output::RenderLocalText(corpus.substr(at, kWriteSize));
     }
-    benchmark::DoNotOptimize(platform::Screen.cells.data());
+    benchmark::DoNotOptimize(platform::Screen.rows.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.size()));
   ResetRuntimeState();

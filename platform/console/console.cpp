@@ -42,7 +42,7 @@ struct ConsoleLink {
 };
 util::ModuleState<ConsoleLink> Link;
 
-Cell* Row(int y) { return &Grid.cells[static_cast<std::size_t>(y - 1) * std::size_t{kScreenColumns}]; }
+Cell* Row(int y) { return Grid.rows[Grid.rowOrder[static_cast<std::size_t>(y - 1)]].data(); }
 
 Cell& MutableCellAt(int x, int y) {
   x = std::clamp(x, 1, kScreenColumns);
@@ -58,7 +58,17 @@ void ShiftWindowRows(int top, int bottom, bool up) {
   const int left = Grid.windowLeft;
   const int width = Grid.windowRight - left + 1;
   if (top > bottom) return;
-  if (up) {
+  if (width == kScreenColumns) {
+    auto* first = Grid.rowOrder.data() + top - 1;
+    auto* last = Grid.rowOrder.data() + bottom;
+    if (up) {
+      std::rotate(first, first + 1, last);
+      FillRun(Row(bottom), width, Grid.TextAttr);
+    } else {
+      std::rotate(first, last - 1, last);
+      FillRun(Row(top), width, Grid.TextAttr);
+    }
+  } else if (up) {
     for (int y = top; y < bottom; ++y) std::copy_n(Row(y + 1) + left - 1, width, Row(y) + left - 1);
     FillRun(Row(bottom) + left - 1, width, Grid.TextAttr);
   } else {
@@ -97,6 +107,14 @@ void Echo(std::uint8_t ch) {
 }  // namespace
 
 const Cell& CellAt(int x, int y) { return MutableCellAt(x, y); }
+
+ScreenCells ScreenPicture() {
+  ScreenCells picture;
+  for (int y = 1; y <= kScreenRows; ++y) {
+    std::copy_n(Row(y), kScreenColumns, picture.begin() + static_cast<std::ptrdiff_t>((y - 1) * kScreenColumns));
+  }
+  return picture;
+}
 
 void PutText(int x, int y, std::string_view text, std::uint8_t attr) {
   if (x < 1 || x > kScreenColumns) return;

@@ -27,8 +27,20 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+using ScreenRow = std::array<Cell, kScreenColumns>;
+using ScreenCells = std::array<Cell, kScreenColumns * kScreenRows>;
+
+constexpr std::array<std::uint8_t, kScreenRows> RowsInOrder() {
+  std::array<std::uint8_t, kScreenRows> order{};
+  for (std::size_t y = 0; y < order.size(); ++y) order[y] = static_cast<std::uint8_t>(y);
+  return order;
+}
+
 struct ConsoleState {
-  std::array<Cell, kScreenColumns * kScreenRows> cells{};
+  // Screen row y (from 1) is rows[rowOrder[y - 1]]: a scroll over the whole width moves the
+  // order's entries, not the cells. Read the cells through CellAt or ScreenPicture.
+  std::array<ScreenRow, kScreenRows> rows{};
+  std::array<std::uint8_t, kScreenRows> rowOrder = RowsInOrder();
   // The text window, absolute screen coordinates, inclusive.
   int windowLeft = 1, windowTop = 1, windowRight = kScreenColumns, windowBottom = kScreenRows;
   // The cursor, absolute screen coordinates.
@@ -49,6 +61,8 @@ extern const ConsoleState& Screen;
 
 // The cell of column x, row y (absolute, from 1; clamped to the screen).
 const Cell& CellAt(int x, int y);
+// All the screen's cells, row after row from the top.
+ScreenCells ScreenPicture();
 
 // Cells written directly, as into screen memory: at absolute positions, cursor and window
 // untouched. PutText cuts the text at the screen's right edge.

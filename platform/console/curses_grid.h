@@ -12,8 +12,6 @@
 
 namespace tolven::platform {
 
-using ScreenCells = std::array<Cell, kScreenColumns * kScreenRows>;
-
 // A terminfo string capability of the current terminal; nothing when it lacks it.
 std::optional<std::string> TerminfoString(std::string_view name);
 

@@ -279,11 +279,12 @@ void SocketConsole::Send(Client& client, wire::Type type, std::string_view paylo
 }
 
 void SocketConsole::UpdatePicture() {
-  if (Screen.cells == shownCells_ && Screen.cursorColumn == shownColumn_ && Screen.cursorRow == shownRow_ &&
+  const ScreenCells cells = ScreenPicture();
+  if (cells == shownCells_ && Screen.cursorColumn == shownColumn_ && Screen.cursorRow == shownRow_ &&
       pictureNumber_ != 0) {
     return;
   }
-  shownCells_ = Screen.cells;
+  shownCells_ = cells;
   shownColumn_ = Screen.cursorColumn;
   shownRow_ = Screen.cursorRow;
   picture_.clear();

@@ -140,7 +140,7 @@ class TtyPresenter final : public Presenter, public WaitSource {
     if (!Collect()) return;
     grid_.FollowTerminalSize(terminalFd_);
     if (force) grid_.Invalidate();
-    if (grid_.Draw(Screen.cells, Screen.cursorColumn, Screen.cursorRow)) refresh();
+    if (grid_.Draw(ScreenPicture(), Screen.cursorColumn, Screen.cursorRow)) refresh();
     MarkScreenShown();
     Collect();
   }

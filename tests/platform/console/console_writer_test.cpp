@@ -170,6 +170,37 @@ TEST_F(ConsoleTest, InsertAndDeleteLineMoveOnlyTheWindowBelowTheCursor) {
   EXPECT_EQ(ScreenPicture(5), "1111111111\n2233332222\n33    3333\n44    4444\n5555555555\n");
 }
 
+// A window as wide as the screen scrolls by reordering rows: every reader sees the rows where
+// they now stand, also after many scrolls, and the rows outside the window stay put.
+TEST_F(ConsoleTest, WholeWidthWindowsScrollAndMoveLinesInPlace) {
+  PaintScreen("1111\n2222\n3333\n4444\n5555\n6666\n7777\n");
+  Window(1, 3, 80, 6);
+  SetTextAttr(0x1E);
+  GotoXY(1, 4);
+  WriteText("a\r\nb\r\nc\r\n");
+  EXPECT_EQ(ScreenPicture(7), "1111\n2222\na666\nb\nc\n\n7777\n");
+  EXPECT_EQ(RowAttributes(6, 1, 2), "1E1E");
+  EXPECT_EQ(RowAttributes(7, 1, 1), "07");
+  GotoXY(1, 2);
+  InsLine();
+  EXPECT_EQ(ScreenPicture(7), "1111\n2222\na666\n\nb\nc\n7777\n");
+  DelLine();
+  DelLine();
+  EXPECT_EQ(ScreenPicture(7), "1111\n2222\na666\nc\n\n\n7777\n");
+  for (int i = 0; i < 30; ++i) {
+    WriteText("\r\n");
+    WriteText(std::to_string(i));
+  }
+  EXPECT_EQ(ScreenPicture(7), "1111\n2222\n26\n27\n28\n29\n7777\n");
+
+  const ScreenCells picture = ::tolven::platform::ScreenPicture();
+  for (int y = 1; y <= kScreenRows; ++y) {
+    for (int x = 1; x <= kScreenColumns; ++x) {
+      EXPECT_EQ(picture[static_cast<std::size_t>((y - 1) * kScreenColumns + x - 1)], CellAt(x, y)) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(ConsoleTest, CursorMovesStayInsideTheWindow) {
   Window(10, 5, 20, 8);
   EXPECT_EQ(WhereX(), 1);
