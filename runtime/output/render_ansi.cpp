@@ -231,9 +231,9 @@ std::size_t GatherParameters(std::string_view text, std::size_t i) {
       }
       if (count > kMaxParams) continue;
       std::uint8_t& p = r.AnsiParams[count];
-      const int d = ch - '0';
-      if (p < 25 || (p == 25 && d < 6)) {
-        p = static_cast<std::uint8_t>(p * 10 + d);
+      const int next = p * 10 + (ch - '0');
+      if (next <= 255) {
+        p = static_cast<std::uint8_t>(next);
         continue;
       }
       r.ParamCount = count;
