@@ -58,16 +58,16 @@ class DoorBoard {
     for (std::size_t i = 0; i < calls; ++i) log[i] = LoggedCall(i, users);
     tools::WriteRecords(dir_ + "LASTCALL.BBS", log);
 
-    std::vector<doorrun::UserRecord> records(users);
+    std::vector<state::UserRecord> records(users);
     for (std::size_t i = 0; i < users; ++i) {
-      records[i].set(doorrun::UserRecord::name, UserName(i));
-      records[i].set(doorrun::UserRecord::handle, "Handle " + std::to_string(i));
-      records[i].set(doorrun::UserRecord::security, static_cast<std::uint16_t>(10 * (i % 20)));
+      records[i].set(state::UserRecord::name, UserName(i));
+      records[i].set(state::UserRecord::handle, "Handle " + std::to_string(i));
+      records[i].set(state::UserRecord::security, static_cast<std::uint16_t>(10 * (i % 20)));
     }
     tools::WriteRecords(dir_ + "USERS.BBS", records);
 
-    auto exitInfo = tools::ReadRecords<doorrun::ExitInfo>(dir_ + "EXITINFO.BBS");
-    exitInfo[0].set(doorrun::ExitInfo::baud, std::uint16_t{19200});
+    auto exitInfo = tools::ReadRecords<state::ExitInfo>(dir_ + "EXITINFO.BBS");
+    exitInfo[0].set(state::ExitInfo::baud, std::uint16_t{19200});
     tools::WriteRecords(dir_ + "EXITINFO.BBS", exitInfo);
     tools::WriteBytes(dir_ + "DORINFO1.DEF", tools::DosTextLines({std::string(tools::kSampleSystemName), "Erik",
                                                                   "Tolven", "COM1", "19200 BAUD,N,8,1", " 0", "ERIK",

@@ -135,10 +135,10 @@ BENCHMARK(BM_ScanCallLog)->Unit(benchmark::kMillisecond);
 void BM_DrawListPage(benchmark::State& state) {
   ResetRuntimeState();
   door::ResetDoorState();
-  doorrun::Door.ProgramDir = std::string_view(TheFiles().DosDir());
-  doorrun::Door.DoorStarted = true;
-  doorrun::Door.LocalMode = true;
-  doorrun::Drop.exitInfo.set(doorrun::ExitInfo::timeLeft, 600);  // the watch must not end the call
+  state::Door.ProgramDir = std::string_view(TheFiles().DosDir());
+  state::Door.DoorStarted = true;
+  state::Door.LocalMode = true;
+  state::Drop.exitInfo.set(state::ExitInfo::timeLeft, 600);  // the watch must not end the call
   door::ControlSettings.nameMode = 'H';
   door::ControlSettings.colourText = {"\x1b[0;36m", "\x1b[1;36m", "\x1b[1;34m", "\x1b[1;33m"};
   door::ControlSettings.LabelTable[0] = {"Member", 50};

@@ -89,11 +89,11 @@ class DiscardingPort : public platform::PortDriver {
 void StartAnsiDoor(platform::FakeClock& clock, const std::string& link = {}) {
   ResetRuntimeState();
   platform::SetClock(&clock);  // time stands still: no minutes charged, no idle time-out
-  doorrun::Drop.exitInfo.set(doorrun::ExitInfo::statusPage, std::uint8_t{10});
-  doorrun::Drop.exitInfo.set(doorrun::ExitInfo::timeLeft, std::uint16_t{1000});
-  doorrun::Drop.exitInfo.set(doorrun::ExitInfo::baud, std::uint16_t{38400});
-  doorrun::Drop.AnsiMode = true;
-  doorrun::Door.DoorStarted = true;
+  state::Drop.exitInfo.set(state::ExitInfo::statusPage, std::uint8_t{10});
+  state::Drop.exitInfo.set(state::ExitInfo::timeLeft, std::uint16_t{1000});
+  state::Drop.exitInfo.set(state::ExitInfo::baud, std::uint16_t{38400});
+  state::Drop.AnsiMode = true;
+  state::Door.DoorStarted = true;
   if (link.empty()) {
     serial::SetDriverFactory([](std::uint16_t) { return std::make_unique<DiscardingPort>(); });
   } else {

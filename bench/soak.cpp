@@ -139,8 +139,8 @@ void Soak(benchmark::State& state, bool telnetAndConsole) {
   const fs::path board = ::mkdtemp(pattern);
   tools::WriteSampleBbs(board, {.baud = 19200, .comPort = 1, .nodes = 1});
   const fs::path node = board / tools::SampleNodeDir(1);
-  auto drop = tools::ReadRecords<doorrun::ExitInfo>(node / "EXITINFO.BBS");
-  drop.at(0).set(doorrun::ExitInfo::timeLeft, std::uint16_t{600});
+  auto drop = tools::ReadRecords<state::ExitInfo>(node / "EXITINFO.BBS");
+  drop.at(0).set(state::ExitInfo::timeLeft, std::uint16_t{600});
   tools::WriteRecords(node / "EXITINFO.BBS", drop);
 
   int caller = -1, listener = -1;
@@ -233,9 +233,9 @@ void Soak(benchmark::State& state, bool telnetAndConsole) {
     platform::SetClock(&clock);
     const int exitCode = platform::RunMain([&] {
       doorrun::InitRuntime();
-      doorrun::Door.ProgramDir = std::string_view(tools::DosFormPath(board.string() + "/"));
+      state::Door.ProgramDir = std::string_view(tools::DosFormPath(board.string() + "/"));
       doorrun::StartDoor();
-      doorrun::Drop.AnsiMode = true;
+      state::Drop.AnsiMode = true;
       door::ReadControlFile();
       door::ScanCallLog();
       door::RunListLoop();

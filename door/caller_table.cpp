@@ -23,7 +23,7 @@ util::ModuleState<CallerTableState, &kDoorStates> CallerTable;
 namespace {
 
 namespace dos = platform::dos;
-using doorrun::UserRecord;
+using state::UserRecord;
 
 constexpr std::size_t kEntriesPerRead = 1024;
 constexpr std::size_t kUsersPerRead = 128;
@@ -34,7 +34,7 @@ constexpr std::string_view kNoCallsLine = "               No Calls yet ! You`re 
 // Each door builds into a temporary file of its own process, so no two doors building at once
 // (on two nodes or on one) ever share one.
 util::Text TemporaryTablePath() {
-  return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.$",
+  return util::Concat(state::Door.ProgramDir, "TOLVEN.$",
                       util::NumText(static_cast<std::int32_t>(dos::ProcessNumber())));
 }
 
@@ -125,7 +125,7 @@ void LookUpCallers(std::vector<PageLine>& lines) {
 
 void PrepareCallerTable() { OpenTable(); }
 
-util::Text CallerTablePath() { return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.DAT"); }
+util::Text CallerTablePath() { return util::Concat(state::Door.ProgramDir, "TOLVEN.DAT"); }
 
 std::string InertText(std::string_view text) {
   std::string inert;

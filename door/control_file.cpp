@@ -109,9 +109,9 @@ void ParseControlLines(ControlLines& lines, ControlSettingsState& settings) {
   }
 }
 
-util::Text ControlFilePath() { return util::Concat(doorrun::Door.ProgramDir, "TOLVEN.CTL"); }
+util::Text ControlFilePath() { return util::Concat(state::Door.ProgramDir, "TOLVEN.CTL"); }
 
-util::Text CallLogPath() { return util::Concat(bbsfiles::Config.BbsSystemDir, "LASTCALL.BBS"); }
+util::Text CallLogPath() { return util::Concat(state::Config.BbsSystemDir, "LASTCALL.BBS"); }
 
 ControlLines FileLines(dos::TextFile& file) {
   return {

@@ -266,7 +266,7 @@ ListClock ClockOfTheList() {
   clock.nowMinutes = 60 * now.hour + now.minute;
   clock.today = static_cast<std::int32_t>(
       std::chrono::sys_days{std::chrono::year{now.year} / now.month / now.day}.time_since_epoch().count());
-  const util::Text dates = util::Concat(bbsfiles::Config.BbsSystemDir, "LASTCALL.DTS");
+  const util::Text dates = util::Concat(state::Config.BbsSystemDir, "LASTCALL.DTS");
   if (!ListOptions.todayOnly || !dos::FindFirst(dates)) return clock;
   dos::TextFile file;
   if (file.OpenRead(dates) != dos::Error::Ok) return clock;

@@ -34,7 +34,7 @@ std::string Header() {
   std::string header = TitleBox(kListTitle);
   header += "\r\n";
   const std::int32_t calls = CallStats.callsToday;
-  const util::Text systemName = bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::systemName);
+  const util::Text systemName = state::Config.bbsConfig.get(state::BbsConfig::systemName);
   if (calls > 1) {
     header += Colour(kNormalColour) + "       Last " + util::NumText(calls).str() + " Callers at " +
               Colour(kHighlightColour) + systemName.str() + "\r\n";

@@ -37,12 +37,12 @@ namespace tolven::door {
 namespace {
 
 namespace dos = platform::dos;
-using bbsfiles::BbsConfig;
-using bbsfiles::Config;
-using doorrun::Door;
-using doorrun::Drop;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::BbsConfig;
+using state::Config;
+using state::Door;
+using state::Drop;
+using state::ExitInfo;
+using state::UserRecord;
 
 enum class Severity { Problem, Warning };
 
@@ -143,7 +143,7 @@ bool CheckBoard(Report& report) {
   report.Line("settings", bbsfiles::DoorSettings.file.empty() ? OnLinux(settings) + ": not there, built-in defaults"
                                                               : OnLinux(bbsfiles::DoorSettings.file));
   ShowSettings(report, bbsfiles::DoorSettings.values);
-  doorrun::SetBbsKind(doorrun::BbsKind::Board);
+  doorrun::SetBbsKind(state::BbsKind::Board);
 
   const std::string exitInfo = util::Concat(Door.StartDir, "EXITINFO.BBS").str();
   if (dos::FindFirst(exitInfo)) {
@@ -290,13 +290,13 @@ void CheckLanguage(Report& report) {
     // Whether language `k` would be taken; a step the start falls back from is a warning.
     const auto taken = [&report, caller](std::uint8_t k) {
       const std::string what = "language " + std::to_string(k);
-      const std::optional<bbsfiles::LanguageEntry> entry = bbsfiles::FindLanguageEntry(k);
+      const std::optional<state::LanguageEntry> entry = bbsfiles::FindLanguageEntry(k);
       if (!entry) {
         report.Flag(Severity::Warning, what, "LANGUAGE.RA has no such entry");
         return false;
       }
-      const std::string name = entry->get(bbsfiles::LanguageEntry::languageName).str();
-      return report.Path(what, entry->get(bbsfiles::LanguageEntry::ralFile).str(), dos::PathUse::Read,
+      const std::string name = entry->get(state::LanguageEntry::languageName).str();
+      return report.Path(what, entry->get(state::LanguageEntry::ralFile).str(), dos::PathUse::Read,
                          name + (k == caller ? " (the caller's language)" : " (instead of the caller's)"),
                          Severity::Warning);
     };
@@ -367,13 +367,13 @@ int CheckSetup(std::FILE* out) {
   CheckDrives(report);
 
   const bool boardFound = CheckConfig(report);
-  if (boardFound && Door.BbsState == doorrun::BbsKind::RA) CheckDropFiles(report);
+  if (boardFound && Door.BbsState == state::BbsKind::RA) CheckDropFiles(report);
   if (boardFound) CheckLanguage(report);
   CheckDoorFiles(report, boardFound);
   report.Path("log file", bbsfiles::LogFileName().str(), dos::PathUse::Append,
-              Config.ConfigRead                          ? "(named in CONFIG.RA)"
-              : Door.BbsState == doorrun::BbsKind::Board ? "(log_file of the settings)"
-                                                         : "(the default beside the program)",
+              Config.ConfigRead                        ? "(named in CONFIG.RA)"
+              : Door.BbsState == state::BbsKind::Board ? "(log_file of the settings)"
+                                                       : "(the default beside the program)",
               Severity::Warning);
 
   if (report.Problems() == 0) {

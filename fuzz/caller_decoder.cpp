@@ -69,12 +69,12 @@ void DecodeThroughLink(std::string_view bytes) {
   port.input = bytes;
   port.hangUpAtEnd = true;
   fuzz::RunUntilEnd([&] {
-    doorrun::Door.ProgramDir = scratch.Dos();
-    doorrun::Door.StartDir = scratch.Dos();
+    state::Door.ProgramDir = scratch.Dos();
+    state::Door.StartDir = scratch.Dos();
     bbsfiles::SetConfigDefaults();
-    bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::logFileName, "Z:\\DEV\\NULL");
-    doorrun::Drop.exitInfo.set(doorrun::ExitInfo::timeLeft, std::uint16_t{2});
-    doorrun::Door.DoorStarted = true;
+    state::Config.bbsConfig.set(state::BbsConfig::logFileName, "Z:\\DEV\\NULL");
+    state::Drop.exitInfo.set(state::ExitInfo::timeLeft, std::uint16_t{2});
+    state::Door.DoorStarted = true;
     fuzz::ConnectCaller(port);
     output::InstallOutputDevice();
     input::HotKeys.InactivityHook = input::DefaultInactivityHook;

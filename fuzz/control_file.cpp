@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::FakeClock clock;
   platform::SetClock(&clock);
   scratch.Write("TOLVEN.CTL", std::string_view(reinterpret_cast<const char*>(data), size));
-  doorrun::Door.ProgramDir = scratch.Dos();
-  bbsfiles::Config.BbsSystemDir = scratch.Dos();
+  state::Door.ProgramDir = scratch.Dos();
+  state::Config.BbsSystemDir = scratch.Dos();
 
   const bool read = fuzz::RunUntilEnd([] { door::ReadControlFile(); });
   // Every control file is read to a result; reading never fails on its contents.

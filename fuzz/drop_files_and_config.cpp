@@ -25,8 +25,8 @@
 namespace {
 
 using namespace tolven;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::ExitInfo;
+using state::UserRecord;
 
 constexpr std::array<std::string_view, 5> kFiles = {"CONFIG.RA", "MODEM.RA", "EXITINFO.BBS", "DORINFO1.DEF",
                                                     "LIMITS.RA"};
@@ -94,26 +94,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::uint16_t level = input.Word();
 
-  doorrun::Door.StartDir = scratch.Dos();
-  doorrun::Door.StartDirPlain = scratch.Dos();
-  doorrun::Door.ProgramDir = scratch.Dos();
-  doorrun::Door.BbsState = doorrun::BbsKind::RA;
+  state::Door.StartDir = scratch.Dos();
+  state::Door.StartDirPlain = scratch.Dos();
+  state::Door.ProgramDir = scratch.Dos();
+  state::Door.BbsState = state::BbsKind::RA;
   const std::string exitInfoPath = platform::dos::ExpandPath(scratch.DosPath("EXITINFO.BBS"));
-  doorrun::Drop.ExitInfoPath = std::string_view(exitInfoPath);
+  state::Drop.ExitInfoPath = std::string_view(exitInfoPath);
   bbsfiles::SetConfigDefaults();
-  doorrun::Drop.AnsiMode = true;
+  state::Drop.AnsiMode = true;
   // Messages about missing files go to the local screen only.
   output::InstallOutputDevice();
 
   bool writtenBack = false;
   fuzz::RunUntilEnd([&] {
     bbsfiles::ReadBbsConfig();
-    if (doorrun::Door.BbsState != doorrun::BbsKind::RA) return;
+    if (state::Door.BbsState != state::BbsKind::RA) return;
     doorrun::ReadExitInfo();
     doorrun::ReadDorInfo();
     bbsfiles::ApplySecurityLevel(level);
     // Only a drop file of this run is written to.
-    if (doorrun::Drop.ExitInfoPath != std::string_view(exitInfoPath)) return;
+    if (state::Drop.ExitInfoPath != std::string_view(exitInfoPath)) return;
     doorrun::WriteExitInfo();
     writtenBack = true;
   });

@@ -26,12 +26,12 @@ void Check(bool holds) {
 }
 
 void WriteLanguageList(const fuzz::ScratchDir& scratch) {
-  bbsfiles::LanguageEntry entry;
-  entry.set(bbsfiles::LanguageEntry::languageName, "Fuzzish");
-  entry.set(bbsfiles::LanguageEntry::ralFile, scratch.DosPath("FUZZ.RAL"));
-  entry.set(bbsfiles::LanguageEntry::languageTextPath, scratch.Dos());
+  state::LanguageEntry entry;
+  entry.set(state::LanguageEntry::languageName, "Fuzzish");
+  entry.set(state::LanguageEntry::ralFile, scratch.DosPath("FUZZ.RAL"));
+  entry.set(state::LanguageEntry::languageTextPath, scratch.Dos());
   scratch.Write("LANGUAGE.RA",
-                std::string_view(reinterpret_cast<const char*>(entry.data()), bbsfiles::LanguageEntry::kSize));
+                std::string_view(reinterpret_cast<const char*>(entry.data()), state::LanguageEntry::kSize));
 }
 
 void AskFor(std::uint16_t n) {
@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::FakeClock clock;
   platform::SetClock(&clock);
   scratch.Write("FUZZ.RAL", std::string_view(reinterpret_cast<const char*>(data), size));
-  doorrun::Door.StartDir = scratch.Dos();
-  doorrun::Door.ProgramDir = scratch.Dos();
-  doorrun::Drop.exitInfo.User().set(doorrun::UserRecord::language, std::uint8_t{1});
+  state::Door.StartDir = scratch.Dos();
+  state::Door.ProgramDir = scratch.Dos();
+  state::Drop.exitInfo.User().set(state::UserRecord::language, std::uint8_t{1});
   // Start-up messages go to the local screen only.
   output::InstallOutputDevice();
 

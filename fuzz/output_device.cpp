@@ -31,19 +31,19 @@
 namespace {
 
 using namespace tolven;
-using doorrun::Drop;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::Drop;
+using state::ExitInfo;
+using state::UserRecord;
 
 void StartDoorFor(std::uint8_t setup, fuzz::DiscardingPort& port) {
   const fuzz::ScratchDir& scratch = fuzz::ScratchDir::Get();
-  doorrun::Door.ProgramDir = scratch.Dos();
-  doorrun::Door.StartDir = scratch.Dos();
-  doorrun::Door.StartDirPlain = scratch.Dos();
-  doorrun::Door.BbsState = doorrun::BbsKind::RA;
+  state::Door.ProgramDir = scratch.Dos();
+  state::Door.StartDir = scratch.Dos();
+  state::Door.StartDirPlain = scratch.Dos();
+  state::Door.BbsState = state::BbsKind::RA;
   bbsfiles::SetConfigDefaults();
-  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::logFileName, "Z:\\DEV\\NULL");
-  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, false);
+  state::Config.bbsConfig.set(state::BbsConfig::logFileName, "Z:\\DEV\\NULL");
+  state::Config.bbsConfig.set(state::BbsConfig::allowTextCommands, false);
 
   const bool remote = setup & 0x01;
   const bool avatar = setup & 0x02;
@@ -57,8 +57,8 @@ void StartDoorFor(std::uint8_t setup, fuzz::DiscardingPort& port) {
   Drop.ExitInfoRead = true;
   doorrun::TakeEmulationFromUser();
 
-  doorrun::Door.LocalMode = !remote;
-  doorrun::Door.DoorStarted = true;
+  state::Door.LocalMode = !remote;
+  state::Door.DoorStarted = true;
   if (remote) fuzz::ConnectCaller(port);
   output::InstallOutputDevice();
   input::HotKeys.TimeWarningHook = input::DefaultTimeWarningHook;

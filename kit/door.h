@@ -83,12 +83,12 @@ using platform::RunError;       // ends the door with a DOS run-time error numbe
 using platform::dos::RunError;  // ends the door with a DOS error as its run-time error
 
 // The caller's data, as the drop file holds it: Caller().get(ExitInfo::timeLeft) and so on.
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::ExitInfo;
+using state::UserRecord;
 // The drop file record of the call; what a door sets in it goes back to the board.
-inline auto& Caller() { return doorrun::Drop.exitInfo; }
+inline auto& Caller() { return state::Drop.exitInfo; }
 // The caller's user record inside it (Caller().User()).
-inline auto CallerRecord() { return doorrun::Drop.exitInfo.User(); }
+inline auto CallerRecord() { return state::Drop.exitInfo.User(); }
 
 // The sysop's hot keys and the time and inactivity hooks a door may replace.
 using input::DefaultTimeWarningHook;  // the runtime's own warnings, for a door's hook to call

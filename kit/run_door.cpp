@@ -13,9 +13,9 @@
 
 namespace tolven::kit {
 
-using doorrun::Drop;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::Drop;
+using state::ExitInfo;
+using state::UserRecord;
 
 constexpr std::size_t kChatKey = 0x2E;  // Alt-C
 
@@ -47,11 +47,11 @@ std::uint16_t CallerSecurity() { return Drop.exitInfo.User().get(UserRecord::sec
 
 std::uint16_t MinutesLeft() { return Drop.exitInfo.get(ExitInfo::timeLeft); }
 
-int NodeNumber() { return doorrun::Door.NodeNumber; }
+int NodeNumber() { return state::Door.NodeNumber; }
 
-util::Text ProgramDir() { return doorrun::Door.ProgramDir; }
+util::Text ProgramDir() { return state::Door.ProgramDir; }
 
-bool LocalCall() { return doorrun::Door.LocalMode; }
+bool LocalCall() { return state::Door.LocalMode; }
 
 bool CallerHasAnsi() { return Drop.AnsiMode; }
 

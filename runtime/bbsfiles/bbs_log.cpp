@@ -15,11 +15,11 @@ namespace tolven::bbsfiles {
 namespace {
 
 namespace dos = platform::dos;
-using doorrun::Door;
+using state::Door;
 
 std::string LogLine(std::string_view message) {
   std::string line = "> ";
-  const bool dated = Config.bbsConfig.get(BbsConfig::logStyle) == 0;
+  const bool dated = state::Config.bbsConfig.get(state::BbsConfig::logStyle) == 0;
   if (dated) {
     line += texts::FormatDate(platform::DateText(), 4).substr(0, 6);
     line += ' ';
@@ -38,7 +38,7 @@ std::string LogLine(std::string_view message) {
 }  // namespace
 
 util::Text LogFileName() {
-  util::Text name = util::UpCaseText(Config.bbsConfig.get(BbsConfig::logFileName));
+  util::Text name = util::UpCaseText(state::Config.bbsConfig.get(state::BbsConfig::logFileName));
   if (const std::size_t at = name.find("*N"); at != std::string_view::npos) {
     name.erase(at, 2);
     name.insert(at, util::NumText(Door.NodeNumber));

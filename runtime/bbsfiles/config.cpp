@@ -15,14 +15,15 @@ namespace tolven::bbsfiles {
 namespace {
 
 namespace dos = platform::dos;
-using doorrun::Door;
-using doorrun::Drop;
+using state::Door;
+using state::Drop;
 
 // Opens `name` in the start directory, else `fallbackName` in the BBS system directory.
 bool OpenFromStartOrSystemDir(dos::File& file, std::string_view name, std::string_view fallbackName,
                               std::uint16_t recordSize) {
   if (file.Open(util::Concat(Door.StartDir, name), dos::kReadDenyWrite, recordSize) == dos::Error::Ok) return true;
-  return file.Open(util::Concat(Config.BbsSystemDir, fallbackName), dos::kReadDenyWrite, recordSize) == dos::Error::Ok;
+  return file.Open(util::Concat(state::Config.BbsSystemDir, fallbackName), dos::kReadDenyWrite, recordSize) ==
+         dos::Error::Ok;
 }
 
 // Reads up to `size` bytes from the start of the file; a shorter file leaves the rest as it was.
@@ -34,31 +35,31 @@ void ReadPrefix(dos::File& file, std::uint8_t* into, std::size_t size) {
 }  // namespace
 
 void SetConfigDefaults() {
-  Config.ConfigRead = false;
-  Config.bbsConfig.clear();
-  Config.modemConfig.clear();
-  Config.bbsConfig.set(BbsConfig::logFileName, util::Concat(Door.ProgramDir, "BOLK.LOG"));
-  for (const std::uint16_t at : kConfigDefaultsSeven) Config.bbsConfig.bytes[at] = 7;
-  for (const std::uint16_t at : kConfigDefaultsFifteen) Config.bbsConfig.bytes[at] = 15;
+  state::Config.ConfigRead = false;
+  state::Config.bbsConfig.clear();
+  state::Config.modemConfig.clear();
+  state::Config.bbsConfig.set(state::BbsConfig::logFileName, util::Concat(Door.ProgramDir, "BOLK.LOG"));
+  for (const std::uint16_t at : state::kConfigDefaultsSeven) state::Config.bbsConfig.bytes[at] = 7;
+  for (const std::uint16_t at : state::kConfigDefaultsFifteen) state::Config.bbsConfig.bytes[at] = 15;
 }
 
 ConfigRaRead ReadBbsConfig() {
   ConfigRaRead read;
-  Config.BbsSystemDir = util::DirWithSlash(dos::GetEnv("RA"));
+  state::Config.BbsSystemDir = util::DirWithSlash(dos::GetEnv("RA"));
 
   dos::File file;
   if (OpenFromStartOrSystemDir(file, "Config.Ra", "Config.RA", 1)) {
-    ReadPrefix(file, Config.bbsConfig.data(), BbsConfig::kSize);
-    Config.ConfigRead = true;
+    ReadPrefix(file, state::Config.bbsConfig.data(), state::BbsConfig::kSize);
+    state::Config.ConfigRead = true;
   } else {
     output::WriteLn("\xFE Error opening CONFIG.RA!");
     ReportFileFailure();
   }
 
-  Config.BbsSystemDir = util::DirWithSlash(Config.bbsConfig.get(BbsConfig::systemPath));
-  if (!Config.bbsConfig.get(BbsConfig::multiLine))
-    read.exitInfoPath = std::string_view(dos::ExpandPath(util::Concat(Config.BbsSystemDir, "EXITINFO.BBS")));
-  if (Config.bbsConfig.get(BbsConfig::version) < 0x200) read.bbsState = doorrun::BbsKind::None;
+  state::Config.BbsSystemDir = util::DirWithSlash(state::Config.bbsConfig.get(state::BbsConfig::systemPath));
+  if (!state::Config.bbsConfig.get(state::BbsConfig::multiLine))
+    read.exitInfoPath = std::string_view(dos::ExpandPath(util::Concat(state::Config.BbsSystemDir, "EXITINFO.BBS")));
+  if (state::Config.bbsConfig.get(state::BbsConfig::version) < 0x200) read.bbsState = state::BbsKind::None;
   return read;
 }
 
@@ -68,31 +69,31 @@ void ReadModemConfig() {
     output::WriteLn("\xFE Error opening MODEM.RA");
     return;
   }
-  ReadPrefix(file, Config.modemConfig.data(), ModemConfig::kSize);
+  ReadPrefix(file, state::Config.modemConfig.data(), state::ModemConfig::kSize);
 }
 
 void ApplySecurityLevel(std::uint16_t level) {
   const auto& exitInfo = Drop.exitInfo;
   dos::File file;
-  if (OpenFromStartOrSystemDir(file, "LIMITS.RA", "LIMITS.RA", LimitsEntry::kSize)) {
-    LimitsEntry best;
-    LimitsEntry entry;
+  if (OpenFromStartOrSystemDir(file, "LIMITS.RA", "LIMITS.RA", state::LimitsEntry::kSize)) {
+    state::LimitsEntry best;
+    state::LimitsEntry entry;
     // No further once the program has been asked to end: no file of any size holds it up.
     while (!platform::EndRequested()) {
       const std::size_t read = dos::OrRunError(file.Read(entry.data(), 1));
       if (read == 0) break;
-      const std::uint16_t entryLevel = entry.get(LimitsEntry::limitLevel);
-      if (entryLevel > best.get(LimitsEntry::limitLevel) && entryLevel <= level) best = entry;
+      const std::uint16_t entryLevel = entry.get(state::LimitsEntry::limitLevel);
+      if (entryLevel > best.get(state::LimitsEntry::limitLevel) && entryLevel <= level) best = entry;
     }
     dos::OrRunError(file.Close());
 
-    const std::int32_t dailyMinutes = best.get(LimitsEntry::dailyMinutes);
-    const std::int32_t minutesToday = exitInfo.User().get(doorrun::UserRecord::minutesToday);
-    doorrun::SetLevelLimits(
+    const std::int32_t dailyMinutes = best.get(state::LimitsEntry::dailyMinutes);
+    const std::int32_t minutesToday = exitInfo.User().get(state::UserRecord::minutesToday);
+    state::SetLevelLimits(
         dailyMinutes > minutesToday ? static_cast<std::uint16_t>(dailyMinutes - minutesToday) : std::uint16_t{1},
-        best.get(DownloadLimitFor(exitInfo.get(doorrun::ExitInfo::baud))));
+        best.get(state::DownloadLimitFor(exitInfo.get(state::ExitInfo::baud))));
   }
-  doorrun::SetSecurity(level);
+  state::SetSecurity(level);
 }
 
 }  // namespace tolven::bbsfiles

@@ -18,7 +18,7 @@ void SetConfigDefaults();
 // version 2.00 is none) and, for a single-line board, its drop file in the system directory
 // (empty: the one in the start directory stays).
 struct ConfigRaRead {
-  doorrun::BbsKind bbsState = doorrun::BbsKind::RA;
+  state::BbsKind bbsState = state::BbsKind::RA;
   util::Text exitInfoPath;
 };
 // Reads CONFIG.RA; then, for a board that the door serves, ReadModemConfig reads MODEM.RA.

@@ -21,7 +21,7 @@ util::ModuleState<ProgramSettingsState> ProgramSettings;
 namespace {
 
 namespace dos = platform::dos;
-using doorrun::Door;
+using state::Door;
 
 // A directory in DOS form with its backslash; a Linux path is translated.
 std::string Directory(std::string_view value) { return util::DirWithSlash(dos::DosFormOf(value)).str(); }
@@ -54,24 +54,24 @@ std::function<std::string(std::string_view)> TextInto(util::TextField field, boo
   return [field, directory](std::string_view value) -> std::string {
     const std::string text = directory && !value.empty() ? Directory(value) : dos::DosFormOf(value);
     if (text.size() > field.capacity) return "is longer than " + std::to_string(field.capacity) + " characters";
-    Config.bbsConfig.set(field, std::string_view(text));
+    state::Config.bbsConfig.set(field, std::string_view(text));
     return {};
   };
 }
 std::function<std::string()> ShowText(util::TextField field) {
-  return [field] { return Config.bbsConfig.get(field).str(); };
+  return [field] { return state::Config.bbsConfig.get(field).str(); };
 }
 
 std::function<std::string(std::string_view)> ColourInto(util::U8Field field, int max) {
   return [field, max](std::string_view value) -> std::string {
     const std::optional<int> colour = Number(value, max);
     if (!colour) return "is not a colour from 0 to " + std::to_string(max);
-    Config.bbsConfig.set(field, static_cast<std::uint8_t>(*colour));
+    state::Config.bbsConfig.set(field, static_cast<std::uint8_t>(*colour));
     return {};
   };
 }
 std::function<std::string()> ShowNumber(util::U8Field field) {
-  return [field] { return std::to_string(Config.bbsConfig.get(field)); };
+  return [field] { return std::to_string(state::Config.bbsConfig.get(field)); };
 }
 
 std::string SettingsFileDir() {
@@ -89,49 +89,51 @@ const std::vector<SettingRow>& Rows() {
        },
        [](std::string_view value) -> std::string {
          const std::string dir = Directory(value);
-         if (dir.size() > BbsConfig::systemPath.capacity) return "is longer than 60 characters";
-         Config.bbsConfig.set(BbsConfig::systemPath, std::string_view(dir));
-         Config.BbsSystemDir = std::string_view(dir);
+         if (dir.size() > state::BbsConfig::systemPath.capacity) return "is longer than 60 characters";
+         state::Config.bbsConfig.set(state::BbsConfig::systemPath, std::string_view(dir));
+         state::Config.BbsSystemDir = std::string_view(dir);
          return {};
        },
-       ShowText(BbsConfig::systemPath)},
-      {"text_dir", "the display text files, searched last", "", [] { return Config.BbsSystemDir.str(); },
-       TextInto(BbsConfig::textPath, true), ShowText(BbsConfig::textPath)},
-      {"msgbase_dir", "the message base that inline codes read", "", [] { return Config.BbsSystemDir.str(); },
-       TextInto(BbsConfig::msgBasePath, true), ShowText(BbsConfig::msgBasePath)},
-      {"semaphore_dir", "where UserDoes.n goes on a multi-line board", "", [] { return Config.BbsSystemDir.str(); },
-       TextInto(BbsConfig::semaphorePath, true), ShowText(BbsConfig::semaphorePath)},
+       ShowText(state::BbsConfig::systemPath)},
+      {"text_dir", "the display text files, searched last", "", [] { return state::Config.BbsSystemDir.str(); },
+       TextInto(state::BbsConfig::textPath, true), ShowText(state::BbsConfig::textPath)},
+      {"msgbase_dir", "the message base that inline codes read", "", [] { return state::Config.BbsSystemDir.str(); },
+       TextInto(state::BbsConfig::msgBasePath, true), ShowText(state::BbsConfig::msgBasePath)},
+      {"semaphore_dir", "where UserDoes.n goes on a multi-line board", "",
+       [] { return state::Config.BbsSystemDir.str(); }, TextInto(state::BbsConfig::semaphorePath, true),
+       ShowText(state::BbsConfig::semaphorePath)},
       {"log_file", "the log; *N stands for the node number", "",
-       [] { return util::Concat(Door.ProgramDir, "BOLK.LOG").str(); }, TextInto(BbsConfig::logFileName, false),
-       ShowText(BbsConfig::logFileName)},
+       [] { return util::Concat(Door.ProgramDir, "BOLK.LOG").str(); }, TextInto(state::BbsConfig::logFileName, false),
+       ShowText(state::BbsConfig::logFileName)},
       {"log_style", "dated: a date and a node tag on each line; plain: neither", "",
        [] { return std::string("dated"); },
        [](std::string_view value) -> std::string {
          const std::string style = util::AsciiLower(value);
          if (style != "dated" && style != "plain") return "is not dated or plain";
-         Config.bbsConfig.set(BbsConfig::logStyle, std::uint8_t{style == "plain" ? std::uint8_t{1} : std::uint8_t{0}});
+         state::Config.bbsConfig.set(state::BbsConfig::logStyle,
+                                     std::uint8_t{style == "plain" ? std::uint8_t{1} : std::uint8_t{0}});
          return {};
        },
-       [] { return std::string(Config.bbsConfig.get(BbsConfig::logStyle) == 0 ? "dated" : "plain"); }},
+       [] { return std::string(state::Config.bbsConfig.get(state::BbsConfig::logStyle) == 0 ? "dated" : "plain"); }},
       {"multi_line", "yes: several nodes, UserDoes.n files are kept", "", [] { return std::string("no"); },
        [](std::string_view value) -> std::string {
          const std::string flag = util::AsciiLower(value);
          const bool yes = flag == "yes" || flag == "on" || flag == "true" || flag == "1";
          if (!yes && flag != "no" && flag != "off" && flag != "false" && flag != "0") return "is not yes or no";
-         Config.bbsConfig.set(BbsConfig::multiLine, yes);
+         state::Config.bbsConfig.set(state::BbsConfig::multiLine, yes);
          return {};
        },
-       [] { return std::string(Config.bbsConfig.get(BbsConfig::multiLine) ? "yes" : "no"); }},
+       [] { return std::string(state::Config.bbsConfig.get(state::BbsConfig::multiLine) ? "yes" : "no"); }},
       {"board_name", "the board's name in the list's header", "", [] { return std::string(); },
-       TextInto(BbsConfig::systemName, false), ShowText(BbsConfig::systemName)},
+       TextInto(state::BbsConfig::systemName, false), ShowText(state::BbsConfig::systemName)},
       {"status_fore", "status line foreground colour, 0 to 15", "", [] { return std::string("0"); },
-       ColourInto(BbsConfig::statusFore, 15), ShowNumber(BbsConfig::statusFore)},
+       ColourInto(state::BbsConfig::statusFore, 15), ShowNumber(state::BbsConfig::statusFore)},
       {"status_back", "status line background colour, 0 to 7", "", [] { return std::string("7"); },
-       ColourInto(BbsConfig::statusBack, 7), ShowNumber(BbsConfig::statusBack)},
+       ColourInto(state::BbsConfig::statusBack, 7), ShowNumber(state::BbsConfig::statusBack)},
       {"window_fore", "wants-chat marker foreground colour, 0 to 15", "", [] { return std::string("7"); },
-       ColourInto(BbsConfig::windowFore, 15), ShowNumber(BbsConfig::windowFore)},
+       ColourInto(state::BbsConfig::windowFore, 15), ShowNumber(state::BbsConfig::windowFore)},
       {"window_back", "wants-chat marker background colour, 0 to 7", "", [] { return std::string("0"); },
-       ColourInto(BbsConfig::windowBack, 7), ShowNumber(BbsConfig::windowBack)},
+       ColourInto(state::BbsConfig::windowBack, 7), ShowNumber(state::BbsConfig::windowBack)},
       {"page_hours", "HH:MM-HH:MM, every day: when callers may page the sysop", "",
        [] { return std::string("08:00-22:00"); },
        [](std::string_view value) -> std::string {
@@ -141,12 +143,16 @@ const std::vector<SettingRow>& Rows() {
              dash == std::string_view::npos ? std::string_view{} : util::TrimBlanks(value.substr(dash + 1));
          if (!IsClock(start) || !IsClock(end)) return "is not HH:MM-HH:MM";
          for (int day = 0; day < 7; ++day) {
-           Config.bbsConfig.set(PageStart(day), start);
-           Config.bbsConfig.set(PageEnd(day), end);
+           state::Config.bbsConfig.set(state::PageStart(day), start);
+           state::Config.bbsConfig.set(state::PageEnd(day), end);
          }
          return {};
        },
-       [] { return util::Concat(Config.bbsConfig.get(PageStart(0)), "-", Config.bbsConfig.get(PageEnd(0))).str(); }},
+       [] {
+         return util::Concat(state::Config.bbsConfig.get(state::PageStart(0)), "-",
+                             state::Config.bbsConfig.get(state::PageEnd(0)))
+             .str();
+       }},
   };
   return rows;
 }

@@ -20,19 +20,19 @@ namespace tolven::bbsfiles {
 namespace {
 
 namespace dos = platform::dos;
-using doorrun::Drop;
-using doorrun::UserRecord;
+using state::Drop;
+using state::UserRecord;
 
 constexpr std::string_view kNoTextFileWarning = "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
 
 void SetCallerLanguage(std::uint8_t k) { Drop.exitInfo.User().set(UserRecord::language, k); }
 
 bool TryLanguage(std::uint8_t k) {
-  const std::optional<LanguageEntry> entry = FindLanguageEntry(k);
+  const std::optional<state::LanguageEntry> entry = FindLanguageEntry(k);
   if (!entry) return false;
-  texts::Language.LanguageName = entry->get(LanguageEntry::languageName);
-  texts::Language.RalFile = entry->get(LanguageEntry::ralFile);
-  texts::Language.TextDir = entry->get(LanguageEntry::languageTextPath);
+  texts::Language.LanguageName = entry->get(state::LanguageEntry::languageName);
+  texts::Language.RalFile = entry->get(state::LanguageEntry::ralFile);
+  texts::Language.TextDir = entry->get(state::LanguageEntry::languageTextPath);
 
   dos::File ral;
   if (ral.Open(texts::Language.RalFile, dos::kReadDenyWrite, 1) != dos::Error::Ok) return false;
@@ -43,7 +43,7 @@ bool TryLanguage(std::uint8_t k) {
 // A board without RA files that keeps no language texts at all runs on the built-in texts as
 // its default, not as a fallback: there is nothing to warn of, log or wait for.
 bool BoardWithoutTexts() {
-  if (doorrun::Door.BbsState != doorrun::BbsKind::Board) return false;
+  if (state::Door.BbsState != state::BbsKind::Board) return false;
   const std::array<util::Text, 2> paths = LanguageListPaths();
   return !dos::FindFirst(paths[0]) && !dos::FindFirst(paths[1]) && !dos::FindFirst(kFallbackRalFile);
 }
@@ -51,20 +51,20 @@ bool BoardWithoutTexts() {
 }  // namespace
 
 std::array<util::Text, 2> LanguageListPaths() {
-  return {util::Concat(doorrun::Door.StartDir, "Language.Ra"), util::Concat(Config.BbsSystemDir, "Language.Ra")};
+  return {util::Concat(state::Door.StartDir, "Language.Ra"), util::Concat(state::Config.BbsSystemDir, "Language.Ra")};
 }
 
-std::optional<LanguageEntry> FindLanguageEntry(std::uint8_t k) {
+std::optional<state::LanguageEntry> FindLanguageEntry(std::uint8_t k) {
   dos::File list;
   const auto opens = [&list](const util::Text& path) {
-    return list.Open(path, dos::kReadDenyWrite, LanguageEntry::kSize) == dos::Error::Ok;
+    return list.Open(path, dos::kReadDenyWrite, state::LanguageEntry::kSize) == dos::Error::Ok;
   };
   const std::array<util::Text, 2> paths = LanguageListPaths();
   if (!opens(paths[0]) && !opens(paths[1])) return std::nullopt;
   const dos::Result<std::uint32_t> entries = list.Size();
   if (!entries.Ok() || k > entries.value) return std::nullopt;
 
-  LanguageEntry entry;
+  state::LanguageEntry entry;
   if (list.Seek(k - 1u) != dos::Error::Ok) return std::nullopt;
   if (const dos::Result<std::size_t> read = list.Read(entry.data(), 1); !read.Ok() || read.value != 1)
     return std::nullopt;

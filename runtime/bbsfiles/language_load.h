@@ -24,6 +24,6 @@ std::uint8_t CallerLanguage();
 // Where the start looks for LANGUAGE.RA: the start directory, then the system directory.
 std::array<util::Text, 2> LanguageListPaths();
 // Entry `k` (from 1) of LANGUAGE.RA, when the file opens and holds it.
-std::optional<LanguageEntry> FindLanguageEntry(std::uint8_t k);
+std::optional<state::LanguageEntry> FindLanguageEntry(std::uint8_t k);
 
 }  // namespace tolven::bbsfiles

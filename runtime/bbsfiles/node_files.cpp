@@ -20,14 +20,14 @@ util::ModuleState<NodeState> Node;
 namespace {
 
 namespace dos = platform::dos;
-using doorrun::Door;
-using doorrun::Drop;
-using doorrun::UserRecord;
+using state::Door;
+using state::Drop;
+using state::UserRecord;
 
 constexpr std::size_t kActivityTextLength = 70;
 constexpr std::size_t kUserOnRecordsPerRead = 512;
 
-util::Text PageStatPath() { return util::Concat(Config.BbsSystemDir, "PageStat.RA"); }
+util::Text PageStatPath() { return util::Concat(state::Config.BbsSystemDir, "PageStat.RA"); }
 
 util::Text ActivityPath() { return util::Concat(ActivityDir(), "UserDoes.", util::NumText(Door.NodeNumber)); }
 
@@ -51,31 +51,31 @@ std::optional<std::int32_t> WholeNumber(std::string_view line) {
 
 }  // namespace
 
-util::Text UserOnPath() { return util::Concat(Config.BbsSystemDir, "UserOn.BBS"); }
+util::Text UserOnPath() { return util::Concat(state::Config.BbsSystemDir, "UserOn.BBS"); }
 
 util::Text ActivityDir() {
-  const util::Text dir = util::DirWithSlash(Config.bbsConfig.get(BbsConfig::semaphorePath));
-  return dir.empty() ? Config.BbsSystemDir : dir;
+  const util::Text dir = util::DirWithSlash(state::Config.bbsConfig.get(state::BbsConfig::semaphorePath));
+  return dir.empty() ? state::Config.BbsSystemDir : dir;
 }
 
 void FindNode() {
   dos::File file;
-  if (file.Open(UserOnPath(), dos::kReadShared, UserOnRecord::kSize) != dos::Error::Ok) return;
+  if (file.Open(UserOnPath(), dos::kReadShared, state::UserOnRecord::kSize) != dos::Error::Ok) return;
   const util::Text callerName = Drop.exitInfo.User().get(UserRecord::name);
   // Read in blocks, and no further once the program has been asked to end (the next poll acts
   // on it), so that a file of any size, however damaged, never holds the start-up.
-  std::vector<UserOnRecord> records(kUserOnRecordsPerRead);
+  std::vector<state::UserOnRecord> records(kUserOnRecordsPerRead);
   std::int32_t index = 0;
   while (!platform::EndRequested()) {
     const dos::Result<std::size_t> read = file.Read(records.data(), records.size());
     if (!read.Ok() || read.value == 0) break;
     for (std::size_t i = 0; i < read.value; ++i, ++index) {
-      const UserOnRecord& record = records[i];
+      const state::UserOnRecord& record = records[i];
       // The length byte first: most records are passed over without taking their name out.
       const std::size_t nameLength =
-          std::min<std::size_t>(record.data()[UserOnRecord::onName.at], UserOnRecord::onName.capacity);
-      if (nameLength != callerName.size() || record.get(UserOnRecord::onName) != callerName) continue;
-      doorrun::SetNodeNumber(record.get(UserOnRecord::onLine));
+          std::min<std::size_t>(record.data()[state::UserOnRecord::onName.at], state::UserOnRecord::onName.capacity);
+      if (nameLength != callerName.size() || record.get(state::UserOnRecord::onName) != callerName) continue;
+      state::SetNodeNumber(record.get(state::UserOnRecord::onLine));
       Node.NodeRecordIndex = index;
       Node.NodeRecord = record;
       Node.NodeRecordFound = true;
@@ -86,13 +86,13 @@ void FindNode() {
 
 void WriteNodeRecord() {
   const auto user = Drop.exitInfo.User();
-  Node.NodeRecord.set(UserOnRecord::onName, user.get(UserRecord::name));
-  Node.NodeRecord.set(UserOnRecord::onHandle, user.get(UserRecord::handle));
-  Node.NodeRecord.set(UserOnRecord::onCity, user.get(UserRecord::location));
+  Node.NodeRecord.set(state::UserOnRecord::onName, user.get(UserRecord::name));
+  Node.NodeRecord.set(state::UserOnRecord::onHandle, user.get(UserRecord::handle));
+  Node.NodeRecord.set(state::UserOnRecord::onCity, user.get(UserRecord::location));
   if (!Node.NodeRecordFound) return;
 
   dos::File file;
-  if (file.Open(UserOnPath(), dos::kReadWriteShared, UserOnRecord::kSize) != dos::Error::Ok) return;
+  if (file.Open(UserOnPath(), dos::kReadWriteShared, state::UserOnRecord::kSize) != dos::Error::Ok) return;
   dos::OrRunError(file.Seek(static_cast<std::uint32_t>(Node.NodeRecordIndex)));
   dos::OrRunError(file.Write(Node.NodeRecord.data(), 1));
   dos::OrRunError(file.Close());
@@ -100,7 +100,7 @@ void WriteNodeRecord() {
 
 void SetActivity(std::string_view text) {
   Node.Activity = text.substr(0, kActivityTextLength);
-  if (!Config.bbsConfig.get(BbsConfig::multiLine)) return;
+  if (!state::Config.bbsConfig.get(state::BbsConfig::multiLine)) return;
   dos::TextFile file;
   if (file.Create(ActivityPath()) != dos::Error::Ok) return;
   static_cast<void>(file.WriteLine(text.substr(0, kActivityTextLength)));
@@ -133,8 +133,8 @@ bool PagingAllowed() {
     case 3: return true;
     default: break;
   }
-  const util::Text start = Config.bbsConfig.get(PageStart(day));
-  const util::Text end = Config.bbsConfig.get(PageEnd(day));
+  const util::Text start = state::Config.bbsConfig.get(state::PageStart(day));
+  const util::Text end = state::Config.bbsConfig.get(state::PageEnd(day));
   const util::Text now = platform::TimeText(false, false);
   if (start < end) return start < now && now < end;
   return now > start || now < end;

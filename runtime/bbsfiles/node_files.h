@@ -13,7 +13,7 @@
 namespace tolven::bbsfiles {
 
 struct NodeState {
-  UserOnRecord NodeRecord;
+  state::UserOnRecord NodeRecord;
   std::int32_t NodeRecordIndex = 0;
   bool NodeRecordFound = false;  // the caller has a record in USERON.BBS
   std::string Activity;          // what the door last said it does, for the sysop's consoles

@@ -33,8 +33,8 @@ util::ModuleState<DisplayState> Display;
 namespace {
 
 namespace dos = platform::dos;
-using doorrun::Drop;
-using doorrun::ExitInfo;
+using state::Drop;
+using state::ExitInfo;
 using util::Concat;
 using util::Text;
 
@@ -72,8 +72,8 @@ bool OpenScreen(std::string_view name, Candidates& candidates) {
   if (!candidates.found() && ansi) candidates.Try(in(languageDir, ".ANS"));
   if (plain || !candidates.found()) candidates.Try(in(languageDir, ".ASC"));
 
-  const std::array<Text, 3> laterDirs{doorrun::Door.ProgramDir, Text{},
-                                      util::DirWithSlash(Config.bbsConfig.get(BbsConfig::textPath))};
+  const std::array<Text, 3> laterDirs{state::Door.ProgramDir, Text{},
+                                      util::DirWithSlash(state::Config.bbsConfig.get(state::BbsConfig::textPath))};
   for (const Text& dir : laterDirs) {
     if (candidates.found()) break;
     if (candidates.Try(in(dir, ".RDU"))) break;
@@ -114,9 +114,9 @@ MoreAnswer AskMore(const MorePrompt& prompt) {
   const char nonStopKey = util::UpCaseChar(prompt.text[2]);
   char key = 0;
   for (;;) {
-    const std::uint8_t read = runtime::KeyInputService().ReadKey();
+    const std::uint8_t read = state::KeyInputService().ReadKey();
     if (read == 0) {
-      runtime::KeyInputService().ReadKey();
+      state::KeyInputService().ReadKey();
       continue;
     }
     key = read == 0x0D ? continueKey : util::UpCaseChar(static_cast<char>(read));
@@ -282,7 +282,7 @@ std::uint32_t PictureEnd(dos::File& file) {
 
 void EndOutermost() {
   output::SetStopKeys("");
-  runtime::KeyInputService().FlushInput();
+  state::KeyInputService().FlushInput();
   Display.DisplayActive = false;
 }
 
@@ -314,7 +314,7 @@ std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::
     output::SetStopKeys(stopKeys);
   }
   // A screen length of 0 or 1 leaves no room for a page: such a caller gets no paging.
-  const std::uint16_t screenLength = Drop.exitInfo.User().get(doorrun::UserRecord::screenLength);
+  const std::uint16_t screenLength = Drop.exitInfo.User().get(state::UserRecord::screenLength);
   bool paged = paging != 0 && screenLength > 1;
 
   PageCursor cursor;
@@ -396,8 +396,8 @@ void ShowNamedFile(std::string_view name) {
   }
 }
 
-runtime::FileDisplay& NamedFileDisplay() {
-  struct Display final : runtime::FileDisplay {
+state::FileDisplay& NamedFileDisplay() {
+  struct Display final : state::FileDisplay {
     void ShowFile(std::string_view name) override { ShowNamedFile(name); }
   };
   static Display display;

@@ -8,9 +8,9 @@
 
 #include "util/module_state.h"
 
-namespace tolven::runtime {
+namespace tolven::state {
 class FileDisplay;
-}  // namespace tolven::runtime
+}  // namespace tolven::state
 
 namespace tolven::bbsfiles {
 
@@ -38,6 +38,6 @@ std::uint8_t DisplayFile(std::string_view name, std::string_view stopKeys, std::
 // keys, else paged and stopped by S.
 void ShowNamedFile(std::string_view name);
 // ShowNamedFile as the file display service that the output floor's inline codes call.
-runtime::FileDisplay& NamedFileDisplay();
+state::FileDisplay& NamedFileDisplay();
 
 }  // namespace tolven::bbsfiles

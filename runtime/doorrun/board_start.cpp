@@ -19,8 +19,8 @@ namespace tolven::doorrun {
 namespace {
 
 namespace dos = platform::dos;
-using bbsfiles::BbsConfig;
-using bbsfiles::Config;
+using state::BbsConfig;
+using state::Config;
 
 [[noreturn]] void StartFails(const std::string& why) {
   output::WriteLn(" \xFE " + why);
@@ -28,7 +28,7 @@ using bbsfiles::Config;
   platform::Halt(kStartFailureExitCode);
 }
 
-util::Text ExitInfoInStartDir() { return util::Concat(Door.StartDir, "EXITINFO.BBS"); }
+util::Text ExitInfoInStartDir() { return util::Concat(state::Door.StartDir, "EXITINFO.BBS"); }
 
 bool VariableSet(std::uint8_t comPort) {
   return !dos::GetEnv(platform::port::LinkVariable(static_cast<std::uint16_t>(comPort - 1))).empty();
@@ -54,7 +54,7 @@ std::optional<BoardDrop> LocateBoardDrop() {
     }
     return drop;
   }
-  const std::optional<FoundDropFile> found = FindDropFile(Door.StartDir.str(), NodeOfStart());
+  const std::optional<FoundDropFile> found = FindDropFile(state::Door.StartDir.str(), NodeOfStart());
   if (!found) return std::nullopt;
   return BoardDrop{found->path, found->format, found->fileNode, {}};
 }
@@ -77,8 +77,9 @@ BoardCallerRead ReadBoardDrop() {
   BoardCallerRead read;
   const std::optional<BoardDrop> drop = LocateBoardDrop();
   if (!drop) {
-    read.problem = "no drop file in the start directory " +
-                   dos::DescribePath(Door.StartDir.str(), dos::ToLinuxPath(Door.StartDir.str()).value_or(""));
+    read.problem =
+        "no drop file in the start directory " +
+        dos::DescribePath(state::Door.StartDir.str(), dos::ToLinuxPath(state::Door.StartDir.str()).value_or(""));
     return read;
   }
   read.drop = *drop;
@@ -97,18 +98,18 @@ void ReadBoardCaller() {
   // An EXITINFO.BBS in the start directory is the caller as on an RA board.
   const bool exitInfoGiven = dos::FindFirst(ExitInfoInStartDir());
   // Set before anything can fail, so that an end on a bad file writes nothing back either.
-  Drop.CallerFromBoardFile = !exitInfoGiven;
+  state::Drop.CallerFromBoardFile = !exitInfoGiven;
   const BoardCallerRead read = ReadBoardDrop();
   if (!read.problem.empty()) StartFails(read.problem);
   const BoardCaller& caller = read.caller;
-  Drop.BoardDropFile = read.drop.path;
-  Drop.ComPort = caller.comPort;
-  Drop.DorInfoRead = true;
+  state::Drop.BoardDropFile = read.drop.path;
+  state::Drop.ComPort = caller.comPort;
+  state::Drop.DorInfoRead = true;
 
   std::uint8_t node = caller.node;
   if (node == 0) node = NodeOfStart();
   if (node == 0) node = read.drop.fileNode;
-  Door.NodeNumber = node == 0 ? std::uint8_t{1} : node;
+  state::Door.NodeNumber = node == 0 ? std::uint8_t{1} : node;
 
   // A link the sysop set always wins, also over a drop file that says the call is local.
   const bool linkSet = VariableSet(caller.comPort);
@@ -118,25 +119,25 @@ void ReadBoardCaller() {
     ReadExitInfo();
     return;
   }
-  ExitInfo& exitInfo = Drop.exitInfo;
+  state::ExitInfo& exitInfo = state::Drop.exitInfo;
   const bool local = caller.local && !linkSet;
-  exitInfo.set(ExitInfo::baud, local ? std::uint16_t{0} : caller.speed == 0 ? kDefaultSpeed : caller.speed);
-  exitInfo.set(ExitInfo::timeLeft, caller.minutesLeft);
-  exitInfo.set(ExitInfo::statusPage, std::uint8_t{1});  // the sysop sees the caller's status line
+  exitInfo.set(state::ExitInfo::baud, local ? std::uint16_t{0} : caller.speed == 0 ? kDefaultSpeed : caller.speed);
+  exitInfo.set(state::ExitInfo::timeLeft, caller.minutesLeft);
+  exitInfo.set(state::ExitInfo::statusPage, std::uint8_t{1});  // the sysop sees the caller's status line
   auto user = exitInfo.User();
-  user.set(UserRecord::name, std::string_view(caller.name));
-  user.set(UserRecord::handle, std::string_view(caller.alias));
-  user.set(UserRecord::location, std::string_view(caller.location));
-  user.set(UserRecord::security, caller.security);
-  user.set(UserRecord::screenLength, caller.screenLength);
-  user.set(UserRecord::language, std::uint8_t{1});
-  user.set(UserRecord::dateFormat, std::uint8_t{1});
-  user.set(UserRecord::attribute1, caller.emulation == Emulation::Ascii ? std::uint8_t{0} : std::uint8_t{0x08});
-  user.set(UserRecord::attribute2, caller.emulation == Emulation::Avatar ? std::uint8_t{0x02} : std::uint8_t{0});
+  user.set(state::UserRecord::name, std::string_view(caller.name));
+  user.set(state::UserRecord::handle, std::string_view(caller.alias));
+  user.set(state::UserRecord::location, std::string_view(caller.location));
+  user.set(state::UserRecord::security, caller.security);
+  user.set(state::UserRecord::screenLength, caller.screenLength);
+  user.set(state::UserRecord::language, std::uint8_t{1});
+  user.set(state::UserRecord::dateFormat, std::uint8_t{1});
+  user.set(state::UserRecord::attribute1, caller.emulation == Emulation::Ascii ? std::uint8_t{0} : std::uint8_t{0x08});
+  user.set(state::UserRecord::attribute2, caller.emulation == Emulation::Avatar ? std::uint8_t{0x02} : std::uint8_t{0});
   if (Config.bbsConfig.get(BbsConfig::systemName).empty())
     Config.bbsConfig.set(BbsConfig::systemName, std::string_view(caller.boardName));
   TakeEmulationFromUser();
-  Drop.ExitInfoRead = true;
+  state::Drop.ExitInfoRead = true;
 }
 
 }  // namespace tolven::doorrun

@@ -11,8 +11,10 @@
 namespace tolven::doorrun {
 namespace {
 
-struct DoorProgramRunner final : runtime::ProgramRunner {
-  void RunProgram(std::string_view commandLine, ProgramKind kind) override { doorrun::RunProgram(commandLine, kind); }
+struct DoorProgramRunner final : state::ProgramRunner {
+  void RunProgram(std::string_view commandLine, state::ProgramKind kind) override {
+    doorrun::RunProgram(commandLine, kind);
+  }
 };
 
 DoorProgramRunner programRunner;
@@ -20,7 +22,7 @@ DoorProgramRunner programRunner;
 }  // namespace
 
 void ConnectRuntime() {
-  runtime::Services = runtime::ServicesState{
+  state::Services = state::ServicesState{
       .keyInput = &input::DoorKeyInput(),
       .statusLineRedraw = &input::StatusLineOnScreen(),
       .fileDisplay = &bbsfiles::NamedFileDisplay(),

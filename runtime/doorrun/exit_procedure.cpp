@@ -23,8 +23,8 @@ namespace tolven::doorrun {
 namespace {
 
 namespace dos = platform::dos;
-using bbsfiles::BbsConfig;
-using bbsfiles::Config;
+using state::BbsConfig;
+using state::Config;
 
 util::Text HexWord(std::uint16_t word) {
   return util::Concat(util::HexByte(static_cast<std::uint8_t>(word >> 8)),
@@ -34,12 +34,12 @@ util::Text HexWord(std::uint16_t word) {
 }  // namespace
 
 void ExitProcedure(const platform::ProgramEnd& end) {
-  if (Door.DoorStarted) {
-    Door.Ending = true;
+  if (state::Door.DoorStarted) {
+    state::Door.Ending = true;
     platform::RequestEnd();
-    const std::uint8_t page = Drop.exitInfo.get(ExitInfo::statusPage);
+    const std::uint8_t page = state::Drop.exitInfo.get(state::ExitInfo::statusPage);
     input::ShowStatusPage(10);
-    Drop.exitInfo.set(ExitInfo::statusPage, page);
+    state::Drop.exitInfo.set(state::ExitInfo::statusPage, page);
 
     if (end.exitCode > 0 && end.errorAddress) {
       // The failed operation the error comes from; a file whose open failed fails at its
@@ -58,16 +58,16 @@ void ExitProcedure(const platform::ProgramEnd& end) {
       output::Flush();
       serial::DrainOutput();
     }
-    if (!Door.LocalMode) serial::ClosePort();
+    if (!state::Door.LocalMode) serial::ClosePort();
     texts::CloseLanguage();
     // A drop file that was never read is not written back, and the end keeps its code.
-    if (!Drop.ExitInfoRead) throw end;
+    if (!state::Drop.ExitInfoRead) throw end;
     WriteExitInfo();
     output::RestoreStandardStreams();
     bbsfiles::ClearActivity();
   }
   platform::SoundOff();
-  dos::OrRunError(dos::ChangeDir(Door.StartDirPlain));
+  dos::OrRunError(dos::ChangeDir(state::Door.StartDirPlain));
 }
 
 }  // namespace tolven::doorrun

@@ -9,7 +9,7 @@ namespace tolven {
 void ResetRuntimeState() {
   util::ResetModuleStates();
   doorrun::ConnectRuntime();
-  runtime::RequireServicesConnected();
+  state::RequireServicesConnected();
 }
 
 }  // namespace tolven

@@ -32,16 +32,17 @@ namespace dos = platform::dos;
 
 enum class Where { DoorStreams, SysopTerminal, ConsoleTerminal };
 
-Where WhereToRun(ProgramKind kind) {
+Where WhereToRun(state::ProgramKind kind) {
   if (platform::ActivePresenter() != nullptr) {
-    return kind == ProgramKind::Shell ? Where::SysopTerminal : Where::DoorStreams;
+    return kind == state::ProgramKind::Shell ? Where::SysopTerminal : Where::DoorStreams;
   }
-  if (kind == ProgramKind::Shell) return platform::ConsolesAttached() ? Where::ConsoleTerminal : Where::DoorStreams;
+  if (kind == state::ProgramKind::Shell)
+    return platform::ConsolesAttached() ? Where::ConsoleTerminal : Where::DoorStreams;
   return serial::CallerOnStandardStreams() ? Where::DoorStreams : Where::ConsoleTerminal;
 }
 
 using bbsfiles::Node;
-using bbsfiles::UserOnRecord;
+using state::UserOnRecord;
 using util::Text;
 
 constexpr std::size_t kReplacementLimit = 40;
@@ -58,18 +59,18 @@ Text LastName(std::string_view name) {
 
 // The replacement for code letter `code` (upper case); false when it is no star code.
 bool Replacement(char code, Text& value, StarCodeExpansion& effects) {
-  const auto& info = Drop.exitInfo;
-  const Text name = info.User().get(UserRecord::name);
+  const auto& info = state::Drop.exitInfo;
+  const Text name = info.User().get(state::UserRecord::name);
   switch (code) {
-    case 'B': value = util::NumText(info.get(ExitInfo::baud)); return true;
+    case 'B': value = util::NumText(info.get(state::ExitInfo::baud)); return true;
     case 'C': value = std::string_view(dos::GetEnv("COMSPEC")); return true;
     case 'F': value = FirstName(name); return true;
-    case 'G': value = Drop.AnsiMode ? "1" : "0"; return true;
+    case 'G': value = state::Drop.AnsiMode ? "1" : "0"; return true;
     case 'L': value = LastName(name); return true;
-    case 'N': value = util::NumText(Door.NodeNumber); return true;
-    case 'P': value = util::NumText(Drop.ComPort); return true;
-    case 'R': value = std::string_view(std::to_string(info.get(ExitInfo::userRecordNo))); return true;
-    case 'T': value = util::NumText(info.get(ExitInfo::timeLeft)); return true;
+    case 'N': value = util::NumText(state::Door.NodeNumber); return true;
+    case 'P': value = util::NumText(state::Drop.ComPort); return true;
+    case 'R': value = std::string_view(std::to_string(info.get(state::ExitInfo::userRecordNo))); return true;
+    case 'T': value = util::NumText(info.get(state::ExitInfo::timeLeft)); return true;
     case 'H':
       effects.keepPort = true;
       value.clear();
@@ -108,7 +109,8 @@ struct RunOutcome {
   int exitCode = -1;
 };
 
-RunOutcome Run(const ProgramAndParameters& command, const std::vector<std::string>& environment, ProgramKind kind) {
+RunOutcome Run(const ProgramAndParameters& command, const std::vector<std::string>& environment,
+               state::ProgramKind kind) {
   const Where where = WhereToRun(kind);
   RunOutcome outcome;
   if (where != Where::ConsoleTerminal) {
@@ -124,7 +126,7 @@ RunOutcome Run(const ProgramAndParameters& command, const std::vector<std::strin
         outcome.error = dos::StartOnTerminal(command.program, command.parameters, environment, terminal, child);
         return outcome.error == dos::Error::Ok ? child : -1;
       },
-      kind == ProgramKind::Shell);
+      kind == state::ProgramKind::Shell);
   return outcome;
 }
 
@@ -150,7 +152,7 @@ StarCodeExpansion ExpandStarCodes(std::string_view commandLine) {
   return result;
 }
 
-ProgramResult RunProgram(std::string_view commandLine, ProgramKind kind) {
+ProgramResult RunProgram(std::string_view commandLine, state::ProgramKind kind) {
   const std::uint8_t onStatus = Node.NodeRecord.get(UserOnRecord::onStatus);
   const Text onStatusText = Node.NodeRecord.get(UserOnRecord::onStatusText);
   const StarCodeExpansion expansion = ExpandStarCodes(commandLine);
@@ -160,7 +162,7 @@ ProgramResult RunProgram(std::string_view commandLine, ProgramKind kind) {
   WriteExitInfo();
   input::ShowStatusPage(10);
   const std::string returnDir = dos::CurrentDir();
-  ChangeDirOrFail(Door.StartDirPlain);
+  ChangeDirOrFail(state::Door.StartDirPlain);
   const ProgramAndParameters command = Split(expansion.commandLine);
   bbsfiles::WriteNodeRecord();
 
@@ -179,8 +181,8 @@ ProgramResult RunProgram(std::string_view commandLine, ProgramKind kind) {
   if (!command.program.empty()) outcome = Run(command, environment, kind);
   platform::ResumeConsole();
   platform::RefreshConsole(true);
-  if (releasePort && !Door.LocalMode && !Drop.exitInfo.User().get(UserRecord::name).empty()) {
-    serial::SetPortNumber(static_cast<std::uint16_t>(Drop.ComPort - 1));
+  if (releasePort && !state::Door.LocalMode && !state::Drop.exitInfo.User().get(state::UserRecord::name).empty()) {
+    serial::SetPortNumber(static_cast<std::uint16_t>(state::Drop.ComPort - 1));
     OpenCallerPort();
   }
   input::Keys.IdleTicks = 0;
@@ -188,8 +190,8 @@ ProgramResult RunProgram(std::string_view commandLine, ProgramKind kind) {
   ChangeDirOrFail(returnDir);
 
   ReadExitInfo();
-  if (expansion.clearWantsChat) Drop.exitInfo.set(ExitInfo::wantsChat, false);
-  input::RedrawStatusPage(Drop.exitInfo.get(ExitInfo::statusPage));
+  if (expansion.clearWantsChat) state::Drop.exitInfo.set(state::ExitInfo::wantsChat, false);
+  input::RedrawStatusPage(state::Drop.exitInfo.get(state::ExitInfo::statusPage));
   input::Watch.TimeFrozen = wasFrozen;
   if (onStatus == 255) Node.NodeRecord.set(UserOnRecord::onStatusText, onStatusText);
   Node.NodeRecord.set(UserOnRecord::onStatus, onStatus);

@@ -20,7 +20,7 @@ struct ProgramResult {
   bool started = false;
   int exitCode = -1;  // the program's exit code once it started (128 + signal when killed)
 };
-ProgramResult RunProgram(std::string_view commandLine, ProgramKind kind = ProgramKind::Program);
+ProgramResult RunProgram(std::string_view commandLine, state::ProgramKind kind = state::ProgramKind::Program);
 
 // A command line with its star codes replaced (*B speed, *C command interpreter, *F and *L the
 // caller's first and last name, *G ANSI, *N node, *P COM port, *R user record, *T time left),

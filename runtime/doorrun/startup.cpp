@@ -37,8 +37,8 @@ namespace tolven::doorrun {
 namespace {
 
 namespace dos = platform::dos;
-using bbsfiles::BbsConfig;
-using bbsfiles::Config;
+using state::BbsConfig;
+using state::Config;
 
 // The directory part of a full path, up to and including its last backslash.
 util::Text DirectoryOf(std::string_view path) {
@@ -60,16 +60,16 @@ std::string WhereConfigWasLookedFor() {
 }
 
 void DetectBbs() {
-  Door.BbsState = BbsKind::None;
+  state::Door.BbsState = state::BbsKind::None;
   if (ConfigPresent()) {
-    Door.BbsState = BbsKind::RA;
+    state::Door.BbsState = state::BbsKind::RA;
     ReadConfigRa();
     ReadProgramSettings();
   } else if (BoardDropPresent()) {
-    Door.BbsState = BbsKind::Board;
+    state::Door.BbsState = state::BbsKind::Board;
     ReadBoardSettings();
   }
-  if (Door.BbsState == BbsKind::None) {
+  if (state::Door.BbsState == state::BbsKind::None) {
     output::WriteLn(Config.ConfigRead ? " \xFE Incompatible Remote Access version"
                                       : " \xFE No BBS system detected, halting !");
     if (!Config.ConfigRead) platform::NoteForSysop(WhereConfigWasLookedFor(), serial::CallerFd());
@@ -89,30 +89,30 @@ util::Text ShellText(std::uint16_t n) { return util::Concat("\r\n", texts::GetTe
 void InitRuntime() {
   ConnectRuntime();
 #ifndef NDEBUG
-  runtime::RequireServicesConnected();
+  state::RequireServicesConnected();
 #endif
   platform::SetExitProcedure([](const platform::ProgramEnd& end) {
     const DumpScreenAtEnd dump;
     ExitProcedure(end);
   });
   platform::InstallSignalHandlers();
-  Door.ProgramDir = DirectoryOf(dos::ProgramFile());
-  Door.StartDirPlain = std::string_view(dos::CurrentDir());
-  Door.StartDir = util::DirWithSlash(Door.StartDirPlain);
+  state::Door.ProgramDir = DirectoryOf(dos::ProgramFile());
+  state::Door.StartDirPlain = std::string_view(dos::CurrentDir());
+  state::Door.StartDir = util::DirWithSlash(state::Door.StartDirPlain);
   input::InitHotKeys();
   input::Watch.TimeFrozen = false;
-  Drop.ComPort = 0;
-  Door.NodeNumber = 1;
+  state::Drop.ComPort = 0;
+  state::Door.NodeNumber = 1;
 }
 
 void PrepareDoorRun() {
-  Drop.ExitInfoRead = false;
-  Drop.DorInfoRead = false;
-  Drop.DorInfoProblem.clear();
-  Drop.ExitInfoPath = std::string_view(dos::ExpandPath(util::Concat(Door.StartDir, "EXITINFO.BBS")));
-  Drop.exitInfo.clear();
+  state::Drop.ExitInfoRead = false;
+  state::Drop.DorInfoRead = false;
+  state::Drop.DorInfoProblem.clear();
+  state::Drop.ExitInfoPath = std::string_view(dos::ExpandPath(util::Concat(state::Door.StartDir, "EXITINFO.BBS")));
+  state::Drop.exitInfo.clear();
   bbsfiles::SetConfigDefaults();
-  Drop.AnsiMode = true;
+  state::Drop.AnsiMode = true;
 }
 
 bool ConfigPresent() {
@@ -121,12 +121,12 @@ bool ConfigPresent() {
 
 void ReadConfigRa() {
   const bbsfiles::ConfigRaRead read = bbsfiles::ReadBbsConfig();
-  if (!read.exitInfoPath.empty()) Drop.ExitInfoPath = read.exitInfoPath;
-  Door.BbsState = read.bbsState;
-  if (Door.BbsState != BbsKind::None) bbsfiles::ReadModemConfig();
+  if (!read.exitInfoPath.empty()) state::Drop.ExitInfoPath = read.exitInfoPath;
+  state::Door.BbsState = read.bbsState;
+  if (state::Door.BbsState != state::BbsKind::None) bbsfiles::ReadModemConfig();
 }
 
-void SetBbsKind(BbsKind kind) { Door.BbsState = kind; }
+void SetBbsKind(state::BbsKind kind) { state::Door.BbsState = kind; }
 
 void StartDoor() {
   PrepareDoorRun();
@@ -135,48 +135,48 @@ void StartDoor() {
   platform::SetDirectVideo(Config.bbsConfig.get(BbsConfig::directWrite) && !platform::Utilities.MultitaskerPresent);
   platform::SetCheckSnow(Config.bbsConfig.get(BbsConfig::snowCheck));
 
-  if (Door.DoorStarted) return;
-  Door.DoorStarted = true;
+  if (state::Door.DoorStarted) return;
+  state::Door.DoorStarted = true;
 
   platform::SetTextAttr(7);
   output::Emulation.SentAttr = 7;
   platform::ClrScr();
 
-  if (Door.BbsState == BbsKind::RA) {
+  if (state::Door.BbsState == state::BbsKind::RA) {
     ReadExitInfo();
     ReadDorInfo();
     bbsfiles::FindNode();
-  } else if (Door.BbsState == BbsKind::Board) {
+  } else if (state::Door.BbsState == state::BbsKind::Board) {
     ReadBoardCaller();
     bbsfiles::FindNode();
   }
   bbsfiles::LoadLanguage();
-  Door.ShellLeaveText = ShellText(texts::kTextShellLeave);
-  Door.ShellBackText = ShellText(texts::kTextShellBack);
+  state::Door.ShellLeaveText = ShellText(texts::kTextShellLeave);
+  state::Door.ShellBackText = ShellText(texts::kTextShellBack);
 
-  Door.LocalMode = Drop.exitInfo.get(ExitInfo::baud) == 0;
-  if (!Door.LocalMode && !Drop.exitInfo.User().get(UserRecord::name).empty()) {
+  state::Door.LocalMode = state::Drop.exitInfo.get(state::ExitInfo::baud) == 0;
+  if (!state::Door.LocalMode && !state::Drop.exitInfo.User().get(state::UserRecord::name).empty()) {
     // The port number is 16 bits wide: COM0 (or no port line) asks the driver for port
     // FFFFh, which it does not serve, so the missing port is reported like a missing driver.
-    serial::SetPortNumber(static_cast<std::uint16_t>(Drop.ComPort - 1));
-    if (Drop.ComPort == 0) serial::SetPortProblem(Drop.DorInfoProblem);
+    serial::SetPortNumber(static_cast<std::uint16_t>(state::Drop.ComPort - 1));
+    if (state::Drop.ComPort == 0) serial::SetPortProblem(state::Drop.DorInfoProblem);
     OpenCallerPort();
-    if (serial::Serial.PortNumber == serial::kNoPort) Door.LocalMode = true;
+    if (serial::Serial.PortNumber == serial::kNoPort) state::Door.LocalMode = true;
   }
   // The sysop's console comes up once it is known which terminal, if any, the caller is on:
   // a caller on this very terminal (a stdio link) must never see the sysop's screen. The
   // socket comes first, so that a reason it cannot be offered is not drawn over.
   platform::SetDoorActivitySource([] {
-    return platform::DoorActivity{.caller = Drop.exitInfo.User().get(UserRecord::name).str(),
+    return platform::DoorActivity{.caller = state::Drop.exitInfo.User().get(state::UserRecord::name).str(),
                                   .activity = bbsfiles::Node.Activity,
-                                  .minutesLeft = Drop.exitInfo.get(ExitInfo::timeLeft)};
+                                  .minutesLeft = state::Drop.exitInfo.get(state::ExitInfo::timeLeft)};
   });
-  platform::StartConsoleSocket(Door.NodeNumber);
+  platform::StartConsoleSocket(state::Door.NodeNumber);
   platform::StartConsole(serial::CallerFd());
 
   output::InstallOutputDevice();
   input::DoorRunWatch();
-  input::RedrawStatusPage(Drop.exitInfo.get(ExitInfo::statusPage));
+  input::RedrawStatusPage(state::Drop.exitInfo.get(state::ExitInfo::statusPage));
   input::HotKeys.TimeWarningHook = input::DefaultTimeWarningHook;
   input::HotKeys.InactivityHook = input::DefaultInactivityHook;
   // A caller who takes no output keeps the watch running, so time and the sysop still rule.

@@ -24,6 +24,6 @@ bool ConfigPresent();
 void ReadConfigRa();
 // The kind of board the door serves, for a program that detects it by steps of its own (the
 // list's setup check, which reports each step).
-void SetBbsKind(BbsKind kind);
+void SetBbsKind(state::BbsKind kind);
 
 }  // namespace tolven::doorrun

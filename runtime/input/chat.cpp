@@ -16,8 +16,8 @@ util::ModuleState<ChatState> ChatNow;
 
 namespace {
 
-using doorrun::Drop;
-using doorrun::ExitInfo;
+using state::Drop;
+using state::ExitInfo;
 
 constexpr int kLineWidth = 79;
 constexpr std::string_view kSysopColour = "`F14:", kCallerColour = "`F11:";
@@ -100,7 +100,7 @@ void Chat() {
     }
   } during;
   if (Drop.exitInfo.get(ExitInfo::wantsChat)) {
-    doorrun::ClearWantsChat();
+    state::ClearWantsChat();
     RedrawStatusPage(Drop.exitInfo.get(ExitInfo::statusPage));
   }
   output::WriteLn();

@@ -31,12 +31,12 @@ namespace tolven::input {
 
 namespace {
 
-using bbsfiles::BbsConfig;
-using bbsfiles::Config;
-using doorrun::Door;
-using doorrun::Drop;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::BbsConfig;
+using state::Config;
+using state::Door;
+using state::Drop;
+using state::ExitInfo;
+using state::UserRecord;
 
 constexpr std::uint8_t kBackspace = 0x08, kEnter = 0x0D, kEsc = 0x1B;
 
@@ -164,15 +164,15 @@ void DosShell() {
   auto screen = output::SaveScreenRect(1, 1, 80, 25);
   ShowStatusPage(10);
   platform::ClrScr();
-  runtime::ProgramRunnerService().RunProgram(Config.bbsConfig.get(BbsConfig::shellHook) ? "*C*M" : "*C",
-                                             doorrun::ProgramKind::Shell);
+  state::ProgramRunnerService().RunProgram(Config.bbsConfig.get(BbsConfig::shellHook) ? "*C*M" : "*C",
+                                           state::ProgramKind::Shell);
   output::RestoreScreenRect(std::move(screen));
   output::Write(Door.ShellBackText);
   output::Flush();
 }
 
 void LockOutCaller() {
-  doorrun::SetSecurity(0);
+  state::SetSecurity(0);
   platform::RequestEnd();
   if (!Door.LocalMode) serial::PurgeOutput();
   output::SetStopKeys("");
@@ -194,7 +194,7 @@ void LockOutCaller() {
 }
 
 void ToggleSysopNext() {
-  doorrun::ToggleSysopNext();
+  state::ToggleSysopNext();
   ShowStatusPage(1, PageRedraw::Always);
 }
 
@@ -211,7 +211,7 @@ void TakeMinute() {
 
 void RunFunctionKey(int n) {
   if (n < 1 || n > 10) return;
-  util::Text command = util::Trim(Config.bbsConfig.get(bbsfiles::FunctionKey(n)));
+  util::Text command = util::Trim(Config.bbsConfig.get(state::FunctionKey(n)));
   if (command.empty() || command[0] == '?') return;
   if (command[0] == '#') {
     command.erase(0, 1);
@@ -220,7 +220,7 @@ void RunFunctionKey(int n) {
   }
   output::ClearScreen();
   output::WriteLn(texts::GetText(texts::kTextFunctionKeyCommand));
-  runtime::ProgramRunnerService().RunProgram(command, doorrun::ProgramKind::Program);
+  state::ProgramRunnerService().RunProgram(command, state::ProgramKind::Program);
 }
 
 }  // namespace tolven::input

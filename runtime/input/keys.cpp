@@ -25,7 +25,7 @@ namespace tolven::input {
 
 namespace {
 
-using doorrun::Door;
+using state::Door;
 using util::Char;
 
 constexpr std::size_t kBufferLimit = 250;
@@ -194,8 +194,8 @@ bool DefaultInactivityHook(std::uint16_t idleMinutes) {
   return true;
 }
 
-runtime::KeyInput& DoorKeyInput() {
-  struct Input final : runtime::KeyInput {
+state::KeyInput& DoorKeyInput() {
+  struct Input final : state::KeyInput {
     bool PollInput() override { return input::PollInput(); }
     std::uint8_t ReadKey() override { return DoorReadKey(); }
     void PutKeyBack(std::uint8_t key) override { input::PutKeyBack(key); }

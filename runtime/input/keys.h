@@ -10,9 +10,9 @@
 
 #include "runtime/input/key_state.h"
 
-namespace tolven::runtime {
+namespace tolven::state {
 class KeyInput;
-}  // namespace tolven::runtime
+}  // namespace tolven::state
 
 namespace tolven::input {
 
@@ -31,7 +31,7 @@ void DoorDelay(std::uint16_t ms);
 // The runtime's inactivity warning; true when the call is to end.
 bool DefaultInactivityHook(std::uint16_t idleMinutes);
 // The functions above as the key input service that the floors below call.
-runtime::KeyInput& DoorKeyInput();
+state::KeyInput& DoorKeyInput();
 
 // Acts on a signal that arrived since the last poll (called at the start of every poll):
 // a hang-up is a lost carrier, a terminate or interrupt ends as the quit key, a dump request

@@ -22,11 +22,11 @@ util::ModuleState<StatusLineState> StatusLine;
 
 namespace {
 
-using bbsfiles::BbsConfig;
-using bbsfiles::Config;
-using doorrun::Drop;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::BbsConfig;
+using state::Config;
+using state::Drop;
+using state::ExitInfo;
+using state::UserRecord;
 using util::Concat;
 using util::NumText;
 using util::PadRight;
@@ -51,7 +51,7 @@ PageLines CallerPage() {
   Text a = Concat(user.get(UserRecord::name), " of ", user.get(UserRecord::location), " at ",
                   NumText(info.get(ExitInfo::baud)));
   if (info.get(ExitInfo::errorFreeConnect)) {
-    const Text suffix = Config.modemConfig.get(bbsfiles::ModemConfig::errorFreeSuffix);
+    const Text suffix = Config.modemConfig.get(state::ModemConfig::errorFreeSuffix);
     if (suffix.empty() || suffix[0] != '/') a += "/";
     a += suffix;
   }
@@ -62,7 +62,7 @@ PageLines CallerPage() {
   }
   a.resize(std::min<std::size_t>(a.size(), 57));
   AppendAt(a, 58, Concat("[PAGE ", bbsfiles::PagingAllowed() ? "ON" : "OFF", "]"));
-  AppendAt(a, 69, Concat("[Line:", util::PadLeft(NumText(doorrun::Door.NodeNumber), 2), "]"));
+  AppendAt(a, 69, Concat("[Line:", util::PadLeft(NumText(state::Door.NodeNumber), 2), "]"));
 
   Text b = Concat("Security: ", PadRight(NumText(user.get(UserRecord::security)), 5),
                   " Time: ", NumText(info.get(ExitInfo::timeLeft)), " mins ");
@@ -101,7 +101,7 @@ PageLines TransferPage() {
   for (int set = 0; set < 4; ++set) {
     if (set > 0) b += "  ";
     b += Concat("(", std::string(1, static_cast<char>('A' + set)),
-                "):", texts::FormatFlags(user.get(doorrun::UserFlags(set))));
+                "):", texts::FormatFlags(user.get(state::UserFlags(set))));
   }
   return {a, b};
 }
@@ -201,7 +201,7 @@ void ShowStatusPage(std::uint8_t p, PageRedraw redraw) {
     platform::Window(1, 1, platform::kScreenColumns, kLastOutputRow);
   }
   platform::GotoXY(x, y);
-  doorrun::SetStatusPage(p);
+  state::SetStatusPage(p);
 }
 
 void RedrawStatusPage(std::uint8_t page) {
@@ -233,8 +233,8 @@ void SetDoorTitle(std::string_view titleLine, std::string_view creditLine) {
   StatusLine.CreditLine = creditLine;
 }
 
-runtime::StatusLineRedraw& StatusLineOnScreen() {
-  struct Redraw final : runtime::StatusLineRedraw {
+state::StatusLineRedraw& StatusLineOnScreen() {
+  struct Redraw final : state::StatusLineRedraw {
     void RedrawStatusPage(std::uint8_t page) override { input::RedrawStatusPage(page); }
   };
   static Redraw redraw;

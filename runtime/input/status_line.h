@@ -9,9 +9,9 @@
 #include "util/module_state.h"
 #include "util/pstring.h"
 
-namespace tolven::runtime {
+namespace tolven::state {
 class StatusLineRedraw;
-}  // namespace tolven::runtime
+}  // namespace tolven::state
 
 namespace tolven::input {
 
@@ -29,7 +29,7 @@ void ShowStatusPage(std::uint8_t page, PageRedraw redraw = PageRedraw::WhenChang
 // yet) is page 10.
 void RedrawStatusPage(std::uint8_t page);
 // RedrawStatusPage as the service that the output floor's windows call.
-runtime::StatusLineRedraw& StatusLineOnScreen();
+state::StatusLineRedraw& StatusLineOnScreen();
 // The caller's age in years from the birth date, 0 when it cannot be read.
 int CallerAge();
 // The list program's titleLine and creditLine, shown on page 6. Page 7 shows the caller's

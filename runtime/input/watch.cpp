@@ -26,10 +26,10 @@ util::ModuleState<WatchState> Watch;
 
 namespace {
 
-using bbsfiles::BbsConfig;
-using bbsfiles::Config;
-using doorrun::Drop;
-using doorrun::ExitInfo;
+using state::BbsConfig;
+using state::Config;
+using state::Drop;
+using state::ExitInfo;
 
 std::uint8_t StatusAttr() {
   return platform::PcAttribute(Config.bbsConfig.get(BbsConfig::statusFore),
@@ -45,7 +45,7 @@ void WriteCellsAt(int x, int y, std::string_view text, std::uint8_t attr) {
 void ChargeMinutes() {
   while (Watch.MinuteTicks >= kTicksPerMinute) {
     Watch.MinuteTicks -= kTicksPerMinute;
-    doorrun::ChangeMinutesLeft(-1);
+    state::ChangeMinutesLeft(-1);
     const std::uint16_t left = Drop.exitInfo.get(ExitInfo::timeLeft);
     if (HotKeys.TimeWarningHook) HotKeys.TimeWarningHook(left);
     RedrawStatusPage(Drop.exitInfo.get(ExitInfo::statusPage));
@@ -90,7 +90,7 @@ void SampleTicks() {
 }
 
 void EndIfCarrierLost() {
-  if (!doorrun::Door.LocalMode && !serial::CarrierPresent()) {
+  if (!state::Door.LocalMode && !serial::CarrierPresent()) {
     bbsfiles::WriteLog("Carrier lost.");
     platform::Halt(0);
   }
@@ -123,10 +123,10 @@ std::uint32_t NextDueTick() {
 void AdjustMinutes(std::int16_t n) {
   while (n != 0) {
     if (n < 0) {
-      doorrun::ChangeMinutesLeft(-1);
+      state::ChangeMinutesLeft(-1);
       ++n;
     } else {
-      doorrun::ChangeMinutesLeft(+1);
+      state::ChangeMinutesLeft(+1);
       --n;
     }
     DoorRunWatch();

@@ -67,14 +67,14 @@ bool IsStopKey(std::uint8_t key) { return Device.StopKeys.find(static_cast<char>
 
 // Reads the waiting key: a stop key is put back and stops the output; any other is lost.
 void CheckForStopKey() {
-  const std::uint8_t key = runtime::KeyInputService().ReadKey();
+  const std::uint8_t key = state::KeyInputService().ReadKey();
   if (key == 0) {
-    runtime::KeyInputService().ReadKey();
+    state::KeyInputService().ReadKey();
     return;
   }
   if (!IsStopKey(key)) return;
   Device.Stopped = true;
-  runtime::KeyInputService().PutKeyBack(key);
+  state::KeyInputService().PutKeyBack(key);
 }
 
 void CentreLine(std::string_view piece) {
@@ -90,7 +90,7 @@ bool OpensWithCentring(std::string_view piece) {
 bool PollInputNow() {
   Device.bytesSincePoll = 0;
   Device.lastPoll = std::chrono::steady_clock::now();
-  return runtime::KeyInputService().PollInput();
+  return state::KeyInputService().PollInput();
 }
 
 // Polls input once kPollEveryBytes have been handed over since the last poll, or kPollEvery has
@@ -216,7 +216,7 @@ void RestoreStandardStreams() { Device.Installed = false; }
 void SetStopKeys(std::string_view keys) {
   Device.StopKeys = keys;
   Device.Stopped = false;
-  if (!doorrun::Door.LocalMode) serial::DrainOutput();
+  if (!state::Door.LocalMode) serial::DrainOutput();
 }
 
 StopsSuspended::StopsSuspended() : savedStopKeys_(Device.StopKeys), savedStopped_(Device.Stopped) {
@@ -230,16 +230,16 @@ StopsSuspended::~StopsSuspended() {
 }
 
 bool StopRequested() {
-  if (Device.StopKeys.empty()) return runtime::KeyInputService().PollInput();
+  if (Device.StopKeys.empty()) return state::KeyInputService().PollInput();
   if (Device.Stopped) return true;
-  if (!runtime::KeyInputService().PollInput()) return false;
-  const std::uint8_t key = runtime::KeyInputService().ReadKey();
+  if (!state::KeyInputService().PollInput()) return false;
+  const std::uint8_t key = state::KeyInputService().ReadKey();
   if (key == 0) {
-    runtime::KeyInputService().ReadKey();
+    state::KeyInputService().ReadKey();
     return false;
   }
   if (!IsStopKey(key)) return false;
-  runtime::KeyInputService().PutKeyBack(key);
+  state::KeyInputService().PutKeyBack(key);
   return true;
 }
 
@@ -256,8 +256,8 @@ void WriteUnstopped(std::string_view text) {
 
 char WaitForStopKey() {
   while (!StopRequested()) platform::ReleaseTimeSlice();
-  const char key = static_cast<char>(runtime::KeyInputService().ReadKey());
-  if (!doorrun::Door.LocalMode) serial::PurgeOutput();
+  const char key = static_cast<char>(state::KeyInputService().ReadKey());
+  if (!state::Door.LocalMode) serial::PurgeOutput();
   Device.StopKeys.clear();
   Device.Stopped = false;
   return key;
@@ -268,9 +268,9 @@ util::Text ReadDeviceLine() {
   constexpr std::size_t kMaxLine = kTransferBufferSize - 2;
   util::Text line;
   for (;;) {
-    const std::uint8_t key = runtime::KeyInputService().ReadKey();
+    const std::uint8_t key = state::KeyInputService().ReadKey();
     if (key == 0) {
-      runtime::KeyInputService().ReadKey();
+      state::KeyInputService().ReadKey();
     } else if (key == 0x08) {
       if (!line.empty()) {
         line.pop_back();
@@ -285,7 +285,7 @@ util::Text ReadDeviceLine() {
       line.push_back(ch);
     }
   }
-  runtime::KeyInputService().PollInput();
+  state::KeyInputService().PollInput();
   return line;
 }
 

@@ -23,12 +23,12 @@ namespace {
 enum class Kind { Avatar, Ansi, Plain };
 
 Kind CallerKind() {
-  if (doorrun::Drop.AvatarMode) return Kind::Avatar;
-  if (doorrun::Drop.AnsiMode) return Kind::Ansi;
+  if (state::Drop.AvatarMode) return Kind::Avatar;
+  if (state::Drop.AnsiMode) return Kind::Ansi;
   return Kind::Plain;
 }
 
-bool Started() { return doorrun::Door.DoorStarted; }
+bool Started() { return state::Door.DoorStarted; }
 std::uint8_t CurrentAttr() { return platform::Screen.TextAttr; }
 
 void SendAvatar(std::string_view bytes) {
@@ -126,7 +126,7 @@ void MovePlainCursor(int x, int y) {
 }  // namespace
 
 bool StatusLineShown() {
-  const std::uint8_t page = doorrun::Drop.exitInfo.get(doorrun::ExitInfo::statusPage);
+  const std::uint8_t page = state::Drop.exitInfo.get(state::ExitInfo::statusPage);
   return page >= 1 && page <= 9;
 }
 

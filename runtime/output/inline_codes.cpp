@@ -32,8 +32,8 @@ util::ModuleState<CodesState> Codes;
 
 namespace {
 
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::ExitInfo;
+using state::UserRecord;
 using util::NumText;
 using util::Text;
 
@@ -79,7 +79,7 @@ void ActOnBacktickCode(char letter, std::string_view args) {
   const auto byte = [](std::int32_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
   switch (letter) {
     case 'A':
-      if (doorrun::Drop.AnsiMode || doorrun::Drop.AvatarMode) {
+      if (state::Drop.AnsiMode || state::Drop.AvatarMode) {
         platform::SetTextAttr(byte(whole.value));
         SendAttribute();
       }
@@ -136,7 +136,7 @@ Text BacktickLayer(char ch) {
 // ---- Files read by value codes ----
 
 Text MessageBaseFile(std::string_view name) {
-  return util::Concat(util::DirWithSlash(bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::msgBasePath)), name);
+  return util::Concat(util::DirWithSlash(state::Config.bbsConfig.get(state::BbsConfig::msgBasePath)), name);
 }
 
 // Word i of MsgInfo.Bbs (0 lowest, 1 highest message number, 2 number of messages), 0 when the
@@ -165,25 +165,25 @@ std::uint32_t UserFileRecords() {
 // there is no such record.
 Text GroupName(char kind, std::uint16_t g) {
   const Text name = util::Concat(std::string_view(&kind, 1), "GROUPS.RA");
-  Text path = util::Concat(doorrun::Door.StartDir, name);
-  if (!platform::dos::FindFirst(path)) path = util::Concat(bbsfiles::Config.BbsSystemDir, name);
+  Text path = util::Concat(state::Door.StartDir, name);
+  if (!platform::dos::FindFirst(path)) path = util::Concat(state::Config.BbsSystemDir, name);
   if (g == 0) return {};
   platform::dos::File file;
-  if (file.Open(path, platform::dos::kReadDenyWrite, bbsfiles::GroupRecord::kSize) != platform::dos::Error::Ok) {
+  if (file.Open(path, platform::dos::kReadDenyWrite, state::GroupRecord::kSize) != platform::dos::Error::Ok) {
     return {};
   }
   if (file.Seek(g - 1u) != platform::dos::Error::Ok) return {};
-  bbsfiles::GroupRecord record;
+  state::GroupRecord record;
   if (const auto read = file.Read(record.data(), 1); !read.Ok() || read.value != 1) return {};
-  return record.get(bbsfiles::GroupRecord::groupName);
+  return record.get(state::GroupRecord::groupName);
 }
 
 // ---- Values ----
 
-util::FieldView User() { return doorrun::Drop.exitInfo.User(); }
+util::FieldView User() { return state::Drop.exitInfo.User(); }
 template <typename Field>
 auto Info(Field f) {
-  return doorrun::Drop.exitInfo.get(f);
+  return state::Drop.exitInfo.get(f);
 }
 
 Text YesNo(bool set) { return texts::GetText(set ? texts::kTextOn : texts::kTextOff); }
@@ -225,7 +225,7 @@ Text CtrlKValue(char code) {
     case 'R': return NumText(Info(ExitInfo::baud));
     case 'S': return Text(WeekdayName().substr(0, 3));
     case 'V': return Info(ExitInfo::eventTime);
-    case 'W': return util::PadLeftWith(NumText(doorrun::Door.NodeNumber), 2, '0');
+    case 'W': return util::PadLeftWith(NumText(state::Door.NodeNumber), 2, '0');
     default: return {};
   }
 }
@@ -298,14 +298,14 @@ Text CtrlFValue(char code) {
 
 void ShowFile(std::string_view name) {
   if (Codes.UntrustedText) return;
-  runtime::FileDisplayService().ShowFile(name);
+  state::FileDisplayService().ShowFile(name);
 }
 
 void RunCommandLine(std::string_view commandLine) {
   if (Codes.UntrustedText) return;
   auto saved = SaveScreenRect(1, 1, 80, 25);
   platform::ClrScr();
-  runtime::ProgramRunnerService().RunProgram(commandLine, doorrun::ProgramKind::Program);
+  state::ProgramRunnerService().RunProgram(commandLine, state::ProgramKind::Program);
   RestoreScreenRect(std::move(saved));
 }
 
@@ -329,7 +329,7 @@ Text TakeGathered() {
 void ActOnCtrlK(char code) {
   switch (code) {
     case 'X':
-      if (!doorrun::Door.LocalMode) serial::SetDtr(false);
+      if (!state::Door.LocalMode) serial::SetDtr(false);
       break;
     case '[': StartGathering(ControlState::ColourCode); break;
     case '\\': ClearToEndOfLine(); break;
@@ -394,13 +394,13 @@ Text ControlLayer(char ch) {
     case ControlState::Idle: break;
   }
   switch (kControlChars[static_cast<std::uint8_t>(ch)]) {
-    case ControlChar::WaitForEnter: runtime::KeyInputService().WaitForKeyIn("\r"); return {};
+    case ControlChar::WaitForEnter: state::KeyInputService().WaitForKeyIn("\r"); return {};
     case ControlChar::CtrlF: Codes.Control = ControlState::AfterCtrlF; return {};
     case ControlChar::CallerBell: serial::SendChar(0x07); return {};
     case ControlChar::CtrlK: Codes.Control = ControlState::AfterCtrlK; return {};
-    case ControlChar::Pause: runtime::KeyInputService().Delay(1000); return {};
+    case ControlChar::Pause: state::KeyInputService().Delay(1000); return {};
     case ControlChar::CommandLine:
-      if (bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::allowTextCommands)) {
+      if (state::Config.bbsConfig.get(state::BbsConfig::allowTextCommands)) {
         StartGathering(ControlState::CommandLine);
       }
       return {};

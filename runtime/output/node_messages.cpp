@@ -15,10 +15,10 @@ namespace tolven::output {
 namespace {
 
 util::Text NodeMessageFile() {
-  using bbsfiles::BbsConfig;
-  util::Text dir = util::DirWithSlash(bbsfiles::Config.bbsConfig.get(BbsConfig::semaphorePath));
-  if (dir.empty()) dir = bbsfiles::Config.BbsSystemDir;
-  return util::Concat(dir, "NODE", util::NumText(doorrun::Door.NodeNumber), ".RA");
+  using state::BbsConfig;
+  util::Text dir = util::DirWithSlash(state::Config.bbsConfig.get(BbsConfig::semaphorePath));
+  if (dir.empty()) dir = state::Config.BbsSystemDir;
+  return util::Concat(dir, "NODE", util::NumText(state::Door.NodeNumber), ".RA");
 }
 
 // Ctrl-A (01h) waits for Enter; every other character is written on its own, so a centring
@@ -26,7 +26,7 @@ util::Text NodeMessageFile() {
 void ShowLine(std::string_view line) {
   for (const char ch : line) {
     if (ch == '\x01') {
-      runtime::KeyInputService().WaitForKeyIn("\r");
+      state::KeyInputService().WaitForKeyIn("\r");
     } else {
       Write(std::string_view(&ch, 1));
     }
@@ -37,7 +37,7 @@ void ShowLine(std::string_view line) {
 }  // namespace
 
 void ShowNodeMessages() {
-  if (!bbsfiles::Config.bbsConfig.get(bbsfiles::BbsConfig::multiLine)) return;
+  if (!state::Config.bbsConfig.get(state::BbsConfig::multiLine)) return;
   // A clear screen inside the message itself comes back here: the file is being shown.
   if (Codes.UntrustedText || Emulation.NodeMessageKept) return;
   const util::Text name = NodeMessageFile();

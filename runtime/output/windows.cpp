@@ -54,7 +54,7 @@ std::unique_ptr<ScreenSave> SaveScreenRect(int x, int y, int width, int height) 
   block->width = static_cast<std::uint8_t>(width);
   block->height = static_cast<std::uint8_t>(height);
   block->attribute = Emulation.SentAttr;
-  block->statusPage = doorrun::Drop.exitInfo.get(doorrun::ExitInfo::statusPage);
+  block->statusPage = state::Drop.exitInfo.get(state::ExitInfo::statusPage);
   block->cells.reserve(static_cast<std::size_t>(block->width) * block->height);
   for (int row = 0; row < block->height; ++row) {
     for (int column = 0; column < block->width; ++column) {
@@ -78,7 +78,7 @@ void RestoreScreenRect(std::unique_ptr<ScreenSave> block) {
     }
   }
   if (block->width + block->height == platform::kScreenColumns + platform::kScreenRows) {
-    runtime::StatusLineRedrawService().RedrawStatusPage(block->statusPage);
+    state::StatusLineRedrawService().RedrawStatusPage(block->statusPage);
     // The redraw puts back the page's window, which may have moved the cursor.
     platform::GotoXY(block->cursorColumn, block->cursorRow);
   }
@@ -94,7 +94,7 @@ void DrawBox(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg, s
   // An ANSI or AVATAR caller gets the box at its place and in its colours; a plain caller
   // gets its rows each on a line of its own. The local screen is drawn cell by cell.
   const bool placed = CallerPlacesCursor();
-  const bool plain = doorrun::Door.DoorStarted && !placed;
+  const bool plain = state::Door.DoorStarted && !placed;
   if (placed) SendAttribute();
   for (int y = y1; y <= y2; ++y) {
     if (plain && y > y1) serial::SendString("\r\n");

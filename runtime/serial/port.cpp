@@ -74,7 +74,7 @@ std::uint16_t PortStatus() {
 void SendChar(std::uint8_t ch) {
   platform::PortDriver* driver = Driver();
   if (driver == nullptr || (driver->Status() & platform::kStatusCarrier) == 0) return;
-  if (doorrun::Door.LocalMode) return;
+  if (state::Door.LocalMode) return;
   driver->Transmit(ch);
 }
 
@@ -83,7 +83,7 @@ void SendChar(std::uint8_t ch) {
 void SendString(std::string_view s) {
   platform::PortDriver* driver = Driver();
   if (driver == nullptr || s.empty()) return;
-  if (doorrun::Door.LocalMode) {
+  if (state::Door.LocalMode) {
     for (std::size_t i = 0; i < s.size(); ++i) driver->Status();
     return;
   }
@@ -111,7 +111,7 @@ void PurgeOutput() {
   platform::PortDriver* driver = Driver();
   if (driver == nullptr) return;
   driver->PurgeOutput();
-  if (bbsfiles::Config.modemConfig.get(bbsfiles::ModemConfig::sendBreak)) {
+  if (state::Config.modemConfig.get(state::ModemConfig::sendBreak)) {
     driver->SetBreak(true);
     platform::Sleep(kBreakMilliseconds);
     driver->SetBreak(false);

@@ -4,7 +4,7 @@
 
 #include "util/record.h"
 
-namespace tolven::bbsfiles {
+namespace tolven::state {
 
 struct LanguageEntry : util::Record<466> {
   static constexpr util::TextField languageName{0, 20};
@@ -36,4 +36,4 @@ struct GroupRecord : util::Record<153> {
 };
 static_assert(util::EndOf(GroupRecord::reserved38) == GroupRecord::kSize);
 
-}  // namespace tolven::bbsfiles
+}  // namespace tolven::state

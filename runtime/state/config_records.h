@@ -6,7 +6,7 @@
 
 #include "util/record.h"
 
-namespace tolven::bbsfiles {
+namespace tolven::state {
 
 struct BbsConfig : util::Record<6331> {
   static constexpr util::U16Field version{0};  // 0x200 (2.00) or higher is required
@@ -75,4 +75,4 @@ constexpr util::U16Field DownloadLimitFor(std::uint16_t baud) {
   return {24};
 }
 
-}  // namespace tolven::bbsfiles
+}  // namespace tolven::state

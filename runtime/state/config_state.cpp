@@ -1,7 +1,7 @@
 #include "runtime/state/config_state.h"
 
-namespace tolven::bbsfiles {
+namespace tolven::state {
 
 util::ModuleState<ConfigState> Config;
 
-}  // namespace tolven::bbsfiles
+}  // namespace tolven::state

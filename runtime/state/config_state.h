@@ -5,7 +5,7 @@
 #include "util/module_state.h"
 #include "util/pstring.h"
 
-namespace tolven::bbsfiles {
+namespace tolven::state {
 
 struct ConfigState {
   BbsConfig bbsConfig;
@@ -15,4 +15,4 @@ struct ConfigState {
 };
 extern util::ModuleState<ConfigState> Config;
 
-}  // namespace tolven::bbsfiles
+}  // namespace tolven::state

@@ -1,9 +1,9 @@
 #include "runtime/state/door_state.h"
 
-namespace tolven::doorrun {
+namespace tolven::state {
 
 util::ModuleState<DoorState> Door;
 
 void SetNodeNumber(std::uint8_t node) { Door.NodeNumber = node; }
 
-}  // namespace tolven::doorrun
+}  // namespace tolven::state

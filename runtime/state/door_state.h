@@ -7,7 +7,7 @@
 #include "util/module_state.h"
 #include "util/pstring.h"
 
-namespace tolven::doorrun {
+namespace tolven::state {
 
 // RA: CONFIG.RA was found; Board: no CONFIG.RA, but a drop file of the board (or EXITINFO.BBS)
 // in the start directory, or the one DOOR_DROP names.
@@ -31,4 +31,4 @@ extern util::ModuleState<DoorState> Door;
 // The node of the caller's record in USERON.BBS, as the node files find it.
 void SetNodeNumber(std::uint8_t node);
 
-}  // namespace tolven::doorrun
+}  // namespace tolven::state

@@ -1,6 +1,6 @@
 #include "runtime/state/drop_state.h"
 
-namespace tolven::doorrun {
+namespace tolven::state {
 
 util::ModuleState<DropState> Drop;
 
@@ -24,4 +24,4 @@ void SetStatusPage(std::uint8_t page) { Drop.exitInfo.set(ExitInfo::statusPage, 
 
 void ClearWantsChat() { Drop.exitInfo.set(ExitInfo::wantsChat, false); }
 
-}  // namespace tolven::doorrun
+}  // namespace tolven::state

@@ -9,7 +9,7 @@
 #include "util/module_state.h"
 #include "util/pstring.h"
 
-namespace tolven::doorrun {
+namespace tolven::state {
 
 struct DropState {
   ExitInfo exitInfo;
@@ -41,4 +41,4 @@ void SetStatusPage(std::uint8_t page);
 // The caller's wish to chat, answered once the chat starts.
 void ClearWantsChat();
 
-}  // namespace tolven::doorrun
+}  // namespace tolven::state

@@ -6,7 +6,7 @@
 #include "runtime/state/user_record.h"
 #include "util/record.h"
 
-namespace tolven::doorrun {
+namespace tolven::state {
 
 struct ExitInfo : util::Record<2363> {
   static constexpr util::U16Field baud{0};  // 0 is a local call
@@ -48,4 +48,4 @@ struct ExitInfo : util::Record<2363> {
 static_assert(util::EndOf(ExitInfo::reserved2277) == ExitInfo::kSize);
 static_assert(ExitInfo::user.at + UserRecord::kSize == ExitInfo::eventStatus.at);
 
-}  // namespace tolven::doorrun
+}  // namespace tolven::state

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace tolven::runtime {
+namespace tolven::state {
 
 util::ModuleState<ServicesState> Services;
 
@@ -25,7 +25,7 @@ struct NoFileDisplay final : FileDisplay {
   void ShowFile(std::string_view) override {}
 };
 struct NoProgramRunner final : ProgramRunner {
-  void RunProgram(std::string_view, doorrun::ProgramKind) override {}
+  void RunProgram(std::string_view, state::ProgramKind) override {}
 };
 
 template <class Service, class None>
@@ -62,4 +62,4 @@ void RequireServicesConnected() {
   std::abort();
 }
 
-}  // namespace tolven::runtime
+}  // namespace tolven::state

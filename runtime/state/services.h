@@ -12,7 +12,7 @@
 #include "runtime/state/program_kind.h"
 #include "util/module_state.h"
 
-namespace tolven::runtime {
+namespace tolven::state {
 
 // The caller's and the sysop's keys (output device, text display, inline codes, node
 // messages): the poll after every output transfer and in every wait, true when a key is
@@ -52,7 +52,7 @@ class FileDisplay {
 // The door run (inline codes, hot keys): an external program or the DOS shell.
 class ProgramRunner {
  public:
-  virtual void RunProgram(std::string_view commandLine, doorrun::ProgramKind kind) = 0;
+  virtual void RunProgram(std::string_view commandLine, state::ProgramKind kind) = 0;
 
  protected:
   ~ProgramRunner() = default;
@@ -78,4 +78,4 @@ std::vector<std::string_view> UnconnectedServices();
 // Stops the program with a message naming each service not connected; returns when all are.
 void RequireServicesConnected();
 
-}  // namespace tolven::runtime
+}  // namespace tolven::state

@@ -4,7 +4,7 @@
 
 #include "util/record.h"
 
-namespace tolven::doorrun {
+namespace tolven::state {
 
 struct UserRecord : util::Record<1016> {
   static constexpr util::TextField name{0, 35};
@@ -64,4 +64,4 @@ static_assert(util::EndOf(UserRecord::reserved968) == UserRecord::kSize);
 // The flag set of index 0..3 (A..D).
 constexpr util::U8Field UserFlags(int set) { return {static_cast<std::uint16_t>(436 + set)}; }
 
-}  // namespace tolven::doorrun
+}  // namespace tolven::state

@@ -26,7 +26,7 @@ util::Text FormatDate(std::string_view storedDate, std::uint8_t format) {
   const std::uint8_t yearValue = PieceValue(year);
   if (monthValue < 1 || monthValue > 12 || dayValue < 1 || dayValue > 31 || yearValue >= 100) return "Invalid  ";
 
-  if (format == 0) format = doorrun::Drop.exitInfo.User().get(doorrun::UserRecord::dateFormat);
+  if (format == 0) format = state::Drop.exitInfo.User().get(state::UserRecord::dateFormat);
   if (format == 0 || format > 4) format = 4;
   switch (format) {
     case 1: return util::Concat(day, "-", month, "-", year, " ");

@@ -212,8 +212,8 @@ TEST_F(ScanCallLogTest, ALargeLogCountsEveryRecordOnceAndEndsOnRequest) {
   EXPECT_EQ(CallStats.speedPercent, expected.speedPercent);
   EXPECT_EQ(CallLog.Record, calls.back()) << "the record read last";
 
-  doorrun::Door.DoorStarted = true;
-  doorrun::Door.LocalMode = true;
+  state::Door.DoorStarted = true;
+  state::Door.LocalMode = true;
   platform::InstallSignalHandlers();
   std::raise(SIGTERM);
   EXPECT_THROW(ScanCallLog(), platform::ProgramEnd);

@@ -34,7 +34,7 @@ class CallerTableBuild : public ::testing::Test {
     ResetRuntimeState();
     ResetDoorState();
     platform::SetClock(&clock_);
-    doorrun::Door.ProgramDir = std::string_view(bbs_.Dos());
+    state::Door.ProgramDir = std::string_view(bbs_.Dos());
     bbs_.WriteUsers({{.name = "Ann Lee", .handle = "Annie", .security = 50, .location = ""},
                      {.name = "Bo Berg", .handle = "Bear", .security = 10, .location = ""}});
     ControlSettings.usersFile = std::string_view(bbs_.DosPath("USERS.BBS"));

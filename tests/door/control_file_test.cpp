@@ -194,8 +194,8 @@ class ReadControlFileTest : public ::testing::Test {
   void SetUp() override {
     ResetRuntimeState();
     ResetDoorState();
-    doorrun::Door.ProgramDir = std::string_view(bbs_.Dos());
-    bbsfiles::Config.BbsSystemDir = std::string_view(bbs_.Dos());
+    state::Door.ProgramDir = std::string_view(bbs_.Dos());
+    state::Config.BbsSystemDir = std::string_view(bbs_.Dos());
   }
   void TearDown() override {
     ResetDoorState();

@@ -143,14 +143,14 @@ class FaultInjection : public ::testing::Test {
     const sys::ScopedFaultPlan installed(plan);
     return platform::RunMain([&] {
       doorrun::InitRuntime();
-      doorrun::Door.ProgramDir = std::string_view(bbs_.Dos());
+      state::Door.ProgramDir = std::string_view(bbs_.Dos());
       platform::SetExitProcedure([&](const platform::ProgramEnd& end) {
         plan.current = Part::ExitProcedure;
         doorrun::ExitProcedure(end);
       });
       plan.current = Part::StartUp;
       doorrun::StartDoor();
-      doorrun::Drop.AnsiMode = true;
+      state::Drop.AnsiMode = true;
       plan.current = Part::List;
       ReadControlFile();
       ScanCallLog();
@@ -205,7 +205,7 @@ TEST_F(FaultInjection, EveryFailingCallEndsAsDefined) {
             // the local screen shows it in any case.
             const std::string error = "Runtime error " + std::to_string(exitCode) + " at ";
             EXPECT_NE(test_support::ScreenPicture().find(error), std::string::npos) << test_support::ScreenPicture();
-            if (doorrun::Door.DoorStarted && part != Part::ExitProcedure) {
+            if (state::Door.DoorStarted && part != Part::ExitProcedure) {
               EXPECT_NE(log.find(error), std::string::npos) << log;
             }
           } else {
@@ -223,7 +223,7 @@ TEST_F(FaultInjection, EveryFailingCallEndsAsDefined) {
           const bool writtenBack = dropFile.get(ExitInfo::writtenAt) != "--:--";
           const bool dropFileFailed =
               part == Part::ExitProcedure && error != EINTR && (call == sys::Call::Open || call == sys::Call::Write);
-          if (doorrun::Drop.ExitInfoRead) {
+          if (state::Drop.ExitInfoRead) {
             EXPECT_EQ(writtenBack, !dropFileFailed);
           }
           if (dropFileFailed && call == sys::Call::Open) {

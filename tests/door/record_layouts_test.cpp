@@ -21,8 +21,8 @@
 namespace tolven {
 namespace {
 
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::ExitInfo;
+using state::UserRecord;
 
 // A field as the layout gives it: offset and size in bytes; `write` sets it through its
 // descriptor and gives the bytes the layout then holds there.
@@ -189,7 +189,7 @@ std::vector<RecordLayout> Layouts() {
     exitInfo.push_back(std::move(row));
   }
 
-  using C = bbsfiles::BbsConfig;
+  using C = state::BbsConfig;
   std::vector<LayoutRow> config = {
       Row("version", C::version, 0),
       Row("textPath", C::textPath, 812, 60),
@@ -211,15 +211,15 @@ std::vector<RecordLayout> Layouts() {
       Row("semaphorePath", C::semaphorePath, 3027, 60),
   };
   for (int day = 0; day < 7; ++day) {
-    config.push_back(Row("pageStart day " + std::to_string(day), bbsfiles::PageStart(day), 595 + 6 * day, 5));
-    config.push_back(Row("pageEnd day " + std::to_string(day), bbsfiles::PageEnd(day), 637 + 6 * day, 5));
+    config.push_back(Row("pageStart day " + std::to_string(day), state::PageStart(day), 595 + 6 * day, 5));
+    config.push_back(Row("pageEnd day " + std::to_string(day), state::PageEnd(day), 637 + 6 * day, 5));
   }
   for (int n = 1; n <= 10; ++n)
-    config.push_back(Row("Alt-F" + std::to_string(n), bbsfiles::FunctionKey(n), 1552 + 61 * (n - 1), 60));
+    config.push_back(Row("Alt-F" + std::to_string(n), state::FunctionKey(n), 1552 + 61 * (n - 1), 60));
 
   std::vector<LayoutRow> limits = {
-      Row("limitLevel", bbsfiles::LimitsEntry::limitLevel, 0),
-      Row("dailyMinutes", bbsfiles::LimitsEntry::dailyMinutes, 2),
+      Row("limitLevel", state::LimitsEntry::limitLevel, 0),
+      Row("dailyMinutes", state::LimitsEntry::dailyMinutes, 2),
       Reserved(28, 52),
   };
   const struct {
@@ -228,10 +228,10 @@ std::vector<RecordLayout> Layouts() {
   } speeds[] = {{300, 4},    {1200, 6},   {2400, 8},   {4800, 10},  {7200, 12}, {9600, 14},
                 {12000, 16}, {14400, 18}, {16800, 20}, {19200, 22}, {2, 24},    {0, 26}};
   for (const auto& s : speeds)
-    limits.push_back(Row("downloadKB at " + std::to_string(s.baud), bbsfiles::DownloadLimitFor(s.baud), s.at));
+    limits.push_back(Row("downloadKB at " + std::to_string(s.baud), state::DownloadLimitFor(s.baud), s.at));
 
-  using L = bbsfiles::LanguageEntry;
-  using O = bbsfiles::UserOnRecord;
+  using L = state::LanguageEntry;
+  using O = state::UserOnRecord;
   using R = door::CallRecord;
   using T = door::CallerEntry;
   return {
@@ -239,12 +239,12 @@ std::vector<RecordLayout> Layouts() {
       {"USERS.BBS", UserRecord::kSize, true, UserRows(0)},
       {"CONFIG.RA", C::kSize, false, config},
       {"MODEM.RA",
-       bbsfiles::ModemConfig::kSize,
+       state::ModemConfig::kSize,
        false,
-       {Row("sendBreak", bbsfiles::ModemConfig::sendBreak, 10),
+       {Row("sendBreak", state::ModemConfig::sendBreak, 10),
         // No capacity in the layout either; the door reads 15 characters.
-        Row("errorFreeSuffix", bbsfiles::ModemConfig::errorFreeSuffix, 843, 15)}},
-      {"LIMITS.RA", bbsfiles::LimitsEntry::kSize, true, limits},
+        Row("errorFreeSuffix", state::ModemConfig::errorFreeSuffix, 843, 15)}},
+      {"LIMITS.RA", state::LimitsEntry::kSize, true, limits},
       {"LANGUAGE.RA",
        L::kSize,
        true,
@@ -256,7 +256,7 @@ std::vector<RecordLayout> Layouts() {
        {Row("onName", O::onName, 0, 35), Row("onHandle", O::onHandle, 36, 35), Row("onLine", O::onLine, 72),
         Reserved(73, 2), Row("onCity", O::onCity, 75, 25), Row("onStatus", O::onStatus, 101), Reserved(102, 1),
         Row("onStatusText", O::onStatusText, 103, 10), Reserved(114, 100)}},
-      {"FGROUPS.RA", bbsfiles::GroupRecord::kSize, false, {Row("groupName", bbsfiles::GroupRecord::groupName, 2, 35)}},
+      {"FGROUPS.RA", state::GroupRecord::kSize, false, {Row("groupName", state::GroupRecord::groupName, 2, 35)}},
       {"LASTCALL.BBS",
        R::kSize,
        true,
@@ -336,13 +336,13 @@ TEST(RecordLayouts, TheReservedRangesOfTheDescriptorsAreTheLayouts) {
       {"user 960", UserRecord::reserved960, 960, 1},
       {"user 962", UserRecord::reserved962, 962, 4},
       {"user 968", UserRecord::reserved968, 968, 48},
-      {"LIMITS 28", bbsfiles::LimitsEntry::reserved28, 28, 52},
-      {"LANGUAGE 21", bbsfiles::LanguageEntry::reserved21, 21, 1},
-      {"LANGUAGE 83", bbsfiles::LanguageEntry::reserved83, 83, 61},
-      {"LANGUAGE 205", bbsfiles::LanguageEntry::reserved205, 205, 261},
-      {"USERON 73", bbsfiles::UserOnRecord::reserved73, 73, 2},
-      {"USERON 102", bbsfiles::UserOnRecord::reserved102, 102, 1},
-      {"USERON 114", bbsfiles::UserOnRecord::reserved114, 114, 100},
+      {"LIMITS 28", state::LimitsEntry::reserved28, 28, 52},
+      {"LANGUAGE 21", state::LanguageEntry::reserved21, 21, 1},
+      {"LANGUAGE 83", state::LanguageEntry::reserved83, 83, 61},
+      {"LANGUAGE 205", state::LanguageEntry::reserved205, 205, 261},
+      {"USERON 73", state::UserOnRecord::reserved73, 73, 2},
+      {"USERON 102", state::UserOnRecord::reserved102, 102, 1},
+      {"USERON 114", state::UserOnRecord::reserved114, 114, 100},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.reserved.at, c.at) << c.name;
@@ -353,12 +353,11 @@ TEST(RecordLayouts, TheReservedRangesOfTheDescriptorsAreTheLayouts) {
 
 // Before CONFIG.RA is read a few bytes get defaults, by offset.
 TEST(RecordLayouts, TheConfigurationDefaultsLieWhereTheLayoutSays) {
+  EXPECT_EQ(std::vector<std::uint16_t>(std::begin(state::kConfigDefaultsSeven), std::end(state::kConfigDefaultsSeven)),
+            (std::vector<std::uint16_t>{1522, 1525, 1528}));
   EXPECT_EQ(
-      std::vector<std::uint16_t>(std::begin(bbsfiles::kConfigDefaultsSeven), std::end(bbsfiles::kConfigDefaultsSeven)),
-      (std::vector<std::uint16_t>{1522, 1525, 1528}));
-  EXPECT_EQ(std::vector<std::uint16_t>(std::begin(bbsfiles::kConfigDefaultsFifteen),
-                                       std::end(bbsfiles::kConfigDefaultsFifteen)),
-            (std::vector<std::uint16_t>{1527, 1543, 2586, 2953}));
+      std::vector<std::uint16_t>(std::begin(state::kConfigDefaultsFifteen), std::end(state::kConfigDefaultsFifteen)),
+      (std::vector<std::uint16_t>{1527, 1543, 2586, 2953}));
 }
 
 }  // namespace

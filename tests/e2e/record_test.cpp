@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using door::CallRecord;
-using doorrun::UserRecord;
+using state::UserRecord;
 
 class Record : public ::testing::Test {
  protected:

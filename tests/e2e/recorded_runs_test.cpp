@@ -29,8 +29,8 @@ namespace tolven {
 namespace {
 
 namespace fs = std::filesystem;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::ExitInfo;
+using state::UserRecord;
 using test_support::DoorProcess;
 using test_support::DoorProcessOptions;
 using test_support::DoorResult;

@@ -374,8 +374,7 @@ TEST_F(SocketConsoleTest, AltJOnAHeadlessNodeRunsAShellOnTheConsolesTerminalUnti
 }
 
 TEST_F(SocketConsoleTest, AProgramOfAFunctionKeyWritesOnTheLocalScreenAndTheConsole) {
-  bbs_.WriteConfig(
-      [](test_support::BbsConfig& c) { c.set(bbsfiles::FunctionKey(1), "Z:\\bin\\echo from-the-program"); });
+  bbs_.WriteConfig([](test_support::BbsConfig& c) { c.set(state::FunctionKey(1), "Z:\\bin\\echo from-the-program"); });
   auto door = StartDoor();
   Attach("one");
   ASSERT_TRUE(ShowsDoorScreen("one", *door)) << Explain("one", *door);

@@ -26,15 +26,15 @@
 
 namespace tolven::test_support {
 
-using bbsfiles::BbsConfig;
-using bbsfiles::LanguageEntry;
-using bbsfiles::LimitsEntry;
-using bbsfiles::ModemConfig;
-using bbsfiles::UserOnRecord;
 using door::CallerEntry;
 using door::CallRecord;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::BbsConfig;
+using state::ExitInfo;
+using state::LanguageEntry;
+using state::LimitsEntry;
+using state::ModemConfig;
+using state::UserOnRecord;
+using state::UserRecord;
 using tools::LanguageText;
 
 // One call of LASTCALL.BBS.

@@ -53,16 +53,16 @@ std::uint8_t FakeKeyInput::WaitForKeyIn(std::string_view keys) {
 
 void FakeKeyInput::Delay(std::uint16_t milliseconds) { delays.push_back(milliseconds); }
 
-void ResetWithFakeServices(runtime::ServicesState real) {
+void ResetWithFakeServices(state::ServicesState real) {
   util::ResetModuleStates();
   fakes = FakeServices{};
-  runtime::Services = runtime::ServicesState{
+  state::Services = state::ServicesState{
       .keyInput = real.keyInput ? real.keyInput : &fakes.keys,
       .statusLineRedraw = real.statusLineRedraw ? real.statusLineRedraw : &fakes.statusLine,
       .fileDisplay = real.fileDisplay ? real.fileDisplay : &fakes.fileDisplay,
       .programRunner = real.programRunner ? real.programRunner : &fakes.programs,
   };
-  runtime::RequireServicesConnected();
+  state::RequireServicesConnected();
 }
 
 FakeServices& Fakes() { return fakes; }

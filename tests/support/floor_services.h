@@ -17,7 +17,7 @@ namespace tolven::test_support {
 // extended key whole) and one byte of the caller's line into the buffer of its side, and a key
 // read comes from the local side first. Reading a key when none waits throws: nothing would
 // ever come.
-class FakeKeyInput final : public runtime::KeyInput {
+class FakeKeyInput final : public state::KeyInput {
  public:
   bool PollInput() override;
   std::uint8_t ReadKey() override;
@@ -32,25 +32,25 @@ class FakeKeyInput final : public runtime::KeyInput {
   std::vector<std::uint16_t> delays;
 };
 
-class FakeStatusLineRedraw final : public runtime::StatusLineRedraw {
+class FakeStatusLineRedraw final : public state::StatusLineRedraw {
  public:
   void RedrawStatusPage(std::uint8_t page) override { pages.push_back(page); }
   std::vector<std::uint8_t> pages;
 };
 
-class FakeFileDisplay final : public runtime::FileDisplay {
+class FakeFileDisplay final : public state::FileDisplay {
  public:
   void ShowFile(std::string_view name) override { shown.emplace_back(name); }
   std::vector<std::string> shown;
 };
 
-class FakeProgramRunner final : public runtime::ProgramRunner {
+class FakeProgramRunner final : public state::ProgramRunner {
  public:
   struct Run {
     std::string commandLine;
-    doorrun::ProgramKind kind;
+    state::ProgramKind kind;
   };
-  void RunProgram(std::string_view commandLine, doorrun::ProgramKind kind) override {
+  void RunProgram(std::string_view commandLine, state::ProgramKind kind) override {
     runs.push_back({std::string(commandLine), kind});
   }
   std::vector<Run> runs;
@@ -66,7 +66,7 @@ struct FakeServices {
 // Every module state of the floors linked back to program start, the fakes emptied and
 // connected, and the start-up check run. A service that `real` gives (a floor's own, below the
 // floor under test) stands in for its fake.
-void ResetWithFakeServices(runtime::ServicesState real = {});
+void ResetWithFakeServices(state::ServicesState real = {});
 FakeServices& Fakes();
 
 }  // namespace tolven::test_support

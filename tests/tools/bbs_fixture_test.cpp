@@ -60,9 +60,9 @@ TEST(BbsFixture, DefaultsAndEdits) {
   bbs.WriteLimits({{.level = 50, .dailyMinutes = 60, .downloadKB = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}});
   const auto limits = bbs.ReadRecords<LimitsEntry>("LIMITS.RA");
   ASSERT_EQ(limits.size(), 1u);
-  EXPECT_EQ(limits[0].get(bbsfiles::DownloadLimitFor(300)), 1);
-  EXPECT_EQ(limits[0].get(bbsfiles::DownloadLimitFor(28800)), 11);
-  EXPECT_EQ(limits[0].get(bbsfiles::DownloadLimitFor(0)), 12);
+  EXPECT_EQ(limits[0].get(state::DownloadLimitFor(300)), 1);
+  EXPECT_EQ(limits[0].get(state::DownloadLimitFor(28800)), 11);
+  EXPECT_EQ(limits[0].get(state::DownloadLimitFor(0)), 12);
 
   bbs.WriteDorInfo(2);
   const std::string dorInfo = bbs.ReadFile("DORINFO1.DEF");

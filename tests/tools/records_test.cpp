@@ -16,10 +16,10 @@
 namespace tolven {
 namespace {
 
-using bbsfiles::BbsConfig;
 using door::CallRecord;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::BbsConfig;
+using state::ExitInfo;
+using state::UserRecord;
 
 template <typename RecordType>
 RecordType Patterned() {
@@ -41,11 +41,11 @@ TEST(Records, SizesAreThoseOfTheFiles) {
   EXPECT_EQ(ExitInfo::kSize, 2363u);
   EXPECT_EQ(UserRecord::kSize, 1016u);
   EXPECT_EQ(BbsConfig::kSize, 6331u);
-  EXPECT_EQ(bbsfiles::ModemConfig::kSize, 1159u);
-  EXPECT_EQ(bbsfiles::LimitsEntry::kSize, 80u);
-  EXPECT_EQ(bbsfiles::LanguageEntry::kSize, 466u);
-  EXPECT_EQ(bbsfiles::UserOnRecord::kSize, 214u);
-  EXPECT_EQ(bbsfiles::GroupRecord::kSize, 153u);
+  EXPECT_EQ(state::ModemConfig::kSize, 1159u);
+  EXPECT_EQ(state::LimitsEntry::kSize, 80u);
+  EXPECT_EQ(state::LanguageEntry::kSize, 466u);
+  EXPECT_EQ(state::UserOnRecord::kSize, 214u);
+  EXPECT_EQ(state::GroupRecord::kSize, 153u);
   EXPECT_EQ(CallRecord::kSize, 118u);
   EXPECT_EQ(door::CallerEntry::kSize, 76u);
   EXPECT_EQ(sizeof(ExitInfo), ExitInfo::kSize);
@@ -90,22 +90,22 @@ TEST(Records, UserFieldsInsideTheDropFileLandAtTheirDropFileOffsets) {
 }
 
 TEST(Records, TablesOfRepeatedFields) {
-  EXPECT_EQ(bbsfiles::PageStart(0).at, 595);
-  EXPECT_EQ(bbsfiles::PageStart(6).at, 631);
-  EXPECT_EQ(bbsfiles::PageEnd(0).at, 637);
-  EXPECT_EQ(bbsfiles::PageEnd(6).at, 673);
-  EXPECT_EQ(bbsfiles::FunctionKey(1).at, 1552);
-  EXPECT_EQ(bbsfiles::FunctionKey(10).at, 1552 + 61 * 9);
-  EXPECT_EQ(util::EndOf(bbsfiles::FunctionKey(10)), 1552u + 610u);
-  EXPECT_EQ(doorrun::UserFlags(0).at, UserRecord::flagsA.at);
-  EXPECT_EQ(doorrun::UserFlags(3).at, UserRecord::flagsD.at);
+  EXPECT_EQ(state::PageStart(0).at, 595);
+  EXPECT_EQ(state::PageStart(6).at, 631);
+  EXPECT_EQ(state::PageEnd(0).at, 637);
+  EXPECT_EQ(state::PageEnd(6).at, 673);
+  EXPECT_EQ(state::FunctionKey(1).at, 1552);
+  EXPECT_EQ(state::FunctionKey(10).at, 1552 + 61 * 9);
+  EXPECT_EQ(util::EndOf(state::FunctionKey(10)), 1552u + 610u);
+  EXPECT_EQ(state::UserFlags(0).at, UserRecord::flagsA.at);
+  EXPECT_EQ(state::UserFlags(3).at, UserRecord::flagsD.at);
 
   struct Case {
     std::uint16_t baud, offset;
   };
   const Case limits[] = {{0, 26},     {300, 4},    {1200, 6},   {2400, 8},   {4800, 10},  {7200, 12}, {9600, 14},
                          {12000, 16}, {14400, 18}, {16800, 20}, {19200, 22}, {28800, 24}, {110, 24}};
-  for (const Case& c : limits) EXPECT_EQ(bbsfiles::DownloadLimitFor(c.baud).at, c.offset) << c.baud;
+  for (const Case& c : limits) EXPECT_EQ(state::DownloadLimitFor(c.baud).at, c.offset) << c.baud;
 }
 
 TEST(Records, TextsAreCutAtTheirCapacityAndLeaveTheirNeighboursAlone) {

@@ -18,9 +18,9 @@
 namespace tolven::tools {
 namespace {
 
-using bbsfiles::BbsConfig;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::BbsConfig;
+using state::ExitInfo;
+using state::UserRecord;
 
 struct SampleUser {
   const char* name;
@@ -193,8 +193,8 @@ void WriteConfig(const Layout& at, bool multiLine) {
   c.set(BbsConfig::semaphorePath, at.dosDir);
   c.set(BbsConfig::logFileName, at.DosFile("TOLVEN.LOG"));
   for (int day = 0; day < 7; ++day) {
-    c.set(bbsfiles::PageStart(day), "08:00");
-    c.set(bbsfiles::PageEnd(day), "22:00");
+    c.set(state::PageStart(day), "08:00");
+    c.set(state::PageEnd(day), "22:00");
   }
   c.set(BbsConfig::directWrite, true);
   c.set(BbsConfig::snowCheck, false);
@@ -210,9 +210,9 @@ void WriteConfig(const Layout& at, bool multiLine) {
 }
 
 void WriteModem(const Layout& at) {
-  bbsfiles::ModemConfig m;
-  m.set(bbsfiles::ModemConfig::sendBreak, false);
-  m.set(bbsfiles::ModemConfig::errorFreeSuffix, "ARQ");
+  state::ModemConfig m;
+  m.set(state::ModemConfig::sendBreak, false);
+  m.set(state::ModemConfig::errorFreeSuffix, "ARQ");
   WriteRecords(at.File("MODEM.RA"), std::vector{m});
 }
 
@@ -221,16 +221,16 @@ void WriteLimits(const Layout& at) {
     std::uint16_t level, dailyMinutes, downloadKB;
   };
   constexpr Limit kLimits[] = {{10, 30, 200}, {50, 60, 1000}, {100, 90, 3000}, {200, 120, 8000}, {255, 999, 65000}};
-  std::vector<bbsfiles::LimitsEntry> entries;
+  std::vector<state::LimitsEntry> entries;
   for (const Limit& limit : kLimits) {
-    bbsfiles::LimitsEntry e;
-    e.set(bbsfiles::LimitsEntry::limitLevel, limit.level);
-    e.set(bbsfiles::LimitsEntry::dailyMinutes, limit.dailyMinutes);
+    state::LimitsEntry e;
+    e.set(state::LimitsEntry::limitLevel, limit.level);
+    e.set(state::LimitsEntry::dailyMinutes, limit.dailyMinutes);
     // Slower lines get a smaller share; local calls and other speeds the full limit.
     constexpr std::uint16_t kSpeeds[] = {300, 1200, 2400, 4800, 7200, 9600, 12000, 14400, 16800, 19200, 38400, 0};
     for (std::uint16_t speed : kSpeeds) {
       const std::uint32_t share = speed == 0 || speed > 19200 ? 100 : speed >= 9600 ? 75 : 25;
-      e.set(bbsfiles::DownloadLimitFor(speed), static_cast<std::uint16_t>(limit.downloadKB * share / 100));
+      e.set(state::DownloadLimitFor(speed), static_cast<std::uint16_t>(limit.downloadKB * share / 100));
     }
     entries.push_back(e);
   }
@@ -238,10 +238,10 @@ void WriteLimits(const Layout& at) {
 }
 
 void WriteLanguage(const Layout& at) {
-  bbsfiles::LanguageEntry english;
-  english.set(bbsfiles::LanguageEntry::languageName, "English");
-  english.set(bbsfiles::LanguageEntry::ralFile, at.DosFile("ENGLISH.RAL"));
-  english.set(bbsfiles::LanguageEntry::languageTextPath, at.DosFile("TXT\\"));
+  state::LanguageEntry english;
+  english.set(state::LanguageEntry::languageName, "English");
+  english.set(state::LanguageEntry::ralFile, at.DosFile("ENGLISH.RAL"));
+  english.set(state::LanguageEntry::languageTextPath, at.DosFile("TXT\\"));
   WriteRecords(at.File("LANGUAGE.RA"), std::vector{english});
 
   std::vector<LanguageText> texts(kLanguageTextCount);
@@ -356,14 +356,14 @@ void WriteUsers(const Layout& at) {
 }
 
 void WriteUserOn(const Layout& at, const std::vector<NodeCall>& calls, const SampleOptions& options) {
-  std::vector<bbsfiles::UserOnRecord> nodes;
+  std::vector<state::UserOnRecord> nodes;
   for (const NodeCall& call : calls) {
     const CallerValues values = ValuesOf(*call.caller, options, call.caller == &Sysop());
-    bbsfiles::UserOnRecord node;
-    node.set(bbsfiles::UserOnRecord::onLine, call.node);
-    node.set(bbsfiles::UserOnRecord::onName, values.name);
-    node.set(bbsfiles::UserOnRecord::onHandle, values.handle);
-    node.set(bbsfiles::UserOnRecord::onCity, call.caller->city);
+    state::UserOnRecord node;
+    node.set(state::UserOnRecord::onLine, call.node);
+    node.set(state::UserOnRecord::onName, values.name);
+    node.set(state::UserOnRecord::onHandle, values.handle);
+    node.set(state::UserOnRecord::onCity, call.caller->city);
     nodes.push_back(node);
   }
   WriteRecords(at.File("USERON.BBS"), nodes);

@@ -17,7 +17,7 @@ namespace {
 
 namespace dos = platform::dos;
 using door::CallRecord;
-using doorrun::UserRecord;
+using state::UserRecord;
 
 std::string Failure(std::string_view what) {
   return std::string(what) + ": " + dos::DescribeFailure(dos::LastFileFailure());

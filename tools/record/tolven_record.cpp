@@ -25,6 +25,7 @@ namespace {
 namespace tools = tolven::tools;
 namespace doorrun = tolven::doorrun;
 namespace bbsfiles = tolven::bbsfiles;
+namespace state = tolven::state;
 
 constexpr std::string_view kUsage =
     "usage: tolven-record logon|logoff [--keep-calls N] [--keep-days N] [/N:NODE]\n"
@@ -80,7 +81,7 @@ int Record(bool logon, const tools::LogLimits& limits) {
   localtime_r(&now, &local);
   call.dayNumber = static_cast<std::int32_t>((now + local.tm_gmtoff) / 86400);
 
-  const std::string systemDir = bbsfiles::Config.BbsSystemDir.str();
+  const std::string systemDir = state::Config.BbsSystemDir.str();
   const std::string failed = logon ? tools::RecordLogon(systemDir, call, limits) : tools::RecordLogoff(systemDir, call);
   return failed.empty() ? 0 : Fail(failed);
 }

@@ -22,16 +22,16 @@ class BbsFilesDoor {
   explicit BbsFilesDoor(FakePort& caller) {
     ResetWithFakeServices({.fileDisplay = &bbsfiles::NamedFileDisplay()});
     platform::SetClock(&clock);
-    bbsfiles::Config.bbsConfig = bbs.Config();
-    bbsfiles::Config.BbsSystemDir = std::string_view(bbs.Dos());
-    doorrun::Drop.exitInfo = BbsFixture::DefaultExitInfo([](ExitInfo& e) {
+    state::Config.bbsConfig = bbs.Config();
+    state::Config.BbsSystemDir = std::string_view(bbs.Dos());
+    state::Drop.exitInfo = BbsFixture::DefaultExitInfo([](ExitInfo& e) {
       e.set(ExitInfo::statusPage, std::uint8_t{10});
       e.set(ExitInfo::baud, std::uint16_t{2400});
     });
-    doorrun::Drop.AnsiMode = true;
-    doorrun::Drop.ComPort = 1;
-    doorrun::Door.ProgramDir = std::string_view(bbs.Dos());
-    doorrun::Door.DoorStarted = true;
+    state::Drop.AnsiMode = true;
+    state::Drop.ComPort = 1;
+    state::Door.ProgramDir = std::string_view(bbs.Dos());
+    state::Door.DoorStarted = true;
     output::InstallOutputDevice();
     InstallFakePort(caller);
     serial::SetPortNumber(0);

@@ -19,10 +19,10 @@
 namespace tolven::bbsfiles {
 namespace {
 
-using doorrun::Door;
-using doorrun::Drop;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::Door;
+using state::Drop;
+using state::ExitInfo;
+using state::UserRecord;
 using test_support::BbsFixture;
 using test_support::RowTrimmed;
 
@@ -34,7 +34,7 @@ class ConfigTest : public ::testing::Test {
     ::unsetenv("RA");
     Door.ProgramDir = "D:\\DOORS\\";
     Door.StartDir = util::Text(node_.Dos());
-    Door.BbsState = doorrun::BbsKind::RA;
+    Door.BbsState = state::BbsKind::RA;
     SetConfigDefaults();
   }
   void TearDown() override {
@@ -48,7 +48,7 @@ class ConfigTest : public ::testing::Test {
       const ConfigRaRead read = ReadBbsConfig();
       if (!read.exitInfoPath.empty()) Drop.ExitInfoPath = read.exitInfoPath;
       Door.BbsState = read.bbsState;
-      if (Door.BbsState != doorrun::BbsKind::None) ReadModemConfig();
+      if (Door.BbsState != state::BbsKind::None) ReadModemConfig();
     });
   }
 
@@ -58,56 +58,56 @@ class ConfigTest : public ::testing::Test {
 };
 
 TEST_F(ConfigTest, DefaultsBeforeReading) {
-  EXPECT_EQ(Config.bbsConfig.get(BbsConfig::logFileName), "D:\\DOORS\\BOLK.LOG");
-  for (const std::uint16_t at : {1522, 1525, 1528}) EXPECT_EQ(Config.bbsConfig.bytes[at], 7) << at;
-  for (const std::uint16_t at : {1527, 1543, 2586, 2953}) EXPECT_EQ(Config.bbsConfig.bytes[at], 15) << at;
-  EXPECT_EQ(Config.bbsConfig.get(BbsConfig::version), 0);
+  EXPECT_EQ(state::Config.bbsConfig.get(state::BbsConfig::logFileName), "D:\\DOORS\\BOLK.LOG");
+  for (const std::uint16_t at : {1522, 1525, 1528}) EXPECT_EQ(state::Config.bbsConfig.bytes[at], 7) << at;
+  for (const std::uint16_t at : {1527, 1543, 2586, 2953}) EXPECT_EQ(state::Config.bbsConfig.bytes[at], 15) << at;
+  EXPECT_EQ(state::Config.bbsConfig.get(state::BbsConfig::version), 0);
 }
 
 TEST_F(ConfigTest, RaDirectoryWithoutBackslashFindsTheConfiguration) {
-  bbs_.WriteConfig([](BbsConfig& c) { c.set(BbsConfig::systemName, "From RA"); });
+  bbs_.WriteConfig([](state::BbsConfig& c) { c.set(state::BbsConfig::systemName, "From RA"); });
   bbs_.WriteModem();
   std::string ra = bbs_.Dos();
   ra.pop_back();
   ::setenv("RA", ra.c_str(), 1);
 
   EXPECT_EQ(RunReadBbsConfig(), 0);
-  EXPECT_TRUE(Config.ConfigRead);
-  EXPECT_EQ(Config.bbsConfig.get(BbsConfig::systemName), "From RA");
-  EXPECT_EQ(Config.BbsSystemDir, bbs_.Dos());
-  EXPECT_EQ(Door.BbsState, doorrun::BbsKind::RA);
+  EXPECT_TRUE(state::Config.ConfigRead);
+  EXPECT_EQ(state::Config.bbsConfig.get(state::BbsConfig::systemName), "From RA");
+  EXPECT_EQ(state::Config.BbsSystemDir, bbs_.Dos());
+  EXPECT_EQ(Door.BbsState, state::BbsKind::RA);
 }
 
 TEST_F(ConfigTest, StartDirectoryWinsOverSystemDirectory) {
   ::setenv("RA", bbs_.Dos().c_str(), 1);
-  bbs_.WriteConfig([](BbsConfig& c) { c.set(BbsConfig::systemName, "System"); });
-  node_.WriteConfig([&](BbsConfig& c) {
-    c.set(BbsConfig::systemName, "Node");
-    c.set(BbsConfig::systemPath, bbs_.Dos());
+  bbs_.WriteConfig([](state::BbsConfig& c) { c.set(state::BbsConfig::systemName, "System"); });
+  node_.WriteConfig([&](state::BbsConfig& c) {
+    c.set(state::BbsConfig::systemName, "Node");
+    c.set(state::BbsConfig::systemPath, bbs_.Dos());
   });
-  bbs_.WriteModem([](ModemConfig& m) { m.set(ModemConfig::errorFreeSuffix, "System"); });
-  node_.WriteModem([](ModemConfig& m) { m.set(ModemConfig::errorFreeSuffix, "Node"); });
+  bbs_.WriteModem([](state::ModemConfig& m) { m.set(state::ModemConfig::errorFreeSuffix, "System"); });
+  node_.WriteModem([](state::ModemConfig& m) { m.set(state::ModemConfig::errorFreeSuffix, "Node"); });
 
   EXPECT_EQ(RunReadBbsConfig(), 0);
-  EXPECT_EQ(Config.bbsConfig.get(BbsConfig::systemName), "Node");
-  EXPECT_EQ(Config.modemConfig.get(ModemConfig::errorFreeSuffix), "Node");
-  EXPECT_EQ(Config.BbsSystemDir, bbs_.Dos());
+  EXPECT_EQ(state::Config.bbsConfig.get(state::BbsConfig::systemName), "Node");
+  EXPECT_EQ(state::Config.modemConfig.get(state::ModemConfig::errorFreeSuffix), "Node");
+  EXPECT_EQ(state::Config.BbsSystemDir, bbs_.Dos());
 }
 
 TEST_F(ConfigTest, VersionBelowTwoIsRefusedAndModemFileNotRead) {
   struct Case {
     std::uint16_t version;
-    doorrun::BbsKind state;
+    state::BbsKind state;
     bool modemRead;
   };
-  for (const Case c : {Case{0x1FF, doorrun::BbsKind::None, false}, Case{0x200, doorrun::BbsKind::RA, true}}) {
+  for (const Case c : {Case{0x1FF, state::BbsKind::None, false}, Case{0x200, state::BbsKind::RA, true}}) {
     SetUp();
-    node_.WriteConfig([&](BbsConfig& b) { b.set(BbsConfig::version, c.version); });
-    node_.WriteModem([](ModemConfig& m) { m.set(ModemConfig::sendBreak, true); });
+    node_.WriteConfig([&](state::BbsConfig& b) { b.set(state::BbsConfig::version, c.version); });
+    node_.WriteModem([](state::ModemConfig& m) { m.set(state::ModemConfig::sendBreak, true); });
     EXPECT_EQ(RunReadBbsConfig(), 0);
-    EXPECT_TRUE(Config.ConfigRead);
+    EXPECT_TRUE(state::Config.ConfigRead);
     EXPECT_EQ(Door.BbsState, c.state) << std::hex << c.version;
-    EXPECT_EQ(Config.modemConfig.get(ModemConfig::sendBreak), c.modemRead) << std::hex << c.version;
+    EXPECT_EQ(state::Config.modemConfig.get(state::ModemConfig::sendBreak), c.modemRead) << std::hex << c.version;
   }
 }
 
@@ -115,44 +115,44 @@ TEST_F(ConfigTest, MissingConfigurationIsReportedAndLeavesTheClearedRecord) {
   ::setenv("RA", bbs_.Dos().c_str(), 1);
   EXPECT_EQ(RunReadBbsConfig(), 0);
   EXPECT_EQ(RowTrimmed(1), "\xFE Error opening CONFIG.RA!");
-  EXPECT_FALSE(Config.ConfigRead);
-  EXPECT_EQ(Config.bbsConfig.get(BbsConfig::version), 0);
-  EXPECT_EQ(Door.BbsState, doorrun::BbsKind::None);
+  EXPECT_FALSE(state::Config.ConfigRead);
+  EXPECT_EQ(state::Config.bbsConfig.get(state::BbsConfig::version), 0);
+  EXPECT_EQ(Door.BbsState, state::BbsKind::None);
   // The system path of the (cleared) record replaces the "RA" directory.
-  EXPECT_EQ(Config.BbsSystemDir, "");
+  EXPECT_EQ(state::Config.BbsSystemDir, "");
 }
 
 TEST_F(ConfigTest, MissingModemFileIsReportedAndTheDoorGoesOn) {
   node_.WriteConfig();
   EXPECT_EQ(RunReadBbsConfig(), 0);
   EXPECT_EQ(RowTrimmed(1), "\xFE Error opening MODEM.RA");
-  EXPECT_EQ(Door.BbsState, doorrun::BbsKind::RA);
-  EXPECT_EQ(Config.modemConfig, ModemConfig{});
+  EXPECT_EQ(Door.BbsState, state::BbsKind::RA);
+  EXPECT_EQ(state::Config.modemConfig, state::ModemConfig{});
 }
 
 TEST_F(ConfigTest, ShortConfigurationKeepsTheDefaultsBeyondIt) {
   node_.WriteText("CONFIG.RA", std::string("\x00\x02", 2));
   node_.WriteModem();
   EXPECT_EQ(RunReadBbsConfig(), 0);
-  EXPECT_EQ(Config.bbsConfig.get(BbsConfig::version), 0x200);
-  EXPECT_EQ(Config.bbsConfig.get(BbsConfig::logFileName), "D:\\DOORS\\BOLK.LOG");
-  EXPECT_EQ(Config.bbsConfig.bytes[1525], 7);
+  EXPECT_EQ(state::Config.bbsConfig.get(state::BbsConfig::version), 0x200);
+  EXPECT_EQ(state::Config.bbsConfig.get(state::BbsConfig::logFileName), "D:\\DOORS\\BOLK.LOG");
+  EXPECT_EQ(state::Config.bbsConfig.bytes[1525], 7);
 }
 
 TEST_F(ConfigTest, ReadErrorInsideTheFileIsARunTimeError) {
   // Reading this process's memory from address 0 fails with an input/output error.
   std::filesystem::create_symlink("/proc/self/mem", node_.Path("CONFIG.RA"));
   EXPECT_EQ(RunReadBbsConfig(), platform::dos::ErrorNumber(platform::dos::Error::DiskReadError));
-  EXPECT_FALSE(Config.ConfigRead);
+  EXPECT_FALSE(state::Config.ConfigRead);
 }
 
 TEST_F(ConfigTest, DropFilePathFollowsTheMultiLineSetting) {
   for (const bool multiLine : {false, true}) {
     SetUp();
     Drop.ExitInfoPath = util::Concat(node_.Dos(), "EXITINFO.BBS");
-    node_.WriteConfig([&](BbsConfig& c) {
-      c.set(BbsConfig::multiLine, multiLine);
-      c.set(BbsConfig::systemPath, bbs_.Dos());
+    node_.WriteConfig([&](state::BbsConfig& c) {
+      c.set(state::BbsConfig::multiLine, multiLine);
+      c.set(state::BbsConfig::systemPath, bbs_.Dos());
     });
     node_.WriteModem();
     EXPECT_EQ(RunReadBbsConfig(), 0);
@@ -164,7 +164,7 @@ class SecurityLevelTest : public ConfigTest {
  protected:
   void SetUp() override {
     ConfigTest::SetUp();
-    Config.BbsSystemDir = util::Text(bbs_.Dos());
+    state::Config.BbsSystemDir = util::Text(bbs_.Dos());
     // Limits per level: minutes per day and a download limit per speed that names the level.
     bbs_.WriteLimits({
         {.level = 100, .dailyMinutes = 120, .downloadKB = Limits(100)},
@@ -224,7 +224,7 @@ TEST_F(SecurityLevelTest, LimitsInTheStartDirectoryWin) {
 }
 
 TEST_F(SecurityLevelTest, WithoutLimitsOnlyTheSecurityChanges) {
-  Config.BbsSystemDir = util::Text(node_.Dos());
+  state::Config.BbsSystemDir = util::Text(node_.Dos());
   Caller(2400, 0);
   Drop.exitInfo.set(ExitInfo::timeLeft, std::uint16_t{42});
   Drop.exitInfo.set(ExitInfo::downloadLimit, std::uint16_t{7});

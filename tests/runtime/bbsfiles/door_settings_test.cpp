@@ -26,7 +26,7 @@ class DoorSettingsTest : public ::testing::Test {
     test_support::ResetWithFakeServices();
     ::unsetenv("RA");
     ::unsetenv("DOOR_SETTINGS");
-    doorrun::Door.ProgramDir = util::Text(dir_.Dos() + "\\");
+    state::Door.ProgramDir = util::Text(dir_.Dos() + "\\");
     SetConfigDefaults();
   }
   void TearDown() override { test_support::ResetWithFakeServices(); }
@@ -50,17 +50,17 @@ TEST_F(DoorSettingsTest, EachValueFromTheFileElseTheEnvironmentElseItsDefault) {
   }
   EXPECT_EQ(Value("system_dir").value, dir_.Dos() + "\\data\\");
   EXPECT_EQ(Value("system_dir").source, "environment RA");
-  EXPECT_EQ(Config.BbsSystemDir.str(), dir_.Dos() + "\\data\\");
+  EXPECT_EQ(state::Config.BbsSystemDir.str(), dir_.Dos() + "\\data\\");
   EXPECT_EQ(Value("text_dir").value, dir_.Dos() + "\\data\\");
   EXPECT_EQ(Value("text_dir").source, "built-in default");
   EXPECT_EQ(Value("log_file").value, dir_.Dos() + "\\door.log");
   EXPECT_EQ(Value("log_file").source, "DOOR.CFG line 3");
-  EXPECT_TRUE(Config.bbsConfig.get(BbsConfig::multiLine));
+  EXPECT_TRUE(state::Config.bbsConfig.get(state::BbsConfig::multiLine));
   EXPECT_EQ(Value("page_hours").value, "22:00-06:00");
-  EXPECT_EQ(Config.bbsConfig.get(PageStart(6)), "22:00");
-  EXPECT_EQ(Config.bbsConfig.get(BbsConfig::statusFore), 14);
-  EXPECT_EQ(Config.bbsConfig.get(BbsConfig::statusBack), 7);
-  EXPECT_EQ(Config.bbsConfig.get(BbsConfig::systemName), "Ye Olde BBS");
+  EXPECT_EQ(state::Config.bbsConfig.get(state::PageStart(6)), "22:00");
+  EXPECT_EQ(state::Config.bbsConfig.get(state::BbsConfig::statusFore), 14);
+  EXPECT_EQ(state::Config.bbsConfig.get(state::BbsConfig::statusBack), 7);
+  EXPECT_EQ(state::Config.bbsConfig.get(state::BbsConfig::systemName), "Ye Olde BBS");
   EXPECT_EQ(Value("log_style").value, "dated");
 
   // No settings file: every value its default; system_dir the program's directory.

@@ -21,9 +21,9 @@
 namespace tolven::bbsfiles {
 namespace {
 
-using doorrun::Door;
-using doorrun::Drop;
-using doorrun::UserRecord;
+using state::Door;
+using state::Drop;
+using state::UserRecord;
 using test_support::BbsFixture;
 using test_support::LanguageText;
 using test_support::RowTrimmed;
@@ -36,8 +36,8 @@ class LanguageTest : public ::testing::Test {
     test_support::ResetWithFakeServices();
     platform::SetClock(&clock_);
     Door.StartDir = util::Text(bbs_.Dos());
-    Config.BbsSystemDir = util::Text(bbs_.Dos());
-    Config.bbsConfig = bbs_.Config();
+    state::Config.BbsSystemDir = util::Text(bbs_.Dos());
+    state::Config.bbsConfig = bbs_.Config();
     Drop.exitInfo = BbsFixture::DefaultExitInfo();
   }
   void TearDown() override { test_support::ResetWithFakeServices(); }
@@ -210,7 +210,7 @@ TEST_F(LanguageTest, WithoutLanguageListTheFallbackFileIsUsed) {
 }
 
 TEST_F(LanguageTest, NoTextFileAtAllWarnsAndLogs) {
-  Config.bbsConfig.set(BbsConfig::logFileName, bbs_.DosPath("RA.LOG"));
+  state::Config.bbsConfig.set(state::BbsConfig::logFileName, bbs_.DosPath("RA.LOG"));
   const auto before = platform::TickCount();
 
   EXPECT_EQ(platform::RunMain([] { LoadLanguage(); }), 0);

@@ -19,9 +19,9 @@
 namespace tolven::bbsfiles {
 namespace {
 
-using doorrun::Door;
-using doorrun::Drop;
-using doorrun::UserRecord;
+using state::Door;
+using state::Drop;
+using state::UserRecord;
 using test_support::BbsFixture;
 
 class NodeFilesTest : public ::testing::Test {
@@ -29,9 +29,9 @@ class NodeFilesTest : public ::testing::Test {
   void SetUp() override {
     test_support::ResetWithFakeServices();
     platform::SetClock(&clock_);
-    Config.BbsSystemDir = util::Text(bbs_.Dos());
-    Config.bbsConfig = bbs_.Config();
-    Drop.exitInfo = BbsFixture::DefaultExitInfo([](doorrun::ExitInfo& e) {
+    state::Config.BbsSystemDir = util::Text(bbs_.Dos());
+    state::Config.bbsConfig = bbs_.Config();
+    Drop.exitInfo = BbsFixture::DefaultExitInfo([](state::ExitInfo& e) {
       e.User().set(UserRecord::name, "JOHN SMITH");
       e.User().set(UserRecord::handle, "Johnny");
       e.User().set(UserRecord::location, "Springfield");
@@ -46,8 +46,8 @@ class NodeFilesTest : public ::testing::Test {
   }
   void PagingHours(std::string_view start, std::string_view end) {
     for (int day = 0; day < 7; ++day) {
-      Config.bbsConfig.set(PageStart(day), start);
-      Config.bbsConfig.set(PageEnd(day), end);
+      state::Config.bbsConfig.set(state::PageStart(day), start);
+      state::Config.bbsConfig.set(state::PageEnd(day), end);
     }
   }
 
@@ -63,7 +63,7 @@ TEST_F(NodeFilesTest, FindNodeTakesTheLastMatchingRecord) {
   FindNode();
   EXPECT_EQ(Door.NodeNumber, 3);
   EXPECT_EQ(Node.NodeRecordIndex, 2);
-  EXPECT_EQ(Node.NodeRecord.get(UserOnRecord::onCity), "Third");
+  EXPECT_EQ(Node.NodeRecord.get(state::UserOnRecord::onCity), "Third");
 }
 
 TEST_F(NodeFilesTest, WithoutUserOnFileTheCallerIsOnNodeOneAndNothingIsWritten) {
@@ -83,14 +83,14 @@ TEST_F(NodeFilesTest, WriteNodeRecordRewritesOnlyTheCallersRecord) {
   Drop.exitInfo.User().set(UserRecord::handle, "JS");
   EXPECT_EQ(platform::RunMain([] { WriteNodeRecord(); }), 0);
 
-  const auto records = bbs_.ReadRecords<UserOnRecord>("USERON.BBS");
+  const auto records = bbs_.ReadRecords<state::UserOnRecord>("USERON.BBS");
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].get(UserOnRecord::onName), "BOB OTHER");
-  EXPECT_EQ(records[1].get(UserOnRecord::onName), "JOHN SMITH");
-  EXPECT_EQ(records[1].get(UserOnRecord::onHandle), "JS");
-  EXPECT_EQ(records[1].get(UserOnRecord::onCity), "Springfield");
-  EXPECT_EQ(records[1].get(UserOnRecord::onStatusText), "busy");
-  EXPECT_EQ(records[1].get(UserOnRecord::onLine), 2);
+  EXPECT_EQ(records[0].get(state::UserOnRecord::onName), "BOB OTHER");
+  EXPECT_EQ(records[1].get(state::UserOnRecord::onName), "JOHN SMITH");
+  EXPECT_EQ(records[1].get(state::UserOnRecord::onHandle), "JS");
+  EXPECT_EQ(records[1].get(state::UserOnRecord::onCity), "Springfield");
+  EXPECT_EQ(records[1].get(state::UserOnRecord::onStatusText), "busy");
+  EXPECT_EQ(records[1].get(state::UserOnRecord::onLine), 2);
 }
 
 TEST_F(NodeFilesTest, WithoutOwnRecordNoOtherNodesRecordIsOverwritten) {
@@ -107,7 +107,7 @@ TEST_F(NodeFilesTest, ActivityFileOnMultiLineSystemsOnly) {
   SetActivity(text);
   EXPECT_FALSE(bbs_.Exists("UserDoes.12"));
 
-  Config.bbsConfig.set(BbsConfig::multiLine, true);
+  state::Config.bbsConfig.set(state::BbsConfig::multiLine, true);
   SetActivity(text);
   EXPECT_EQ(bbs_.ReadFile("UserDoes.12"), std::string(70, 'x') + "\r\n");
   ClearActivity();
@@ -117,8 +117,8 @@ TEST_F(NodeFilesTest, ActivityFileOnMultiLineSystemsOnly) {
 TEST_F(NodeFilesTest, ActivityFileGoesToTheSemaphoreDirectory) {
   const std::string semaphore = bbs_.MakeDir("SEM");
   std::string dos = bbs_.DosPath("SEM");
-  Config.bbsConfig.set(BbsConfig::multiLine, true);
-  Config.bbsConfig.set(BbsConfig::semaphorePath, dos);
+  state::Config.bbsConfig.set(state::BbsConfig::multiLine, true);
+  state::Config.bbsConfig.set(state::BbsConfig::semaphorePath, dos);
   Door.NodeNumber = 3;
   SetActivity("Using a door");
   EXPECT_EQ(bbs_.ReadFile("SEM/UserDoes.3"), "Using a door\r\n");
@@ -131,7 +131,7 @@ TEST_F(NodeFilesTest, ActivityFileGoesToTheSemaphoreDirectory) {
 TEST_F(NodeFilesTest, ActivityFileIsNeverWrittenThroughASymlink) {
   bbs_.WriteText("VICTIM", "precious");
   ASSERT_EQ(::symlink(bbs_.Path("VICTIM").c_str(), bbs_.Path("UserDoes.3").c_str()), 0);
-  Config.bbsConfig.set(BbsConfig::multiLine, true);
+  state::Config.bbsConfig.set(state::BbsConfig::multiLine, true);
   Door.NodeNumber = 3;
   SetActivity("Using a door");
   EXPECT_EQ(bbs_.ReadFile("VICTIM"), "precious");
@@ -195,8 +195,8 @@ TEST_F(NodeFilesTest, PagingStateOverridesTheHours) {
 TEST_F(NodeFilesTest, PagingHoursOfTheDay) {
   At(12, 0);  // a Thursday
   PagingHours("13:00", "14:00");
-  Config.bbsConfig.set(PageStart(4), "08:00");
-  Config.bbsConfig.set(PageEnd(4), "22:00");
+  state::Config.bbsConfig.set(state::PageStart(4), "08:00");
+  state::Config.bbsConfig.set(state::PageEnd(4), "22:00");
   EXPECT_TRUE(PagingAllowed());
 }
 

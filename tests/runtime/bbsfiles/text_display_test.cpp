@@ -20,9 +20,9 @@
 namespace tolven::bbsfiles {
 namespace {
 
-using doorrun::Drop;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::Drop;
+using state::ExitInfo;
+using state::UserRecord;
 using test_support::BbsFilesDoor;
 
 // How many times `part` occurs in `text`.
@@ -61,9 +61,9 @@ class TextDisplayTest : public ::testing::Test {
     languageDir_ = door_.bbs.MakeDir("LANG");
     texts::Language.TextDir = std::string_view(door_.bbs.DosPath("LANG"));
     programDir_ = door_.bbs.MakeDir("PROG");
-    doorrun::Door.ProgramDir = std::string_view(door_.bbs.DosPath("PROG\\"));
+    state::Door.ProgramDir = std::string_view(door_.bbs.DosPath("PROG\\"));
     textDir_ = door_.bbs.MakeDir("TEXT");
-    Config.bbsConfig.set(BbsConfig::textPath, door_.bbs.DosPath("TEXT"));
+    state::Config.bbsConfig.set(state::BbsConfig::textPath, door_.bbs.DosPath("TEXT"));
     door_.bbs.MakeDir("CUR");
     startDir_ = platform::dos::CurrentDir();
     EXPECT_EQ(platform::dos::ChangeDir(door_.bbs.DosPath("CUR")), platform::dos::Error::Ok);

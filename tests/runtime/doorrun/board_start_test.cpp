@@ -28,11 +28,11 @@ class BoardStartTest : public ::testing::Test {
     ResetRuntimeState();
     for (const char* variable : {"DOOR_DROP", "DOOR_NODE", "SBBSNNUM", "DOOR_COM1", "DOOR_SETTINGS", "RA"})
       ::unsetenv(variable);
-    Door.StartDir = util::Text(dir_.Dos() + "\\");
-    Door.ProgramDir = Door.StartDir;
-    Door.BbsState = BbsKind::Board;
+    state::Door.StartDir = util::Text(dir_.Dos() + "\\");
+    state::Door.ProgramDir = state::Door.StartDir;
+    state::Door.BbsState = state::BbsKind::Board;
     bbsfiles::SetConfigDefaults();
-    Drop.ExitInfoPath = util::Text(dir_.Dos("EXITINFO.BBS"));
+    state::Drop.ExitInfoPath = util::Text(dir_.Dos("EXITINFO.BBS"));
   }
   void TearDown() override { ResetRuntimeState(); }
 
@@ -46,20 +46,20 @@ TEST_F(BoardStartTest, TheCallerLandsInTheDropFileRecordAndNothingIsWrittenBack)
   test_support::WriteLines(dir_.Linux("door32.sys"), test_support::Door32Lines(caller));
   ASSERT_TRUE(BoardDropPresent());
   ReadBoardCaller();
-  const auto user = Drop.exitInfo.User();
-  EXPECT_EQ(user.get(UserRecord::name), "Jane Doe");
-  EXPECT_EQ(user.get(UserRecord::handle), "jdoe");
-  EXPECT_EQ(user.get(UserRecord::security), 30);
-  EXPECT_EQ(Drop.exitInfo.get(ExitInfo::timeLeft), 42);
-  EXPECT_EQ(Drop.exitInfo.get(ExitInfo::baud), 38400);
-  EXPECT_EQ(Door.NodeNumber, 4);
-  EXPECT_TRUE(Drop.AvatarMode);
-  EXPECT_TRUE(Drop.CallerFromBoardFile);
+  const auto user = state::Drop.exitInfo.User();
+  EXPECT_EQ(user.get(state::UserRecord::name), "Jane Doe");
+  EXPECT_EQ(user.get(state::UserRecord::handle), "jdoe");
+  EXPECT_EQ(user.get(state::UserRecord::security), 30);
+  EXPECT_EQ(state::Drop.exitInfo.get(state::ExitInfo::timeLeft), 42);
+  EXPECT_EQ(state::Drop.exitInfo.get(state::ExitInfo::baud), 38400);
+  EXPECT_EQ(state::Door.NodeNumber, 4);
+  EXPECT_TRUE(state::Drop.AvatarMode);
+  EXPECT_TRUE(state::Drop.CallerFromBoardFile);
   // Around an external program and at the end: nothing is written, nothing read back.
   WriteExitInfo();
   ReadExitInfo();
   EXPECT_FALSE(dir_.Exists("EXITINFO.BBS"));
-  EXPECT_EQ(user.get(UserRecord::name), "Jane Doe");
+  EXPECT_EQ(user.get(state::UserRecord::name), "Jane Doe");
   EXPECT_EQ(platform::port::CheckLink(0).link, "DOOR_COM1 (unset: the handle of the board's DOOR32.SYS, else stdio)");
 }
 
@@ -68,46 +68,46 @@ TEST_F(BoardStartTest, ALocalCallIsRemoteOnALinkTheSysopSet) {
   caller.port = 0;
   test_support::WriteLines(dir_.Linux("DOOR.SYS"), test_support::DoorSysLines(caller));
   ReadBoardCaller();
-  EXPECT_EQ(Drop.exitInfo.get(ExitInfo::baud), 0);
+  EXPECT_EQ(state::Drop.exitInfo.get(state::ExitInfo::baud), 0);
 
   ResetRuntimeState();
   SetUp();
   const ScopedEnv link("DOOR_COM1", "stdio");
   ReadBoardCaller();
-  EXPECT_EQ(Drop.exitInfo.get(ExitInfo::baud), kDefaultSpeed);
+  EXPECT_EQ(state::Drop.exitInfo.get(state::ExitInfo::baud), kDefaultSpeed);
 }
 
 TEST_F(BoardStartTest, TheNodeFromTheFileElseTheEnvironmentElseTheDorInfoName) {
   test_support::WriteLines(dir_.Linux("DORINFO3.DEF"), test_support::DorInfoLines({}));
   ReadBoardCaller();
-  EXPECT_EQ(Door.NodeNumber, 3);  // the only DORINFOn.DEF there
+  EXPECT_EQ(state::Door.NodeNumber, 3);  // the only DORINFOn.DEF there
   {
     const ScopedEnv node("SBBSNNUM", "7");
     ReadBoardCaller();
-    EXPECT_EQ(Door.NodeNumber, 7);
+    EXPECT_EQ(state::Door.NodeNumber, 7);
   }
   // DOOR_DROP names a file whose name says nothing: its lines tell the format.
   test_support::WriteLines(dir_.Linux("caller.inf"), test_support::DoorSysLines({.node = 9}), "\n");
   const ScopedEnv drop("DOOR_DROP", dir_.Dos("caller.inf"));
   ReadBoardCaller();
-  EXPECT_EQ(Door.NodeNumber, 9);
-  EXPECT_EQ(Drop.BoardDropFile, platform::dos::ExpandPath(dir_.Dos("caller.inf")));
+  EXPECT_EQ(state::Door.NodeNumber, 9);
+  EXPECT_EQ(state::Drop.BoardDropFile, platform::dos::ExpandPath(dir_.Dos("caller.inf")));
 }
 
 TEST_F(BoardStartTest, AnExitInfoBesideTheDropFileIsTheCallerAndGoesBack) {
   test_support::WriteLines(dir_.Linux("door32.sys"), test_support::Door32Lines({}));
-  ExitInfo record;
-  record.User().set(UserRecord::name, std::string_view("Exit Info"));
-  record.set(ExitInfo::timeLeft, std::uint16_t{5});
-  dir_.Put("EXITINFO.BBS", std::string(reinterpret_cast<const char*>(record.data()), ExitInfo::kSize));
+  state::ExitInfo record;
+  record.User().set(state::UserRecord::name, std::string_view("Exit Info"));
+  record.set(state::ExitInfo::timeLeft, std::uint16_t{5});
+  dir_.Put("EXITINFO.BBS", std::string(reinterpret_cast<const char*>(record.data()), state::ExitInfo::kSize));
   EXPECT_FALSE(BoardDropPresent());  // an RA board's start directory
   const ScopedEnv drop("DOOR_DROP", dir_.Linux("door32.sys"));
   EXPECT_TRUE(BoardDropPresent());
   ReadBoardCaller();
-  EXPECT_FALSE(Drop.CallerFromBoardFile);
-  EXPECT_EQ(Drop.exitInfo.User().get(UserRecord::name), "Exit Info");
+  EXPECT_FALSE(state::Drop.CallerFromBoardFile);
+  EXPECT_EQ(state::Drop.exitInfo.User().get(state::UserRecord::name), "Exit Info");
   WriteExitInfo();
-  EXPECT_NE(dir_.Get("EXITINFO.BBS").substr(ExitInfo::writtenAt.at, 1), std::string(1, '\0'));
+  EXPECT_NE(dir_.Get("EXITINFO.BBS").substr(state::ExitInfo::writtenAt.at, 1), std::string(1, '\0'));
 }
 
 TEST_F(BoardStartTest, ABadDropFileEndsTheStartWithCodeOne) {

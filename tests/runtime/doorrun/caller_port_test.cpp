@@ -90,7 +90,7 @@ TEST_F(PortTest, BytesAreDroppedWithoutCarrierOrInLocalMode) {
 
   port_.carrier = true;
   port_.ClearCalls();
-  doorrun::Door.LocalMode = true;
+  state::Door.LocalMode = true;
   SendString("xyz");
   EXPECT_EQ(port_.Count(Call::Transmit), 0);
   EXPECT_EQ(port_.Count(Call::Status), 3);
@@ -142,7 +142,7 @@ TEST_F(PortTest, PurgeOutputSendsABreakOnlyWhenTheModemWantsOne) {
   EXPECT_EQ(port_.calls, (std::vector<FakePort::Record>{{Call::PurgeOutput}}));
 
   port_.ClearCalls();
-  bbsfiles::Config.modemConfig.set(bbsfiles::ModemConfig::sendBreak, true);
+  state::Config.modemConfig.set(state::ModemConfig::sendBreak, true);
   const std::uint32_t before = platform::TickCount();
   PurgeOutput();
   EXPECT_EQ(port_.calls,
@@ -173,7 +173,7 @@ class FailedOpenTest : public PortTest {
   void SetUp() override {
     PortTest::SetUp();
     platform::SetPresenter(std::make_unique<BellCounter>(bells_));
-    bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::logFileName, bbs_.DosPath("RA.LOG"));
+    state::Config.bbsConfig.set(state::BbsConfig::logFileName, bbs_.DosPath("RA.LOG"));
   }
   void TearDown() override {
     platform::SetPresenter(nullptr);

@@ -14,16 +14,16 @@ using testing::IsEmpty;
 
 TEST(ConnectRuntime, ConnectsEveryServiceTheLowerFloorsCall) {
   ResetRuntimeState();
-  EXPECT_THAT(runtime::UnconnectedServices(), IsEmpty());
-  runtime::RequireServicesConnected();
+  EXPECT_THAT(state::UnconnectedServices(), IsEmpty());
+  state::RequireServicesConnected();
 }
 
 TEST(ConnectRuntime, TheStartUpCheckStopsAtAServiceLeftUnconnected) {
   ResetRuntimeState();
-  runtime::Services.statusLineRedraw = nullptr;
-  runtime::Services.programRunner = nullptr;
-  EXPECT_THAT(runtime::UnconnectedServices(), ElementsAre("statusLineRedraw", "programRunner"));
-  EXPECT_DEATH(runtime::RequireServicesConnected(),
+  state::Services.statusLineRedraw = nullptr;
+  state::Services.programRunner = nullptr;
+  EXPECT_THAT(state::UnconnectedServices(), ElementsAre("statusLineRedraw", "programRunner"));
+  EXPECT_DEATH(state::RequireServicesConnected(),
                "service statusLineRedraw is not connected\n.*service programRunner is not connected");
   ResetRuntimeState();
 }

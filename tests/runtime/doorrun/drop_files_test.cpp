@@ -25,8 +25,8 @@
 namespace tolven::doorrun {
 namespace {
 
-using bbsfiles::BbsConfig;
-using bbsfiles::Config;
+using state::BbsConfig;
+using state::Config;
 using test_support::BbsFixture;
 using test_support::LanguageText;
 using test_support::RowTrimmed;
@@ -36,11 +36,11 @@ class DropFilesTest : public ::testing::Test {
   void SetUp() override {
     ResetRuntimeState();
     platform::SetClock(&clock_);
-    Door.StartDir = util::Text(bbs_.Dos());
-    Door.BbsState = BbsKind::RA;
+    state::Door.StartDir = util::Text(bbs_.Dos());
+    state::Door.BbsState = state::BbsKind::RA;
     Config.BbsSystemDir = util::Text(bbs_.Dos());
     Config.bbsConfig = bbs_.Config();
-    Drop.ExitInfoPath = util::Text(bbs_.DosPath("EXITINFO.BBS"));
+    state::Drop.ExitInfoPath = util::Text(bbs_.DosPath("EXITINFO.BBS"));
   }
   void TearDown() override { ResetRuntimeState(); }
 
@@ -51,18 +51,18 @@ class DropFilesTest : public ::testing::Test {
 };
 
 // A drop file in which every byte carries a pattern, with the fields the door needs on top.
-ExitInfo PatternedExitInfo() {
-  ExitInfo e;
-  for (std::size_t i = 0; i < ExitInfo::kSize; ++i) e.bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  e.set(ExitInfo::timeLeft, std::uint16_t{45});
-  e.User().set(UserRecord::name, BbsFixture::kCallerName);
-  e.User().set(UserRecord::minutesToday, std::int16_t{15});
-  e.User().set(UserRecord::language, std::uint8_t{0});
+state::ExitInfo PatternedExitInfo() {
+  state::ExitInfo e;
+  for (std::size_t i = 0; i < state::ExitInfo::kSize; ++i) e.bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  e.set(state::ExitInfo::timeLeft, std::uint16_t{45});
+  e.User().set(state::UserRecord::name, BbsFixture::kCallerName);
+  e.User().set(state::UserRecord::minutesToday, std::int16_t{15});
+  e.User().set(state::UserRecord::language, std::uint8_t{0});
   return e;
 }
 
 TEST_F(DropFilesTest, RoundTripKeepsEveryByteTheDoorDidNotChange) {
-  const ExitInfo original = PatternedExitInfo();
+  const state::ExitInfo original = PatternedExitInfo();
   bbs_.WriteRecords("EXITINFO.BBS", std::vector{original});
   bbs_.WriteRal("ONE.RAL", std::vector<LanguageText>{{0, "One"}});
   bbs_.WriteLanguage({{.name = "One", .ralFile = bbs_.DosPath("ONE.RAL")}});
@@ -70,23 +70,25 @@ TEST_F(DropFilesTest, RoundTripKeepsEveryByteTheDoorDidNotChange) {
   EXPECT_EQ(Run(ReadExitInfo), 0);
   EXPECT_EQ(Run(bbsfiles::LoadLanguage), 0);
   // The caller used 5 minutes, as the door-run watch charges them.
-  Drop.exitInfo.set(ExitInfo::timeLeft, std::uint16_t(Drop.exitInfo.get(ExitInfo::timeLeft) - 5));
-  Drop.exitInfo.User().set(UserRecord::minutesToday,
-                           std::int16_t(Drop.exitInfo.User().get(UserRecord::minutesToday) + 5));
+  state::Drop.exitInfo.set(state::ExitInfo::timeLeft,
+                           std::uint16_t(state::Drop.exitInfo.get(state::ExitInfo::timeLeft) - 5));
+  state::Drop.exitInfo.User().set(state::UserRecord::minutesToday,
+                                  std::int16_t(state::Drop.exitInfo.User().get(state::UserRecord::minutesToday) + 5));
   platform::LocalDateTime t;
   t.year = 1995, t.month = 12, t.day = 21, t.hour = 14, t.minute = 3, t.second = 59;
   clock_.Set(t);
   EXPECT_EQ(Run(WriteExitInfo), 0);
 
-  ExitInfo expected = original;
-  expected.set(ExitInfo::timeLeft, std::uint16_t{40});
-  expected.User().set(UserRecord::minutesToday, std::int16_t{20});
-  expected.User().set(UserRecord::language, std::uint8_t{1});
-  expected.set(ExitInfo::writtenAt, "14:03");
-  const auto written = bbs_.ReadRecords<ExitInfo>("EXITINFO.BBS");
+  state::ExitInfo expected = original;
+  expected.set(state::ExitInfo::timeLeft, std::uint16_t{40});
+  expected.User().set(state::UserRecord::minutesToday, std::int16_t{20});
+  expected.User().set(state::UserRecord::language, std::uint8_t{1});
+  expected.set(state::ExitInfo::writtenAt, "14:03");
+  const auto written = bbs_.ReadRecords<state::ExitInfo>("EXITINFO.BBS");
   ASSERT_EQ(written.size(), 1u);
-  for (std::size_t i = 0; i < ExitInfo::kSize; ++i) ASSERT_EQ(written[0].bytes[i], expected.bytes[i]) << "offset " << i;
-  EXPECT_TRUE(Drop.ExitInfoWritten);
+  for (std::size_t i = 0; i < state::ExitInfo::kSize; ++i)
+    ASSERT_EQ(written[0].bytes[i], expected.bytes[i]) << "offset " << i;
+  EXPECT_TRUE(state::Drop.ExitInfoWritten);
 }
 
 TEST_F(DropFilesTest, ReadTakesTimeLeftAndEmulation) {
@@ -105,16 +107,16 @@ TEST_F(DropFilesTest, ReadTakesTimeLeftAndEmulation) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    bbs_.WriteExitInfo([&](ExitInfo& e) {
-      e.set(ExitInfo::timeLeft, c.timeLeft);
-      e.User().set(UserRecord::attribute1, c.attribute1);
-      e.User().set(UserRecord::attribute2, c.attribute2);
+    bbs_.WriteExitInfo([&](state::ExitInfo& e) {
+      e.set(state::ExitInfo::timeLeft, c.timeLeft);
+      e.User().set(state::UserRecord::attribute1, c.attribute1);
+      e.User().set(state::UserRecord::attribute2, c.attribute2);
     });
     EXPECT_EQ(Run(ReadExitInfo), 0);
-    EXPECT_EQ(Drop.exitInfo.get(ExitInfo::timeLeft), c.expectedTimeLeft);
-    EXPECT_EQ(Drop.AnsiMode, c.ansi) << int(c.attribute1);
-    EXPECT_EQ(Drop.AvatarMode, c.avatar) << int(c.attribute2);
-    EXPECT_TRUE(Drop.ExitInfoRead);
+    EXPECT_EQ(state::Drop.exitInfo.get(state::ExitInfo::timeLeft), c.expectedTimeLeft);
+    EXPECT_EQ(state::Drop.AnsiMode, c.ansi) << int(c.attribute1);
+    EXPECT_EQ(state::Drop.AvatarMode, c.avatar) << int(c.attribute2);
+    EXPECT_TRUE(state::Drop.ExitInfoRead);
   }
 }
 
@@ -130,13 +132,13 @@ TEST_F(DropFilesTest, AnAvatarCallerOnAnXtermLinkGetsAnsi) {
     bool ansi;
   } cases[] = {{0x00, 0x02, true}, {0x08, 0x02, true}, {0x08, 0x00, true}, {0x00, 0x00, false}};
   for (const auto& c : cases) {
-    bbs_.WriteExitInfo([&](ExitInfo& e) {
-      e.User().set(UserRecord::attribute1, c.attribute1);
-      e.User().set(UserRecord::attribute2, c.attribute2);
+    bbs_.WriteExitInfo([&](state::ExitInfo& e) {
+      e.User().set(state::UserRecord::attribute1, c.attribute1);
+      e.User().set(state::UserRecord::attribute2, c.attribute2);
     });
     EXPECT_EQ(Run(ReadExitInfo), 0);
-    EXPECT_EQ(Drop.AnsiMode, c.ansi) << int(c.attribute1) << " " << int(c.attribute2);
-    EXPECT_FALSE(Drop.AvatarMode);
+    EXPECT_EQ(state::Drop.AnsiMode, c.ansi) << int(c.attribute1) << " " << int(c.attribute2);
+    EXPECT_FALSE(state::Drop.AvatarMode);
   }
 }
 
@@ -159,39 +161,39 @@ TEST_F(DropFilesTest, ACallerWhoseTerminalAnsweredGetsAtLeastAnsi) {
     test_support::InstallFakePort(port);
     serial::SetPortNumber(0);
     serial::OpenPort();
-    bbs_.WriteExitInfo([&](ExitInfo& e) {
-      e.User().set(UserRecord::attribute1, c.attribute1);
-      e.User().set(UserRecord::attribute2, c.attribute2);
+    bbs_.WriteExitInfo([&](state::ExitInfo& e) {
+      e.User().set(state::UserRecord::attribute1, c.attribute1);
+      e.User().set(state::UserRecord::attribute2, c.attribute2);
     });
     EXPECT_EQ(Run(ReadExitInfo), 0);
-    EXPECT_EQ(Drop.AnsiMode, c.ansi) << c.xterm << " " << int(c.attribute1) << " " << int(c.attribute2);
-    EXPECT_EQ(Drop.AvatarMode, c.avatar) << c.xterm << " " << int(c.attribute1) << " " << int(c.attribute2);
+    EXPECT_EQ(state::Drop.AnsiMode, c.ansi) << c.xterm << " " << int(c.attribute1) << " " << int(c.attribute2);
+    EXPECT_EQ(state::Drop.AvatarMode, c.avatar) << c.xterm << " " << int(c.attribute1) << " " << int(c.attribute2);
     serial::ClosePort();
   }
 }
 
 TEST_F(DropFilesTest, ShortFileLeavesTheRestAsItWas) {
-  ExitInfo full = PatternedExitInfo();
-  const std::string bytes(reinterpret_cast<const char*>(full.data()), ExitInfo::kSize);
+  state::ExitInfo full = PatternedExitInfo();
+  const std::string bytes(reinterpret_cast<const char*>(full.data()), state::ExitInfo::kSize);
   bbs_.WriteText("EXITINFO.BBS", bytes.substr(0, 300));
-  Drop.exitInfo.bytes.fill(0xAA);
+  state::Drop.exitInfo.bytes.fill(0xAA);
   EXPECT_EQ(Run(ReadExitInfo), 0);
-  for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(Drop.exitInfo.bytes[i], full.bytes[i]) << i;
-  for (std::size_t i = 300; i < ExitInfo::kSize; ++i) {
-    if (i == ExitInfo::timeLeft.at || i == ExitInfo::timeLeft.at + 1u) continue;
-    ASSERT_EQ(Drop.exitInfo.bytes[i], 0xAA) << i;
+  for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(state::Drop.exitInfo.bytes[i], full.bytes[i]) << i;
+  for (std::size_t i = 300; i < state::ExitInfo::kSize; ++i) {
+    if (i == state::ExitInfo::timeLeft.at || i == state::ExitInfo::timeLeft.at + 1u) continue;
+    ASSERT_EQ(state::Drop.exitInfo.bytes[i], 0xAA) << i;
   }
 }
 
 TEST_F(DropFilesTest, NothingIsReadWithoutTheBbs) {
   bbs_.WriteExitInfo();
-  Door.BbsState = BbsKind::None;
+  state::Door.BbsState = state::BbsKind::None;
   EXPECT_EQ(Run(ReadExitInfo), 0);
-  EXPECT_FALSE(Drop.ExitInfoRead);
+  EXPECT_FALSE(state::Drop.ExitInfoRead);
   // After a write-back (around an external program) the file is read again.
-  Drop.ExitInfoWritten = true;
+  state::Drop.ExitInfoWritten = true;
   EXPECT_EQ(Run(ReadExitInfo), 0);
-  EXPECT_TRUE(Drop.ExitInfoRead);
+  EXPECT_TRUE(state::Drop.ExitInfoRead);
 }
 
 TEST_F(DropFilesTest, UnreadableDropFileEndsTheProgram) {
@@ -203,7 +205,7 @@ TEST_F(DropFilesTest, UnreadableDropFileEndsTheProgram) {
             1);
   EXPECT_FALSE(reachedTheEnd);
   EXPECT_EQ(RowTrimmed(1), "\xFE Error opening EXITINFO.BBS! (READ)");
-  EXPECT_FALSE(Drop.ExitInfoRead);
+  EXPECT_FALSE(state::Drop.ExitInfoRead);
 }
 
 TEST_F(DropFilesTest, WriteBackWithoutReadWritesNothing) {
@@ -220,14 +222,14 @@ TEST_F(DropFilesTest, WriteBackWithoutReadWritesNothing) {
 }
 
 TEST_F(DropFilesTest, WriteBackNeverTruncatesTheFile) {
-  ExitInfo e = BbsFixture::DefaultExitInfo();
-  std::string bytes(reinterpret_cast<const char*>(e.data()), ExitInfo::kSize);
+  state::ExitInfo e = BbsFixture::DefaultExitInfo();
+  std::string bytes(reinterpret_cast<const char*>(e.data()), state::ExitInfo::kSize);
   bbs_.WriteText("EXITINFO.BBS", bytes + "tail of the BBS");
   EXPECT_EQ(Run(ReadExitInfo), 0);
   EXPECT_EQ(Run(WriteExitInfo), 0);
   const std::string after = bbs_.ReadFile("EXITINFO.BBS");
   EXPECT_EQ(after.size(), bytes.size() + 15);
-  EXPECT_EQ(after.substr(ExitInfo::kSize), "tail of the BBS");
+  EXPECT_EQ(after.substr(state::ExitInfo::kSize), "tail of the BBS");
 }
 
 using test_support::BellCounter;
@@ -244,7 +246,7 @@ TEST_F(DropFilesTest, WriteBackFailureShowsTheTwoLineMessage) {
     if (obstacle == Obstacle::Missing) {
       std::remove(bbs_.Path("EXITINFO.BBS").c_str());
     } else {
-      ASSERT_EQ(holder.Open(Drop.ExitInfoPath, platform::dos::kReadWriteExclusive, 1), platform::dos::Error::Ok);
+      ASSERT_EQ(holder.Open(state::Drop.ExitInfoPath, platform::dos::kReadWriteExclusive, 1), platform::dos::Error::Ok);
     }
     EXPECT_EQ(Run(WriteExitInfo), 0);
     EXPECT_EQ(RowTrimmed(1), "Error while opening: " + bbs_.DosPath("EXITINFO.BBS") + " (Write)");
@@ -254,7 +256,7 @@ TEST_F(DropFilesTest, WriteBackFailureShowsTheTwoLineMessage) {
     EXPECT_EQ(platform::WhereX(), 1);
     EXPECT_EQ(platform::WhereY(), 3);
     platform::SetPresenter(nullptr);
-    EXPECT_FALSE(Drop.ExitInfoWritten);
+    EXPECT_FALSE(state::Drop.ExitInfoWritten);
     if (obstacle == Obstacle::Missing) {
       EXPECT_FALSE(bbs_.Exists("EXITINFO.BBS"));
     }
@@ -265,30 +267,30 @@ TEST_F(DropFilesTest, DorInfoGivesTheComPort) {
   const std::pair<std::string, int> cases[] = {{"COM2", 2}, {"COM0", 0}, {"COM1 extra", 1}, {"CO", 0}};
   for (const auto& [line, port] : cases) {
     bbs_.WriteText("DORINFO1.DEF", "BBS\r\nSam\r\nSysop\r\n" + line + "\r\n");
-    Drop.ComPort = 9;
+    state::Drop.ComPort = 9;
     EXPECT_EQ(Run(ReadDorInfo), 0);
-    EXPECT_EQ(Drop.ComPort, port) << line;
-    EXPECT_TRUE(Drop.DorInfoRead);
+    EXPECT_EQ(state::Drop.ComPort, port) << line;
+    EXPECT_TRUE(state::Drop.DorInfoRead);
   }
 }
 
 TEST_F(DropFilesTest, DorInfoPathFollowsTheMultiLineSetting) {
   BbsFixture node;
-  Door.StartDir = util::Text(node.Dos());
+  state::Door.StartDir = util::Text(node.Dos());
   bbs_.WriteDorInfo(2);
   node.WriteDorInfo(3);
   EXPECT_EQ(Run(ReadDorInfo), 0);
-  EXPECT_EQ(Drop.ComPort, 2);
+  EXPECT_EQ(state::Drop.ComPort, 2);
   Config.bbsConfig.set(BbsConfig::multiLine, true);
   EXPECT_EQ(Run(ReadDorInfo), 0);
-  EXPECT_EQ(Drop.ComPort, 3);
+  EXPECT_EQ(state::Drop.ComPort, 3);
 }
 
 TEST_F(DropFilesTest, MissingDorInfoKeepsTheComPort) {
-  Drop.ComPort = 4;
+  state::Drop.ComPort = 4;
   EXPECT_EQ(Run(ReadDorInfo), 0);
-  EXPECT_EQ(Drop.ComPort, 4);
-  EXPECT_FALSE(Drop.DorInfoRead);
+  EXPECT_EQ(state::Drop.ComPort, 4);
+  EXPECT_FALSE(state::Drop.DorInfoRead);
 }
 
 }  // namespace

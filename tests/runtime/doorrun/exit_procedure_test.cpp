@@ -27,10 +27,10 @@
 namespace tolven::doorrun {
 namespace {
 
-using bbsfiles::BbsConfig;
-using bbsfiles::Config;
 using bbsfiles::WriteLog;
 using input::ServicePendingSignal;
+using state::BbsConfig;
+using state::Config;
 using test_support::BbsFixture;
 using test_support::FakePort;
 
@@ -40,8 +40,8 @@ class ExitProcedureTest : public ::testing::Test {
     ResetRuntimeState();
     platform::SetClock(&clock_);
     startDir_ = platform::dos::CurrentDir();
-    Door.StartDirPlain = util::PString<80>(startDir_);
-    Door.StartDir = util::DirWithSlash(startDir_);
+    state::Door.StartDirPlain = util::PString<80>(startDir_);
+    state::Door.StartDir = util::DirWithSlash(startDir_);
     Config.BbsSystemDir = util::Text(bbs_.Dos());
     Config.bbsConfig = bbs_.Config();
   }
@@ -53,12 +53,12 @@ class ExitProcedureTest : public ::testing::Test {
   // The state StartDoor leaves behind for a local call on a multi-line system.
   void StartedDoor() {
     Config.bbsConfig.set(BbsConfig::multiLine, true);
-    bbs_.WriteExitInfo([](ExitInfo& e) { e.set(ExitInfo::statusPage, std::uint8_t{3}); });
-    Drop.ExitInfoPath = util::Text(bbs_.DosPath("EXITINFO.BBS"));
-    Door.BbsState = BbsKind::RA;
+    bbs_.WriteExitInfo([](state::ExitInfo& e) { e.set(state::ExitInfo::statusPage, std::uint8_t{3}); });
+    state::Drop.ExitInfoPath = util::Text(bbs_.DosPath("EXITINFO.BBS"));
+    state::Door.BbsState = state::BbsKind::RA;
     ASSERT_EQ(platform::RunMain([] { ReadExitInfo(); }), 0);
-    Door.DoorStarted = true;
-    Door.LocalMode = true;
+    state::Door.DoorStarted = true;
+    state::Door.LocalMode = true;
     bbs_.WriteText("UserDoes.1", "Using a door\r\n");
   }
   // Runs `body` as the program, with the exit procedure installed.
@@ -88,7 +88,7 @@ TEST_F(ExitProcedureTest, LogLineLayouts) {
   for (const Case& c : cases) {
     std::remove(bbs_.Path("RA.LOG").c_str());
     Config.bbsConfig.set(BbsConfig::logStyle, c.logStyle);
-    Door.NodeNumber = c.node;
+    state::Door.NodeNumber = c.node;
     WriteLog("Carrier lost.");
     EXPECT_EQ(Log(), c.line);
   }
@@ -99,7 +99,7 @@ TEST_F(ExitProcedureTest, LogNameCarriesTheNodeNumber) {
       {"RA*N.LOG", 3, "RA3.LOG"}, {"ra*n.log", 12, "RA12.LOG"}, {"door.log", 5, "DOOR.LOG"}};
   for (const auto& [name, node, file] : cases) {
     Config.bbsConfig.set(BbsConfig::logFileName, bbs_.DosPath(name));
-    Door.NodeNumber = static_cast<std::uint8_t>(node);
+    state::Door.NodeNumber = static_cast<std::uint8_t>(node);
     WriteLog("hello");
     ASSERT_TRUE(bbs_.Exists(file)) << name;
     EXPECT_NE(bbs_.ReadFile(file).find(" hello\r\n"), std::string::npos);
@@ -123,10 +123,10 @@ TEST_F(ExitProcedureTest, RunTimeErrorIsLoggedAndTheDropFileWrittenBack) {
   StartedDoor();
   EXPECT_EQ(RunDoor([] { throw platform::ProgramEnd{200, 0x00123A4Fu}; }), 200);
   EXPECT_EQ(Log(), "> 21-Dec 10:00:00 RA01 Runtime error 200 at 0012:3A4F within door, back to the BBS.\r\n");
-  const auto written = bbs_.ReadRecords<ExitInfo>("EXITINFO.BBS");
+  const auto written = bbs_.ReadRecords<state::ExitInfo>("EXITINFO.BBS");
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0].get(ExitInfo::writtenAt), "10:00");
-  EXPECT_EQ(written[0].get(ExitInfo::statusPage), 3);
+  EXPECT_EQ(written[0].get(state::ExitInfo::writtenAt), "10:00");
+  EXPECT_EQ(written[0].get(state::ExitInfo::statusPage), 3);
   EXPECT_FALSE(bbs_.Exists("UserDoes.1"));
 }
 
@@ -135,7 +135,7 @@ TEST_F(ExitProcedureTest, PlainEndsLogNothing) {
     StartedDoor();
     EXPECT_EQ(RunDoor([code] { platform::Halt(code); }), code);
     EXPECT_EQ(Log(), "");
-    EXPECT_TRUE(Drop.ExitInfoWritten);
+    EXPECT_TRUE(state::Drop.ExitInfoWritten);
   }
 }
 
@@ -154,7 +154,7 @@ TEST_F(ExitProcedureTest, EndBeforeTheDoorStartedOnlyReturnsToTheStartDirectory)
 
 TEST_F(ExitProcedureTest, StartDirectoryThatIsGoneIsARunTimeErrorAtTheEnd) {
   const std::string gone = bbs_.MakeDir("GONE");
-  Door.StartDirPlain = util::PString<80>(bbs_.DosPath("GONE"));
+  state::Door.StartDirPlain = util::PString<80>(bbs_.DosPath("GONE"));
   std::filesystem::remove(gone);
   EXPECT_EQ(RunDoor([] { platform::Halt(0); }), platform::dos::ErrorNumber(platform::dos::Error::PathNotFound));
 }
@@ -177,7 +177,7 @@ TEST_F(ExitProcedureTest, RemoteEndDrainsTheOutputBeforeReleasingThePort) {
     StartedDoor();
     FakePort port;
     test_support::InstallFakePort(port);
-    Door.LocalMode = false;
+    state::Door.LocalMode = false;
     serial::SetPortNumber(0);
     serial::OpenPort();
     port.carrier = carrier;
@@ -201,7 +201,7 @@ TEST_F(ExitProcedureTest, ASignalDuringTheEndStillLeavesTheDropFileWrittenBack) 
   StartedDoor();
   FakePort port;
   test_support::InstallFakePort(port);
-  Door.LocalMode = false;
+  state::Door.LocalMode = false;
   serial::SetPortNumber(0);
   serial::OpenPort();
   output::InstallOutputDevice();
@@ -212,7 +212,7 @@ TEST_F(ExitProcedureTest, ASignalDuringTheEndStillLeavesTheDropFileWrittenBack) 
               platform::Halt(0);
             }),
             0);
-  EXPECT_TRUE(Drop.ExitInfoWritten);
+  EXPECT_TRUE(state::Drop.ExitInfoWritten);
   EXPECT_FALSE(bbs_.Exists("UserDoes.1"));
   platform::TakePendingSignal();
 }
@@ -243,7 +243,7 @@ TEST_F(ExitProcedureTest, TerminateSignalEndsAsTheQuitKey) {
               0);
     EXPECT_FALSE(continued);
     EXPECT_EQ(Log(), "");
-    EXPECT_TRUE(Drop.ExitInfoWritten);
+    EXPECT_TRUE(state::Drop.ExitInfoWritten);
   }
 }
 

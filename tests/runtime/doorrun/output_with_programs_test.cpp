@@ -18,7 +18,7 @@
 namespace tolven::output {
 namespace {
 
-using doorrun::Drop;
+using state::Drop;
 using test_support::OutputDoor;
 using test_support::RowTrimmed;
 using Kind = test_support::Emulation;
@@ -27,18 +27,18 @@ using Kind = test_support::Emulation;
 class NodeMessageTest : public ::testing::Test {
  protected:
   NodeMessageTest() {
-    bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::multiLine, true);
-    bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
-    doorrun::Door.NodeNumber = 2;
+    state::Config.bbsConfig.set(state::BbsConfig::multiLine, true);
+    state::Config.bbsConfig.set(state::BbsConfig::allowTextCommands, true);
+    state::Door.NodeNumber = 2;
   }
   void WriteMessage(const std::string& text) { door_.bbs.WriteText("NODE2.RA", text); }
   // What running a program needs: the drop file to hand over and the node directory.
   void AllowPrograms() {
     door_.bbs.WriteExitInfo();
-    doorrun::Drop.ExitInfoPath = std::string_view(door_.bbs.DosPath("EXITINFO.BBS"));
-    doorrun::Drop.ExitInfoRead = true;
+    state::Drop.ExitInfoPath = std::string_view(door_.bbs.DosPath("EXITINFO.BBS"));
+    state::Drop.ExitInfoRead = true;
     const std::string dir = door_.bbs.Dos();
-    doorrun::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
+    state::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
   }
 
   OutputDoor door_{Kind::Ansi, {}, ResetRuntimeState};
@@ -74,8 +74,8 @@ TEST_F(ControlCodeTest, ACommandLineRunsWithTheLocalScreenSavedAndRestored) {
   Drop.ExitInfoPath = std::string_view(door_.bbs.DosPath("EXITINFO.BBS"));
   Drop.ExitInfoRead = true;
   const std::string dir = door_.bbs.Dos();
-  doorrun::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
-  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
+  state::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
+  state::Config.bbsConfig.set(state::BbsConfig::allowTextCommands, true);
   Write("`F14:Before");
   door_.Sent();
 

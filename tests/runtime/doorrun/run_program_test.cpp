@@ -26,14 +26,14 @@ using test_support::DoorRun;
 class StarCodesTest : public ::testing::Test {
  protected:
   StarCodesTest() {
-    auto& e = Drop.exitInfo;
-    e.User().set(UserRecord::name, "JOHN SMITH");
-    e.set(ExitInfo::baud, std::uint16_t{2400});
-    e.set(ExitInfo::timeLeft, std::uint16_t{45});
-    e.set(ExitInfo::userRecordNo, std::int16_t{-1});
-    Door.NodeNumber = 2;
-    Drop.ComPort = 3;
-    Drop.AnsiMode = true;
+    auto& e = state::Drop.exitInfo;
+    e.User().set(state::UserRecord::name, "JOHN SMITH");
+    e.set(state::ExitInfo::baud, std::uint16_t{2400});
+    e.set(state::ExitInfo::timeLeft, std::uint16_t{45});
+    e.set(state::ExitInfo::userRecordNo, std::int16_t{-1});
+    state::Door.NodeNumber = 2;
+    state::Drop.ComPort = 3;
+    state::Drop.AnsiMode = true;
     setenv("COMSPEC", "D:\\COMMAND.COM", 1);
   }
   ~StarCodesTest() override { unsetenv("COMSPEC"); }
@@ -61,16 +61,16 @@ TEST_F(StarCodesTest, CodesAreReplacedByTheCallersData) {
 }
 
 TEST_F(StarCodesTest, NameWithoutSpaceIsFirstAndLastName) {
-  Drop.exitInfo.User().set(UserRecord::name, "SYSOP");
+  state::Drop.exitInfo.User().set(state::UserRecord::name, "SYSOP");
   EXPECT_EQ(ExpandStarCodes("*F/*L").commandLine, "SYSOP/SYSOP");
 }
 
 TEST_F(StarCodesTest, InsertedTextIsNotExpandedAgainAndIsCutAt40) {
-  Drop.exitInfo.User().set(UserRecord::name, "A*T B*F");
+  state::Drop.exitInfo.User().set(state::UserRecord::name, "A*T B*F");
   EXPECT_EQ(ExpandStarCodes("*F *L").commandLine, "A*T B*F");
   setenv("COMSPEC", std::string(50, 'c').c_str(), 1);
   EXPECT_EQ(ExpandStarCodes("*C!").commandLine, std::string(40, 'c') + "!");
-  Drop.AnsiMode = false;
+  state::Drop.AnsiMode = false;
   EXPECT_EQ(ExpandStarCodes("*G").commandLine, "0");
 }
 
@@ -89,20 +89,20 @@ TEST_F(StarCodesTest, CodesWithEffectsAreRemoved) {
 class RunProgramTest : public ::testing::Test {
  protected:
   RunProgramTest() {
-    door_.bbs.WriteExitInfo([](ExitInfo& e) {
-      e.set(ExitInfo::baud, std::uint16_t{2400});
-      e.set(ExitInfo::statusPage, std::uint8_t{2});
+    door_.bbs.WriteExitInfo([](state::ExitInfo& e) {
+      e.set(state::ExitInfo::baud, std::uint16_t{2400});
+      e.set(state::ExitInfo::statusPage, std::uint8_t{2});
     });
-    Drop.exitInfo = door_.bbs.ReadRecords<ExitInfo>("EXITINFO.BBS").front();
-    Drop.ExitInfoPath = std::string_view(door_.bbs.DosPath("EXITINFO.BBS"));
-    Drop.ExitInfoRead = true;
-    Door.BbsState = BbsKind::RA;
+    state::Drop.exitInfo = door_.bbs.ReadRecords<state::ExitInfo>("EXITINFO.BBS").front();
+    state::Drop.ExitInfoPath = std::string_view(door_.bbs.DosPath("EXITINFO.BBS"));
+    state::Drop.ExitInfoRead = true;
+    state::Door.BbsState = state::BbsKind::RA;
     door_.bbs.WriteUserOn(
         {{.line = 1, .name = "someone else"},
          {.line = 2, .name = std::string(BbsFixture::kCallerName), .status = 255, .statusText = "In door"}});
     bbsfiles::FindNode();
     const std::string node = door_.bbs.MakeDir("NODE");
-    Door.StartDirPlain = std::string_view(door_.bbs.DosPath("NODE"));
+    state::Door.StartDirPlain = std::string_view(door_.bbs.DosPath("NODE"));
     door_.bbs.WriteText("PROG.SH",
                         "#!/bin/sh\n"
                         "for a in \"$@\"; do printf '[%s]' \"$a\"; done > args.txt\n"
@@ -120,7 +120,7 @@ class RunProgramTest : public ::testing::Test {
 };
 
 TEST_F(RunProgramTest, ArgumentsAreSplitAtBlanksAndNeverReachAShell) {
-  Drop.exitInfo.User().set(UserRecord::name, "Jo;touch PWNED 'x\"$(id)");
+  state::Drop.exitInfo.User().set(state::UserRecord::name, "Jo;touch PWNED 'x\"$(id)");
   RunProgram("   " + Program() + " *F  *L");
   EXPECT_EQ(NodeFile("args.txt"), "[Jo;touch][PWNED]['x\"$(id)]");
   EXPECT_FALSE(door_.bbs.Exists("NODE/PWNED"));
@@ -130,14 +130,14 @@ TEST_F(RunProgramTest, ArgumentsAreSplitAtBlanksAndNeverReachAShell) {
 
 TEST_F(RunProgramTest, HandsTheCallOverAndTakesItBack) {
   door_.bbs.WriteExitInfo(
-      [](ExitInfo& e) {
-        e.set(ExitInfo::baud, std::uint16_t{2400});
-        e.set(ExitInfo::timeLeft, std::uint16_t{5});
-        e.set(ExitInfo::statusPage, std::uint8_t{2});
-        e.set(ExitInfo::wantsChat, true);
+      [](state::ExitInfo& e) {
+        e.set(state::ExitInfo::baud, std::uint16_t{2400});
+        e.set(state::ExitInfo::timeLeft, std::uint16_t{5});
+        e.set(state::ExitInfo::statusPage, std::uint8_t{2});
+        e.set(state::ExitInfo::wantsChat, true);
       },
       "NEW.BBS");
-  Drop.exitInfo.set(ExitInfo::timeLeft, std::uint16_t{33});
+  state::Drop.exitInfo.set(state::ExitInfo::timeLeft, std::uint16_t{33});
   input::Keys.IdleTicks = 500;
   input::Keys.IdleTicksAtLastCall = 400;
   door_.port.ClearCalls();
@@ -150,18 +150,18 @@ TEST_F(RunProgramTest, HandsTheCallOverAndTakesItBack) {
   EXPECT_EQ(door_.port.Count(PortCall::Deinitialize), 1);
   EXPECT_EQ(door_.port.Count(PortCall::Initialize), 1);
   // The drop file the program left is the one in memory now.
-  EXPECT_EQ(Drop.exitInfo.get(ExitInfo::timeLeft), 5);
-  EXPECT_FALSE(Drop.exitInfo.get(ExitInfo::wantsChat));
+  EXPECT_EQ(state::Drop.exitInfo.get(state::ExitInfo::timeLeft), 5);
+  EXPECT_FALSE(state::Drop.exitInfo.get(state::ExitInfo::wantsChat));
   EXPECT_EQ(input::Keys.IdleTicks, 0);
   EXPECT_EQ(input::Keys.IdleTicksAtLastCall, 0);
   EXPECT_FALSE(input::Watch.TimeFrozen);
-  EXPECT_EQ(Drop.exitInfo.get(ExitInfo::statusPage), 2);
+  EXPECT_EQ(state::Drop.exitInfo.get(state::ExitInfo::statusPage), 2);
   EXPECT_EQ(test_support::RowText(24).substr(0, 8), "Voice#: ");
-  const auto nodes = door_.bbs.ReadRecords<bbsfiles::UserOnRecord>("USERON.BBS");
-  EXPECT_EQ(nodes[0].get(bbsfiles::UserOnRecord::onName), "someone else");
-  EXPECT_EQ(nodes[1].get(bbsfiles::UserOnRecord::onName), BbsFixture::kCallerName);
-  EXPECT_EQ(nodes[1].get(bbsfiles::UserOnRecord::onStatus), 255);
-  EXPECT_EQ(nodes[1].get(bbsfiles::UserOnRecord::onStatusText), "In door");
+  const auto nodes = door_.bbs.ReadRecords<state::UserOnRecord>("USERON.BBS");
+  EXPECT_EQ(nodes[0].get(state::UserOnRecord::onName), "someone else");
+  EXPECT_EQ(nodes[1].get(state::UserOnRecord::onName), BbsFixture::kCallerName);
+  EXPECT_EQ(nodes[1].get(state::UserOnRecord::onStatus), 255);
+  EXPECT_EQ(nodes[1].get(state::UserOnRecord::onStatusText), "In door");
 }
 
 TEST_F(RunProgramTest, StarHKeepsThePortOpen) {
@@ -178,7 +178,7 @@ TEST_F(RunProgramTest, MissingProgramReturnsAtOnceAndIsLogged) {
   const ProgramResult result = RunProgram("NOSUCH.EXE *F");
   EXPECT_FALSE(result.started);
   EXPECT_EQ(platform::dos::CurrentDir(), returnDir_);
-  EXPECT_EQ(Drop.exitInfo.get(ExitInfo::statusPage), 2);
+  EXPECT_EQ(state::Drop.exitInfo.get(state::ExitInfo::statusPage), 2);
   EXPECT_NE(door_.Log().find("Could not run NOSUCH.EXE (DOS error 2)\r\n"), std::string::npos) << door_.Log();
 }
 

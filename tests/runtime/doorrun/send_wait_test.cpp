@@ -32,10 +32,10 @@
 namespace tolven::input {
 namespace {
 
-using doorrun::Door;
-using doorrun::Drop;
-using doorrun::ExitInfo;
 using platform::port::Descriptor;
+using state::Door;
+using state::Drop;
+using state::ExitInfo;
 using test_support::Call;
 using test_support::DoorRun;
 

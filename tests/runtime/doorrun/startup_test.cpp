@@ -30,8 +30,8 @@
 namespace tolven::doorrun {
 namespace {
 
-using bbsfiles::BbsConfig;
-using bbsfiles::Config;
+using state::BbsConfig;
+using state::Config;
 using test_support::BbsFixture;
 using test_support::FakePort;
 using test_support::LanguageText;
@@ -56,7 +56,7 @@ class StartupTest : public ::testing::Test {
   }
 
   // A complete multi-line installation; the node's drop files describe the call.
-  void WriteBbs(const std::function<void(ExitInfo&)>& call = {}, int comPort = 2) {
+  void WriteBbs(const std::function<void(state::ExitInfo&)>& call = {}, int comPort = 2) {
     bbs.WriteConfig([](BbsConfig& c) { c.set(BbsConfig::multiLine, true); });
     bbs.WriteModem();
     bbs.WriteRal("ENGLISH.RAL", std::map<std::uint16_t, LanguageText>{{72, {0, "Leaving"}}, {73, {0, "Back"}}});
@@ -83,11 +83,11 @@ class StartupTest : public ::testing::Test {
 TEST_F(StartupTest, InitRuntimeRecordsTheDirectories) {
   InitRuntime();
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-  EXPECT_EQ(Door.ProgramDir, platform::dos::ToDosPath(exe.parent_path().string()) + "\\");
-  EXPECT_EQ(Door.StartDirPlain, node.Dos().substr(0, node.Dos().size() - 1));
-  EXPECT_EQ(Door.StartDir, node.Dos());
-  EXPECT_EQ(Door.NodeNumber, 1);
-  EXPECT_EQ(Drop.ComPort, 0);
+  EXPECT_EQ(state::Door.ProgramDir, platform::dos::ToDosPath(exe.parent_path().string()) + "\\");
+  EXPECT_EQ(state::Door.StartDirPlain, node.Dos().substr(0, node.Dos().size() - 1));
+  EXPECT_EQ(state::Door.StartDir, node.Dos());
+  EXPECT_EQ(state::Door.NodeNumber, 1);
+  EXPECT_EQ(state::Drop.ComPort, 0);
   EXPECT_TRUE(input::HotKeys.HotKeysEnabled);
 }
 
@@ -114,12 +114,12 @@ TEST_F(StartupTest, FailuresEndWithTheirMessageAndExitCodeOne) {
        {"\xFE Error opening EXITINFO.BBS! (READ)"}},
       {"no FOSSIL driver",
        [](StartupTest& t) {
-         t.WriteBbs([](ExitInfo& e) { e.set(ExitInfo::baud, std::uint16_t{2400}); });
+         t.WriteBbs([](state::ExitInfo& e) { e.set(state::ExitInfo::baud, std::uint16_t{2400}); });
          ::setenv("DOOR_COM2", "fd:987", 1);
        },
        {"Unable to initialize fossil driver!!"}},
       {"COM0 in DORINFO1.DEF",
-       [](StartupTest& t) { t.WriteBbs([](ExitInfo& e) { e.set(ExitInfo::baud, std::uint16_t{2400}); }, 0); },
+       [](StartupTest& t) { t.WriteBbs([](state::ExitInfo& e) { e.set(state::ExitInfo::baud, std::uint16_t{2400}); }, 0); },
        {"Unable to initialize fossil driver!!"}},
   };
   // clang-format on
@@ -130,8 +130,8 @@ TEST_F(StartupTest, FailuresEndWithTheirMessageAndExitCodeOne) {
     EXPECT_EQ(RunDoor([&] { bodyRan = true; }), 1) << c.what;
     EXPECT_FALSE(bodyRan) << c.what;
     // The end ran as any end does: a drop file that was read went back to the board.
-    EXPECT_EQ(Drop.ExitInfoWritten, Drop.ExitInfoRead) << c.what;
-    EXPECT_EQ(Drop.ExitInfoRead, c.rows[0].starts_with("Unable")) << c.what;
+    EXPECT_EQ(state::Drop.ExitInfoWritten, state::Drop.ExitInfoRead) << c.what;
+    EXPECT_EQ(state::Drop.ExitInfoRead, c.rows[0].starts_with("Unable")) << c.what;
     for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(RowTrimmed(static_cast<int>(i) + 1), c.rows[i]) << c.what;
     ::unsetenv("DOOR_COM2");
     std::filesystem::remove_all(bbs.Path("Config.RA"));
@@ -139,22 +139,22 @@ TEST_F(StartupTest, FailuresEndWithTheirMessageAndExitCodeOne) {
 }
 
 TEST_F(StartupTest, LocalCallOnAMultiLineSystem) {
-  WriteBbs([](ExitInfo& e) {
-    e.User().set(UserRecord::attribute1, std::uint8_t{0x08});
-    e.User().set(UserRecord::attribute2, std::uint8_t{0x02});
+  WriteBbs([](state::ExitInfo& e) {
+    e.User().set(state::UserRecord::attribute1, std::uint8_t{0x08});
+    e.User().set(state::UserRecord::attribute2, std::uint8_t{0x02});
   });
   EXPECT_EQ(RunDoor([&] {
-              EXPECT_TRUE(Door.DoorStarted);
-              EXPECT_EQ(Door.BbsState, BbsKind::RA);
-              EXPECT_TRUE(Door.LocalMode);
-              EXPECT_EQ(Door.NodeNumber, 2);
-              EXPECT_EQ(Drop.ExitInfoPath, node.DosPath("EXITINFO.BBS"));
-              EXPECT_EQ(Drop.ComPort, 2);
+              EXPECT_TRUE(state::Door.DoorStarted);
+              EXPECT_EQ(state::Door.BbsState, state::BbsKind::RA);
+              EXPECT_TRUE(state::Door.LocalMode);
+              EXPECT_EQ(state::Door.NodeNumber, 2);
+              EXPECT_EQ(state::Drop.ExitInfoPath, node.DosPath("EXITINFO.BBS"));
+              EXPECT_EQ(state::Drop.ComPort, 2);
               EXPECT_EQ(serial::Serial.PortNumber, serial::kNoPort);
-              EXPECT_EQ(Door.ShellLeaveText, "\r\nLeaving\r\n");
-              EXPECT_EQ(Door.ShellBackText, "\r\nBack\r\n");
-              EXPECT_TRUE(Drop.AnsiMode);
-              EXPECT_TRUE(Drop.AvatarMode);
+              EXPECT_EQ(state::Door.ShellLeaveText, "\r\nLeaving\r\n");
+              EXPECT_EQ(state::Door.ShellBackText, "\r\nBack\r\n");
+              EXPECT_TRUE(state::Drop.AnsiMode);
+              EXPECT_TRUE(state::Drop.AvatarMode);
               EXPECT_TRUE(output::Device.Installed);
               EXPECT_TRUE(input::HotKeys.TimeWarningHook);
               EXPECT_TRUE(input::HotKeys.InactivityHook);
@@ -164,9 +164,9 @@ TEST_F(StartupTest, LocalCallOnAMultiLineSystem) {
             }),
             0);
   EXPECT_FALSE(bbs.Exists("UserDoes.2"));
-  const auto written = node.ReadRecords<ExitInfo>("EXITINFO.BBS");
+  const auto written = node.ReadRecords<state::ExitInfo>("EXITINFO.BBS");
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0].get(ExitInfo::writtenAt), "10:00");
+  EXPECT_EQ(written[0].get(state::ExitInfo::writtenAt), "10:00");
   EXPECT_EQ(std::filesystem::current_path().string() + "/", node.Dir());
 }
 
@@ -189,9 +189,9 @@ TEST_F(StartupTest, PortIsOpenedOnlyForARemoteCallWithACaller) {
   for (const Case& c : cases) {
     SetUp();
     WriteBbs(
-        [&](ExitInfo& e) {
-          e.set(ExitInfo::baud, c.baud);
-          e.User().set(UserRecord::name, c.name);
+        [&](state::ExitInfo& e) {
+          e.set(state::ExitInfo::baud, c.baud);
+          e.User().set(state::UserRecord::name, c.name);
         },
         c.comPort);
     FakePort port;
@@ -204,14 +204,14 @@ TEST_F(StartupTest, PortIsOpenedOnlyForARemoteCallWithACaller) {
 // A board's DOOR32.SYS with comm type 0 makes a call local whatever DORINFO1.DEF says: no
 // link, and no carrier to lose.
 TEST_F(StartupTest, Door32CommType0IsALocalCall) {
-  WriteBbs([](ExitInfo& e) { e.set(ExitInfo::baud, std::uint16_t{2400}); });
+  WriteBbs([](state::ExitInfo& e) { e.set(state::ExitInfo::baud, std::uint16_t{2400}); });
   std::ofstream(node.Path("door32.sys")) << "0\r\n0\r\n0\r\nBoard\r\n1\r\nAnn Lee\r\nAnnie\r\n50\r\n60\r\n1\r\n2\r\n";
   ::setenv("DOOR_COM2", "door32", 1);
   EXPECT_EQ(RunDoor([] {
-              EXPECT_TRUE(Door.LocalMode);
+              EXPECT_TRUE(state::Door.LocalMode);
               EXPECT_EQ(serial::Serial.PortNumber, serial::kNoPort);
               input::DoorRunWatch();  // would end the call if it looked for a carrier
-              EXPECT_TRUE(Door.DoorStarted);
+              EXPECT_TRUE(state::Door.DoorStarted);
             }),
             0);
   ::unsetenv("DOOR_COM2");
@@ -242,7 +242,7 @@ TEST_F(StartupTest, ConfigurationInTheStartDirectoryDetectsTheBbs) {
     c.set(BbsConfig::multiLine, true);
     c.set(BbsConfig::systemPath, bbs.Dos());
   });
-  EXPECT_EQ(RunDoor([] { EXPECT_EQ(Door.BbsState, BbsKind::RA); }), 0);
+  EXPECT_EQ(RunDoor([] { EXPECT_EQ(state::Door.BbsState, state::BbsKind::RA); }), 0);
 }
 
 }  // namespace

@@ -46,17 +46,17 @@ class DoorRun {
       : caller_(caller ? *caller : port), reset_(reset) {
     reset_();
     platform::SetClock(&clock);
-    bbsfiles::Config.bbsConfig = bbs.Config();
-    bbsfiles::Config.BbsSystemDir = std::string_view(bbs.Dos());
-    doorrun::Drop.exitInfo = BbsFixture::DefaultExitInfo([&](ExitInfo& e) {
+    state::Config.bbsConfig = bbs.Config();
+    state::Config.BbsSystemDir = std::string_view(bbs.Dos());
+    state::Drop.exitInfo = BbsFixture::DefaultExitInfo([&](ExitInfo& e) {
       e.set(ExitInfo::statusPage, std::uint8_t{10});
       if (call == Call::Remote) e.set(ExitInfo::baud, std::uint16_t{2400});
     });
-    doorrun::Drop.AnsiMode = true;
-    doorrun::Drop.ComPort = 1;
-    doorrun::Door.ProgramDir = std::string_view(bbs.Dos());
-    doorrun::Door.DoorStarted = true;
-    doorrun::Door.LocalMode = call == Call::Local;
+    state::Drop.AnsiMode = true;
+    state::Drop.ComPort = 1;
+    state::Door.ProgramDir = std::string_view(bbs.Dos());
+    state::Door.DoorStarted = true;
+    state::Door.LocalMode = call == Call::Local;
     output::InstallOutputDevice();
     if (call == Call::Remote) {
       InstallFakePort(caller_);

@@ -17,9 +17,9 @@ namespace tolven::input {
 namespace {
 
 using namespace std::string_literals;
-using doorrun::Drop;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::Drop;
+using state::ExitInfo;
+using state::UserRecord;
 using test_support::Call;
 using test_support::DoorRun;
 using test_support::ExitCodeOf;
@@ -202,7 +202,7 @@ TEST_F(HotKeysTest, LockOutShowsTheLockOutScreenWhenThereIsOne) {
 }
 
 TEST_F(HotKeysTest, RandomCharactersAreNeverCodesOfTheOutputPath) {
-  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
+  state::Config.bbsConfig.set(state::BbsConfig::allowTextCommands, true);
   for (int round = 0; round < 20; ++round) {
     door_.port.output.clear();
     door_.clock.AdvanceTicks(1);
@@ -239,14 +239,14 @@ TEST(HotKeysLocalTest, HangUpAndQuitEndALocalCallAtOnce) {
 
 TEST_F(HotKeysTest, FunctionKeyWithHashShowsThatTextFile) {
   door_.bbs.WriteText("HELLO.ANS", "Hello from the sysop\r\n");
-  bbsfiles::Config.bbsConfig.set(bbsfiles::FunctionKey(3), " #HELLO ");
+  state::Config.bbsConfig.set(state::FunctionKey(3), " #HELLO ");
   Press(0x6A);  // Alt-F3
   EXPECT_NE(door_.port.output.find("Hello from the sysop\r\n"), std::string::npos) << door_.port.output;
   EXPECT_FALSE(bbsfiles::Display.DisplayActive);
 }
 
 TEST_F(HotKeysTest, FunctionKeyWithoutCommandDoesNothing) {
-  bbsfiles::Config.bbsConfig.set(bbsfiles::FunctionKey(2), "  ?NOTHING");
+  state::Config.bbsConfig.set(state::FunctionKey(2), "  ?NOTHING");
   Press(0x68);  // Alt-F1: empty
   Press(0x69);  // Alt-F2: "?"
   EXPECT_TRUE(door_.port.output.empty());

@@ -18,8 +18,8 @@
 namespace tolven::input {
 namespace {
 
-using doorrun::Drop;
-using doorrun::ExitInfo;
+using state::Drop;
+using state::ExitInfo;
 using test_support::DoorRun;
 using test_support::ExitCodeOf;
 

@@ -16,8 +16,8 @@ namespace tolven::input {
 namespace {
 
 using namespace std::string_literals;
-using doorrun::Drop;
-using doorrun::ExitInfo;
+using state::Drop;
+using state::ExitInfo;
 using test_support::Call;
 using test_support::DoorRun;
 using test_support::ExitCodeOf;
@@ -265,7 +265,7 @@ TEST_F(KeysTest, DoorDelayAcrossMidnightEndsWhenTheCounterRestarts) {
 
 TEST(KeysBeforeStartTest, OnlyTheLocalKeyboardCountsAndDelaysArePlainWaits) {
   DoorRun door(Call::Local);
-  doorrun::Door.DoorStarted = false;
+  state::Door.DoorStarted = false;
   platform::PushKeys("q");
   EXPECT_TRUE(PollInput());
   EXPECT_TRUE(Keys.LocalKeyBuffer.empty());

@@ -63,9 +63,9 @@ TEST_F(StopKeyTest, StopRequestedPutsAStopKeyBackAndDropsOthers) {
 class NodeMessageTest : public ::testing::Test {
  protected:
   NodeMessageTest() {
-    bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::multiLine, true);
-    bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
-    doorrun::Door.NodeNumber = 2;
+    state::Config.bbsConfig.set(state::BbsConfig::multiLine, true);
+    state::Config.bbsConfig.set(state::BbsConfig::allowTextCommands, true);
+    state::Door.NodeNumber = 2;
   }
   void WriteMessage(const std::string& text) { door_.bbs.WriteText("NODE2.RA", text); }
 

@@ -14,12 +14,12 @@
 namespace tolven::input {
 namespace {
 
-using bbsfiles::BbsConfig;
-using bbsfiles::Config;
-using bbsfiles::ModemConfig;
-using doorrun::Drop;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::BbsConfig;
+using state::Config;
+using state::Drop;
+using state::ExitInfo;
+using state::ModemConfig;
+using state::UserRecord;
 using test_support::Call;
 using test_support::DoorRun;
 using test_support::RowText;
@@ -83,7 +83,7 @@ class StatusLineTest : public ::testing::Test {
     Config.modemConfig.set(ModemConfig::errorFreeSuffix, "ARQ/V42");
     Drop.AnsiMode = true;
     Drop.AvatarMode = true;
-    doorrun::Door.NodeNumber = 3;
+    state::Door.NodeNumber = 3;
     texts::Language.LanguageName = "English";
   }
 

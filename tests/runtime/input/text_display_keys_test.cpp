@@ -14,8 +14,8 @@
 namespace tolven::bbsfiles {
 namespace {
 
-using doorrun::Drop;
-using doorrun::UserRecord;
+using state::Drop;
+using state::UserRecord;
 
 int Count(std::string_view text, std::string_view part) {
   int n = 0;

@@ -13,9 +13,9 @@
 namespace tolven::input {
 namespace {
 
-using doorrun::Drop;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::Drop;
+using state::ExitInfo;
+using state::UserRecord;
 using test_support::Call;
 using test_support::DoorRun;
 using test_support::ExitCodeOf;
@@ -150,8 +150,8 @@ TEST_F(WatchTest, AdjustMinutesMovesTimeOneMinuteAtATime) {
 }
 
 TEST_F(WatchTest, PageOneShowsTheMinutesAndTheWantsChatMarkerLive) {
-  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::windowFore, std::uint8_t{14});
-  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::windowBack, std::uint8_t{1});
+  state::Config.bbsConfig.set(state::BbsConfig::windowFore, std::uint8_t{14});
+  state::Config.bbsConfig.set(state::BbsConfig::windowBack, std::uint8_t{1});
   Drop.exitInfo.set(ExitInfo::statusPage, std::uint8_t{1});
   platform::SetTextAttr(0x1E);
   Drop.exitInfo.set(ExitInfo::wantsChat, true);

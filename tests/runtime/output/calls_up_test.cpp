@@ -23,7 +23,7 @@ using test_support::RowTrimmed;
 
 TEST(CallsUpTest, InlineCodesCallTheServicesAndShowWhatSurroundsThem) {
   OutputDoor door;
-  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
+  state::Config.bbsConfig.set(state::BbsConfig::allowTextCommands, true);
   door.port.Script("ab\r");
   Write(
       "one\x0B!MENU.ANS|two\x18prog /x|three\x01"
@@ -34,7 +34,7 @@ TEST(CallsUpTest, InlineCodesCallTheServicesAndShowWhatSurroundsThem) {
   EXPECT_EQ(Fakes().fileDisplay.shown, std::vector<std::string>{"MENU.ANS"});
   ASSERT_EQ(Fakes().programs.runs.size(), 1u);
   EXPECT_EQ(Fakes().programs.runs[0].commandLine, "prog /x");
-  EXPECT_EQ(Fakes().programs.runs[0].kind, doorrun::ProgramKind::Program);
+  EXPECT_EQ(Fakes().programs.runs[0].kind, state::ProgramKind::Program);
   // Ctrl-A read the caller's keys up to Enter; Ctrl-W paused a second.
   EXPECT_TRUE(Fakes().keys.caller.empty());
   EXPECT_TRUE(door.port.input.empty());

@@ -39,7 +39,7 @@ TEST(CentringTest, PlacesTheLineByItsVisibleWidth) {
   };
   for (const auto& c : cases) {
     OutputDoor door;
-    doorrun::Drop.exitInfo.User().set(doorrun::UserRecord::name, "John Smith");
+    state::Drop.exitInfo.User().set(state::UserRecord::name, "John Smith");
     platform::GotoXY(5, 3);
     Write(c.in);
     const std::string row = RowText(3);
@@ -98,7 +98,7 @@ TEST_F(StopKeyTest, ArmingWaitsForTheCallersOutputUnlessLocal) {
   door_.port.statusCallsUntilOutputEmpty = 3;
   SetStopKeys("sS");
   EXPECT_EQ(door_.port.statusCallsUntilOutputEmpty, 0);
-  doorrun::Door.LocalMode = true;
+  state::Door.LocalMode = true;
   door_.port.statusCallsUntilOutputEmpty = 3;
   SetStopKeys("q");
   EXPECT_EQ(door_.port.statusCallsUntilOutputEmpty, 3);
@@ -161,7 +161,7 @@ TEST(WriteTest, BeforeTheDeviceIsInstalledTextGoesToTheLocalConsoleOnly) {
 }
 
 // Counts the device's polls of input; the keys it answers come from the console's queue.
-class CountingKeyInput final : public runtime::KeyInput {
+class CountingKeyInput final : public state::KeyInput {
  public:
   bool PollInput() override {
     ++polls;
@@ -180,7 +180,7 @@ class CountingKeyInput final : public runtime::KeyInput {
 TEST(PollTest, PlainTextPollsOncePer4KiBOr2Milliseconds) {
   OutputDoor door;
   CountingKeyInput keys;
-  runtime::Services.keyInput = &keys;
+  state::Services.keyInput = &keys;
   const std::string text(64 * 1024, 'x');
 
   const auto start = std::chrono::steady_clock::now();
@@ -211,7 +211,7 @@ TEST(PollTest, PlainTextPollsOncePer4KiBOr2Milliseconds) {
     EXPECT_GE(keys.polls, before + 1);
     SetStopKeys("");
   }
-  runtime::Services.keyInput = nullptr;
+  state::Services.keyInput = nullptr;
 }
 
 }  // namespace

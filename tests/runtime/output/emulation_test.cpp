@@ -139,7 +139,7 @@ TEST(MoveCursorTest, ClampsToTheUsableScreen) {
 
 TEST(MoveCursorTest, BeforeTheDoorStartsMovesOnlyTheLocalCursor) {
   OutputDoor door(Kind::Ansi);
-  doorrun::Door.DoorStarted = false;
+  state::Door.DoorStarted = false;
   MoveCursor(30, 20);
   EXPECT_EQ(platform::WhereX(), 30);
   EXPECT_EQ(platform::WhereY(), 20);
@@ -215,18 +215,18 @@ TEST(WriteRepeatedTest, UsesTheAvatarRepeatFromThreeCharacters) {
 class NodeMessageTest : public ::testing::Test {
  protected:
   NodeMessageTest() {
-    bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::multiLine, true);
-    bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
-    doorrun::Door.NodeNumber = 2;
+    state::Config.bbsConfig.set(state::BbsConfig::multiLine, true);
+    state::Config.bbsConfig.set(state::BbsConfig::allowTextCommands, true);
+    state::Door.NodeNumber = 2;
   }
   void WriteMessage(const std::string& text) { door_.bbs.WriteText("NODE2.RA", text); }
   // What running a program needs: the drop file to hand over and the node directory.
   void AllowPrograms() {
     door_.bbs.WriteExitInfo();
-    doorrun::Drop.ExitInfoPath = std::string_view(door_.bbs.DosPath("EXITINFO.BBS"));
-    doorrun::Drop.ExitInfoRead = true;
+    state::Drop.ExitInfoPath = std::string_view(door_.bbs.DosPath("EXITINFO.BBS"));
+    state::Drop.ExitInfoRead = true;
     const std::string dir = door_.bbs.Dos();
-    doorrun::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
+    state::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
   }
   // A file whose name begins with `prefix` (a line end may have become part of a name).
   bool AnyFileNamed(const std::string& prefix) const {
@@ -252,7 +252,7 @@ TEST_F(NodeMessageTest, IsShownAfterAClearScreenAndDeleted) {
 }
 
 TEST_F(NodeMessageTest, SingleLineSystemsHaveNone) {
-  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::multiLine, false);
+  state::Config.bbsConfig.set(state::BbsConfig::multiLine, false);
   WriteMessage("Hello\r\n");
   ClearScreen();
   EXPECT_TRUE(MessageExists());

@@ -18,9 +18,9 @@ namespace tolven::output {
 namespace {
 
 using namespace std::string_literals;
-using doorrun::Drop;
-using doorrun::ExitInfo;
-using doorrun::UserRecord;
+using state::Drop;
+using state::ExitInfo;
+using state::UserRecord;
 using test_support::OutputDoor;
 using test_support::RowTrimmed;
 using Kind = test_support::Emulation;
@@ -154,7 +154,7 @@ class ControlCodeTest : public ::testing::Test {
     Drop.exitInfo.set(ExitInfo::eventTime, "23:30");
     Drop.exitInfo.set(ExitInfo::downloadLimit, std::uint16_t{500});
     texts::Language.LanguageName = "Deutsch";
-    doorrun::Door.NodeNumber = 3;
+    state::Door.NodeNumber = 3;
   }
   std::string Shown(std::string_view in) {
     Write(in);
@@ -410,7 +410,7 @@ TEST_F(ControlCodeTest, AValueIsSentAsItIsAndNeverInterpretedAgain) {
 }
 
 TEST_F(ControlCodeTest, MessageBaseAndUserFileCounts) {
-  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::msgBasePath, door_.bbs.Dos());
+  state::Config.bbsConfig.set(state::BbsConfig::msgBasePath, door_.bbs.Dos());
   door_.bbs.WriteText("MSGINFO.BBS", "\x01\x00\xC8\x00\x96\x00"s);
   door_.bbs.WriteUsers({{.name = "A"}, {.name = "B"}, {.name = "C"}});
   EXPECT_EQ(Shown("\x0B"
@@ -422,9 +422,9 @@ TEST_F(ControlCodeTest, MessageBaseAndUserFileCounts) {
 }
 
 TEST_F(ControlCodeTest, GroupNamesFromTheGroupFiles) {
-  bbsfiles::GroupRecord first, second;
-  first.set(bbsfiles::GroupRecord::groupName, "General");
-  second.set(bbsfiles::GroupRecord::groupName, "Games");
+  state::GroupRecord first, second;
+  first.set(state::GroupRecord::groupName, "General");
+  second.set(state::GroupRecord::groupName, "Games");
   door_.bbs.WriteRecords("FGROUPS.RA", std::vector{first, second});
   door_.bbs.WriteRecords("MGROUPS.RA", std::vector{first});
   EXPECT_EQ(Shown("\x06#"), "Games");
@@ -455,7 +455,7 @@ TEST_F(ControlCodeTest, ClearToEndOfLineCode) {
 }
 
 TEST_F(ControlCodeTest, HangUpCodeDoesNothingOnALocalCall) {
-  doorrun::Door.LocalMode = true;
+  state::Door.LocalMode = true;
   Shown("\x0Bx");
   EXPECT_TRUE(door_.port.dtr);
 }
@@ -468,7 +468,7 @@ TEST_F(ControlCodeTest, CommandLinesNeedTheConfigurationsPermission) {
 }
 
 TEST_F(ControlCodeTest, AnUnfinishedCodeKeepsTheInterpreterBusyUntilItEnds) {
-  bbsfiles::Config.bbsConfig.set(bbsfiles::BbsConfig::allowTextCommands, true);
+  state::Config.bbsConfig.set(state::BbsConfig::allowTextCommands, true);
   struct Case {
     const char* what;
     std::string opening;

@@ -31,17 +31,17 @@ class OutputDoor {
       : reset_(reset) {
     reset_();
     platform::SetClock(&clock);
-    bbsfiles::Config.bbsConfig = bbs.Config();
-    bbsfiles::Config.BbsSystemDir = std::string_view(bbs.Dos());
-    doorrun::Drop.exitInfo = BbsFixture::DefaultExitInfo([](ExitInfo& e) {
+    state::Config.bbsConfig = bbs.Config();
+    state::Config.BbsSystemDir = std::string_view(bbs.Dos());
+    state::Drop.exitInfo = BbsFixture::DefaultExitInfo([](ExitInfo& e) {
       e.set(ExitInfo::statusPage, std::uint8_t{10});
       e.set(ExitInfo::baud, std::uint16_t{2400});
     });
     SetEmulation(emulation);
-    doorrun::Drop.ComPort = 1;
-    doorrun::Door.ProgramDir = std::string_view(bbs.Dos());
-    doorrun::Door.StartDir = std::string_view(bbs.Dos());
-    doorrun::Door.DoorStarted = true;
+    state::Drop.ComPort = 1;
+    state::Door.ProgramDir = std::string_view(bbs.Dos());
+    state::Door.StartDir = std::string_view(bbs.Dos());
+    state::Door.DoorStarted = true;
     InstallFakePort(port, std::move(layer));
     serial::SetPortNumber(0);
     serial::OpenPort();
@@ -53,8 +53,8 @@ class OutputDoor {
   OutputDoor& operator=(const OutputDoor&) = delete;
 
   static void SetEmulation(Emulation emulation) {
-    doorrun::Drop.AnsiMode = emulation == Emulation::Ansi;
-    doorrun::Drop.AvatarMode = emulation == Emulation::Avatar;
+    state::Drop.AnsiMode = emulation == Emulation::Ansi;
+    state::Drop.AvatarMode = emulation == Emulation::Avatar;
   }
   // What the caller received since the last call.
   std::string Sent() {
@@ -64,7 +64,7 @@ class OutputDoor {
   }
   // Shows the status line (23 usable rows), as the status pages 1 to 9 do.
   static void ShowStatusLine() {
-    doorrun::Drop.exitInfo.set(ExitInfo::statusPage, std::uint8_t{1});
+    state::Drop.exitInfo.set(ExitInfo::statusPage, std::uint8_t{1});
     platform::Window(1, 1, 80, 23);
   }
 

@@ -17,7 +17,7 @@ class DateFormat : public ::testing::Test {
   void SetUp() override { util::ResetModuleStates(); }
   void TearDown() override { util::ResetModuleStates(); }
   static void SetCallerFormat(std::uint8_t format) {
-    doorrun::Drop.exitInfo.User().set(doorrun::UserRecord::dateFormat, format);
+    state::Drop.exitInfo.User().set(state::UserRecord::dateFormat, format);
   }
 };
 
