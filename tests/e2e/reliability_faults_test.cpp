@@ -38,6 +38,25 @@ class ReliabilityFaults : public ::testing::Test {
     const auto records = Files().ReadRecords<ExitInfo>(ReliabilityBbs::DropFile(1));
     return !records.empty() && std::regex_match(records[0].get(ExitInfo::writtenAt).str(), std::regex(R"(\d\d:\d\d)"));
   }
+  // A remote call of node 1's caller at 2400 bps, the drop file for the next start.
+  void WriteRemoteCall() {
+    Files().WriteExitInfo(
+        [](ExitInfo& e) {
+          e.set(ExitInfo::baud, std::uint16_t{2400});
+          e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
+        },
+        ReliabilityBbs::DropFile(1));
+  }
+  // The door of node 1 with its caller's link on tcp:127.0.0.1:port, started and listening.
+  std::unique_ptr<DoorProcess> StartListeningOn(int port) {
+    auto options = bbs_.Door(1);
+    options.withCaller = false;
+    options.env["DOOR_COM1"] = "tcp:127.0.0.1:" + std::to_string(port);
+    auto door = std::make_unique<DoorProcess>(options);
+    for (int i = 0; i < 1000 && !test_support::ListeningOn(port); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return door;
+  }
   // The door of node 1, started and showing the first list page.
   std::unique_ptr<DoorProcess> StartAtFirstPage() {
     auto door = std::make_unique<DoorProcess>(bbs_.Door(1));
@@ -94,12 +113,7 @@ TEST_F(ReliabilityFaults, SignalsEndTheCallWithTheDropFileWrittenBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(Files().Path("RA.LOG"));
-    Files().WriteExitInfo(
-        [](ExitInfo& e) {
-          e.set(ExitInfo::baud, std::uint16_t{2400});
-          e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
-        },
-        ReliabilityBbs::DropFile(1));
+    WriteRemoteCall();
     auto door = StartAtFirstPage();
     if (c.when == When::SendingAPage) SendPagesAhead(*door);
     if (c.when == When::CallerTakesNoOutput) {
@@ -129,19 +143,9 @@ TEST_F(ReliabilityFaults, SignalsEndTheCallWithTheDropFileWrittenBack) {
 // no output (it once read more negotiations in each wait, each queueing another answer and
 // another wait, until the stack overflowed). SIGTERM ends it with the drop file written back.
 TEST_F(ReliabilityFaults, ATelnetClientThatNegotiatesAndNeverReadsIsACallerWhoTakesNoOutput) {
-  Files().WriteExitInfo(
-      [](ExitInfo& e) {
-        e.set(ExitInfo::baud, std::uint16_t{2400});
-        e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
-      },
-      ReliabilityBbs::DropFile(1));
+  WriteRemoteCall();
   const int port = test_support::FreeTcpPort();
-  auto options = bbs_.Door(1);
-  options.withCaller = false;
-  options.env["DOOR_COM1"] = "tcp:127.0.0.1:" + std::to_string(port);
-  DoorProcess door(options);
-  for (int i = 0; i < 500 && !test_support::ListeningOn(port); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto door = StartListeningOn(port);
   const int client = ::socket(AF_INET, SOCK_STREAM, 0);
   const int small = 4096;
   ::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -161,8 +165,8 @@ TEST_F(ReliabilityFaults, ATelnetClientThatNegotiatesAndNeverReadsIsACallerWhoTa
     if (n > 0) sent += static_cast<std::size_t>(n);
   }
   EXPECT_GT(sent, offers.size()) << "the door took too little to show anything";
-  door.Signal(SIGTERM);
-  const DoorResult result = door.Wait(std::chrono::seconds(20));
+  door->Signal(SIGTERM);
+  const DoorResult result = door->Wait(std::chrono::seconds(20));
   ::close(client);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.termSignal, 0);
@@ -182,22 +186,12 @@ TEST_F(ReliabilityFaults, AStopWhileTheLinkWaitsForItsCallerIsNoFailedLink) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signal);
     std::filesystem::remove(Files().Path("RA.LOG"));
-    Files().WriteExitInfo(
-        [](ExitInfo& e) {
-          e.set(ExitInfo::baud, std::uint16_t{2400});
-          e.User().set(UserRecord::name, ReliabilityBbs::CallerName(1));
-        },
-        ReliabilityBbs::DropFile(1));
+    WriteRemoteCall();
     const int port = test_support::FreeTcpPort();
-    auto options = bbs_.Door(1);
-    options.withCaller = false;
-    options.env["DOOR_COM1"] = "tcp:127.0.0.1:" + std::to_string(port);
-    DoorProcess door(options);
-    for (int i = 0; i < 1000 && !test_support::ListeningOn(port); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto door = StartListeningOn(port);
     ASSERT_TRUE(test_support::ListeningOn(port));
-    door.Signal(c.signal);
-    const DoorResult result = door.Wait(std::chrono::seconds(20));
+    door->Signal(c.signal);
+    const DoorResult result = door->Wait(std::chrono::seconds(20));
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.termSignal, 0);
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
