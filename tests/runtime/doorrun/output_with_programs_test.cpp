@@ -13,6 +13,7 @@
 #include "runtime/state/door_state.h"
 #include "runtime/state/drop_state.h"
 #include "tests/runtime/output/output_door.h"
+#include "tests/runtime/output/output_fixtures.h"
 #include "tests/support/screen_text.h"
 
 namespace tolven::output {
@@ -24,24 +25,9 @@ using test_support::RowTrimmed;
 using Kind = test_support::Emulation;
 
 // Node messages: written by other callers, shown after a clear screen and deleted.
-class NodeMessageTest : public ::testing::Test {
+class NodeMessageTest : public test_support::NodeMessageFixture {
  protected:
-  NodeMessageTest() {
-    state::Config.bbsConfig.set(state::BbsConfig::multiLine, true);
-    state::Config.bbsConfig.set(state::BbsConfig::allowTextCommands, true);
-    state::Door.NodeNumber = 2;
-  }
-  void WriteMessage(const std::string& text) { door_.bbs.WriteText("NODE2.RA", text); }
-  // What running a program needs: the drop file to hand over and the node directory.
-  void AllowPrograms() {
-    door_.bbs.WriteExitInfo();
-    state::Drop.ExitInfoPath = std::string_view(door_.bbs.DosPath("EXITINFO.BBS"));
-    state::Drop.ExitInfoRead = true;
-    const std::string dir = door_.bbs.Dos();
-    state::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
-  }
-
-  OutputDoor door_{Kind::Ansi, {}, ResetRuntimeState};
+  NodeMessageTest() : NodeMessageFixture(ResetRuntimeState) {}
 };
 
 TEST_F(NodeMessageTest, NeverRunsACommandLineOrOpensAFile) {

@@ -16,6 +16,7 @@
 #include "runtime/state/door_state.h"
 #include "tests/runtime/input/door_run.h"
 #include "tests/runtime/output/output_door.h"
+#include "tests/runtime/output/output_fixtures.h"
 #include "tests/support/screen_text.h"
 
 namespace tolven::output {
@@ -60,16 +61,9 @@ TEST_F(StopKeyTest, StopRequestedPutsAStopKeyBackAndDropsOthers) {
 }
 
 // Node messages: written by other callers, shown after a clear screen and deleted.
-class NodeMessageTest : public ::testing::Test {
+class NodeMessageTest : public test_support::NodeMessageFixture {
  protected:
-  NodeMessageTest() {
-    state::Config.bbsConfig.set(state::BbsConfig::multiLine, true);
-    state::Config.bbsConfig.set(state::BbsConfig::allowTextCommands, true);
-    state::Door.NodeNumber = 2;
-  }
-  void WriteMessage(const std::string& text) { door_.bbs.WriteText("NODE2.RA", text); }
-
-  OutputDoor door_{Kind::Ansi, {}, test_support::ResetInputFloor};
+  NodeMessageTest() : NodeMessageFixture(test_support::ResetInputFloor) {}
 };
 
 TEST_F(NodeMessageTest, EachCharacterIsWrittenOnItsOwnAndCtrlAWaitsForEnter) {
@@ -117,26 +111,9 @@ TEST_F(ControlCodeTest, ControlCharactersThatAct) {
   EXPECT_FALSE(door_.port.dtr);
 }
 
-class ScreenSaveTest : public ::testing::Test {
+class ScreenSaveTest : public test_support::ScreenSaveFixture {
  protected:
-  ScreenSaveTest() {
-    // Status page 1 is the page in use, though its lines are not drawn yet.
-    OutputDoor::ShowStatusLine();
-    test_support::PaintScreen("first row\nsecond row\nthird row\n");
-    platform::GotoXY(7, 2);
-    Emulation.SentAttr = 0x1E;
-    platform::SetTextAttr(0x4F);
-  }
-  // What a DOS shell does to the screen meanwhile.
-  static void Scribble() {
-    platform::Window(1, 1, 80, 25);
-    platform::ClrScr();
-    platform::GotoXY(50, 20);
-    platform::SetTextAttr(0x70);
-    Emulation.SentAttr = 0x70;
-  }
-
-  OutputDoor door_{Kind::Ansi, {}, test_support::ResetInputFloor};
+  ScreenSaveTest() : ScreenSaveFixture(test_support::ResetInputFloor) {}
 };
 
 TEST_F(ScreenSaveTest, TheWholeScreenComesBackWithItsStatusLine) {

@@ -16,6 +16,7 @@
 #include "runtime/output/device.h"
 #include "runtime/output/render.h"
 #include "tests/runtime/output/output_door.h"
+#include "tests/runtime/output/output_fixtures.h"
 #include "tests/support/screen_text.h"
 
 namespace tolven::output {
@@ -212,33 +213,7 @@ TEST(WriteRepeatedTest, UsesTheAvatarRepeatFromThreeCharacters) {
 }
 
 // Node messages: written by other callers, shown after a clear screen and deleted.
-class NodeMessageTest : public ::testing::Test {
- protected:
-  NodeMessageTest() {
-    state::Config.bbsConfig.set(state::BbsConfig::multiLine, true);
-    state::Config.bbsConfig.set(state::BbsConfig::allowTextCommands, true);
-    state::Door.NodeNumber = 2;
-  }
-  void WriteMessage(const std::string& text) { door_.bbs.WriteText("NODE2.RA", text); }
-  // What running a program needs: the drop file to hand over and the node directory.
-  void AllowPrograms() {
-    door_.bbs.WriteExitInfo();
-    state::Drop.ExitInfoPath = std::string_view(door_.bbs.DosPath("EXITINFO.BBS"));
-    state::Drop.ExitInfoRead = true;
-    const std::string dir = door_.bbs.Dos();
-    state::Door.StartDirPlain = std::string_view(dir).substr(0, dir.size() - 1);
-  }
-  // A file whose name begins with `prefix` (a line end may have become part of a name).
-  bool AnyFileNamed(const std::string& prefix) const {
-    for (const auto& entry : std::filesystem::directory_iterator(door_.bbs.Dir())) {
-      if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
-    }
-    return false;
-  }
-  bool MessageExists() const { return door_.bbs.Exists("NODE2.RA"); }
-
-  OutputDoor door_{Kind::Ansi};
-};
+using NodeMessageTest = test_support::NodeMessageFixture;
 
 TEST_F(NodeMessageTest, IsShownAfterAClearScreenAndDeleted) {
   WriteMessage("`F14:From node 1:\r\nHello there\r\n");

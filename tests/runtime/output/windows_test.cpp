@@ -10,6 +10,7 @@
 #include "runtime/output/emulation.h"
 #include "runtime/output/render.h"
 #include "tests/runtime/output/output_door.h"
+#include "tests/runtime/output/output_fixtures.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/terminal_oracle.h"
 
@@ -21,27 +22,7 @@ using Kind = test_support::Emulation;
 using test_support::RowText;
 using test_support::RowTrimmed;
 
-class ScreenSaveTest : public ::testing::Test {
- protected:
-  ScreenSaveTest() {
-    // Status page 1 is the page in use, though its lines are not drawn yet.
-    OutputDoor::ShowStatusLine();
-    test_support::PaintScreen("first row\nsecond row\nthird row\n");
-    platform::GotoXY(7, 2);
-    Emulation.SentAttr = 0x1E;
-    platform::SetTextAttr(0x4F);
-  }
-  // What a DOS shell does to the screen meanwhile.
-  static void Scribble() {
-    platform::Window(1, 1, 80, 25);
-    platform::ClrScr();
-    platform::GotoXY(50, 20);
-    platform::SetTextAttr(0x70);
-    Emulation.SentAttr = 0x70;
-  }
-
-  OutputDoor door_;
-};
+using ScreenSaveTest = test_support::ScreenSaveFixture;
 
 TEST_F(ScreenSaveTest, ASmallerRectangleComesBackAlone) {
   auto saved = SaveScreenRect(3, 2, 5, 2);
