@@ -16,6 +16,7 @@
 #include "runtime/state/drop_state.h"
 #include "runtime/texts/language.h"
 #include "tests/runtime/bbsfiles/bbs_files_door.h"
+#include "tests/runtime/bbsfiles/display_text.h"
 
 namespace tolven::bbsfiles {
 namespace {
@@ -25,18 +26,8 @@ using state::ExitInfo;
 using state::UserRecord;
 using test_support::BbsFilesDoor;
 
-// How many times `part` occurs in `text`.
-int Count(std::string_view text, std::string_view part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-std::string Lines(int from, int to) {
-  std::string text;
-  for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\r\n";
-  return text;
-}
+using test_support::Count;
+using test_support::Lines;
 
 // A caller who presses a key once a number of bytes have arrived. Beside each byte it keeps
 // the local text attribute in effect when the byte went out.

@@ -9,6 +9,7 @@
 #include "runtime/input/keys.h"
 #include "runtime/state/drop_state.h"
 #include "runtime/texts/language_state.h"
+#include "tests/runtime/bbsfiles/display_text.h"
 #include "tests/runtime/input/door_run.h"
 
 namespace tolven::bbsfiles {
@@ -17,17 +18,8 @@ namespace {
 using state::Drop;
 using state::UserRecord;
 
-int Count(std::string_view text, std::string_view part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-std::string Lines(int from, int to) {
-  std::string text;
-  for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\r\n";
-  return text;
-}
+using test_support::Count;
+using test_support::Lines;
 
 // A plain caller shown a text of 60 lines on a screen of 24.
 class PagedDisplayTest : public ::testing::Test {
