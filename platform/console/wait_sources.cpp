@@ -68,8 +68,8 @@ void WaitOnSources(std::int64_t timeoutMicroseconds) {
   pthread_sigmask(SIG_SETMASK, &during, nullptr);
   if (ready < 0) return;
   for (std::size_t i = 0; i < Waits.sources.size(); ++i) {
-    if (Waits.inputOf[i] >= 0)
-      Waits.sources[i]->AfterWait(Waits.descriptors[static_cast<std::size_t>(Waits.inputOf[i])].revents != 0);
+    const int in = Waits.inputOf[i];
+    Waits.sources[i]->AfterWait(in >= 0 && Waits.descriptors[static_cast<std::size_t>(in)].revents != 0);
   }
 }
 

@@ -18,7 +18,8 @@ class WaitSource {
   virtual void FlushBeforeWait() { FlushOutput(); }
   // The descriptor to wait on for room to write buffered output, or -1 when nothing is queued.
   virtual int PendingOutputFd() const { return -1; }
-  // After a wait that ran its course: whether the input descriptor showed input or a hang-up.
+  // After a wait that ran its course: whether the input descriptor showed input or a hang-up
+  // (false for a source that waited on none).
   virtual void AfterWait(bool /*inputReady*/) {}
   // The longest a wait may leave the source alone, or -1 when only its descriptors wake it
   // (a partial key, output the other side has not taken or a line that shows carrier only when

@@ -162,6 +162,7 @@ std::uint16_t DescriptorLink::Status() {
   if (carrier_) status |= kStatusCarrier;
   if (!received_.Empty()) status |= kStatusInputReady;
   if (transmit_.Empty()) status |= kStatusOutputEmpty;
+  lossUntold_ = false;
   return status;
 }
 
@@ -194,6 +195,7 @@ std::uint16_t DescriptorLink::ReleasedStatus() {
     if ((sys::Poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) || !LineCarrier())
       LoseCarrier();
   }
+  lossUntold_ = false;
   return carrier_ ? kStatusCarrier | kStatusOutputEmpty : 0;
 }
 
@@ -354,18 +356,22 @@ void DescriptorLink::WriteOut() {
 // does: its sources wrote out their output just before it.
 void DescriptorLink::AfterWait(bool inputReady) {
   handedSinceLook_ = 0;
+  lossUntold_ = false;
   quietAfterWait_ = !inputReady && initialized_ && transmit_.Empty();
   if (quietAfterWait_) lastLook_ = std::chrono::steady_clock::now();
 }
 
 // Output waiting for the caller to take it may be given up on after a while, and some lines
-// tell of a lost carrier only when asked: either keeps the wait to a tick.
+// tell of a lost carrier only when asked: either keeps the wait to a tick. A carrier lost while
+// writing out before the wait leaves nothing to wake it, so that wait does not sleep at all.
 int DescriptorLink::WaitLimitMicroseconds() const {
+  if (lossUntold_) return 0;
   const bool lookSoon = initialized_ && carrier_ && (!transmit_.Empty() || CarrierOnlyWhenAsked());
   return lookSoon ? kTickMicroseconds : -1;
 }
 
 void DescriptorLink::LoseCarrier() {
+  if (carrier_) lossUntold_ = true;
   carrier_ = false;
   transmit_.Clear();
 }

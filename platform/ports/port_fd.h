@@ -127,6 +127,7 @@ class DescriptorLink : public PortDriver, public WaitSource {
   int statusesSinceTransmit_ = 2;  // counts to 2
   std::chrono::steady_clock::time_point lastLook_{};
   bool quietAfterWait_ = false;
+  bool lossUntold_ = false;  // carrier lost since the last status or wait
   int savedInFlags_ = 0, savedOutFlags_ = 0;
   std::optional<termios> savedTerminal_;
   TransmitBuffer transmit_;

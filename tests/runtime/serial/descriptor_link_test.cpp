@@ -157,6 +157,18 @@ TEST_F(DescriptorLinkTest, TheCallerHangingUpEndsCarrierAtTheNextPoll) {
   EXPECT_EQ(ReadChar(), 0);
 }
 
+// The caller hangs up while the last piece of a screen is still buffered: the write before the
+// wait finds the link gone, and the wait ends at once instead of sleeping until its timeout
+// with nothing left to wake it, so the program sees the lost carrier.
+TEST_F(DescriptorLinkTest, AHangUpFoundByTheWriteBeforeAWaitEndsTheWait) {
+  SendString("Continue? ");
+  caller_.Reset();
+  const auto start = std::chrono::steady_clock::now();
+  platform::WaitOnSources(60'000'000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_FALSE(CarrierPresent());
+}
+
 TEST_F(DescriptorLinkTest, LoweringDtrEndsTheCallForTheCaller) {
   SendString("goodbye");
   SetDtr(false);
