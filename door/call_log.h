@@ -20,11 +20,11 @@ namespace tolven::door {
 
 // How many records the scan reads at once: large reads, into a buffer that stays in the
 // processor's cache while the records are counted.
-inline constexpr std::size_t kRecordsPerRead = 2048;
+inline constexpr std::size_t kRecordsPerRead = 1024;
 // A log of at least twice kRecordsPerScanThread records is counted by up to kScanThreads
 // threads at once, each reading its own part.
 inline constexpr std::size_t kScanThreads = 4;
-inline constexpr std::size_t kRecordsPerScanThread = 65536;
+inline constexpr std::size_t kRecordsPerScanThread = 16384;
 
 // Speed classes in the order of the statistics screen; the last takes every other speed.
 inline constexpr std::size_t kSpeedClasses = 8;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "door/call_log.h"
@@ -53,22 +55,18 @@ std::string_view FieldText(const std::uint8_t* bytes, util::TextField field) {
   return {reinterpret_cast<const char*>(bytes + field.at + 1), length};
 }
 
-void OpenTable() {
-  if (CallerTable.TableFile.IsOpen()) return;
-  if (CallerTable.TableFile.Open(CallerTablePath(), dos::kReadShared, CallerEntry::kSize) != dos::Error::Ok) {
-    BuildCallerTable();
-  }
+class PageLookup;
+void BuildTable(PageLookup* lookup);
+
+bool OpenExistingTable() {
+  return CallerTable.TableFile.IsOpen() ||
+         CallerTable.TableFile.Open(CallerTablePath(), dos::kReadShared, CallerEntry::kSize) == dos::Error::Ok;
 }
 
-// A call of the page and, once the table has been searched, its caller's entry.
-struct PageLine {
-  CallRecord call;
-  std::optional<CallerEntry> entry;
-};
-
 // Reads the calls of page `pageIndex` that are shown (at most 12) and leaves the log just after
-// the last record read. Returns whether records are left after them.
-bool ReadPageCalls(std::int32_t pageIndex, std::vector<PageLine>& lines) {
+// the last record read.
+void ReadPageCalls(std::int32_t pageIndex, PageCalls& page) {
+  std::vector<PageLine>& lines = page.lines;
   dos::File& log = CallLog.LogFile;
   if (!log.IsOpen()) dos::RunError(dos::Error::FileNotOpen);
   const std::uint32_t size = dos::OrRunError(log.Size());
@@ -87,43 +85,103 @@ bool ReadPageCalls(std::int32_t pageIndex, std::vector<PageLine>& lines) {
     while (used < read && lines.size() < kLinesPerPage) {
       const CallRecord& call = records[used++];
       CallLog.Record = call;
+      page.lastRead = call;
       if (FieldText(call.data(), CallRecord::callerName) != excludedName) lines.push_back({call, std::nullopt});
     }
     position += static_cast<std::uint32_t>(used);
   }
   dos::OrRunError(log.Seek(position));
-  return position < size;
+  page.next = position;
+  page.logSize = size;
 }
 
-// One pass over the table: each line gets the first entry of its caller's exact name.
+// The page's lines waiting for their callers' entries. Each line takes the first entry of its
+// caller's exact name; a filter on the name's length and last character turns nearly every
+// other entry away before any comparison, so a lookup costs little more than reading entries.
+class PageLookup {
+ public:
+  explicit PageLookup(std::vector<PageLine>& lines) : lines_(lines) {
+    for (const PageLine& line : lines_) {
+      if (!line.entry) {
+        keys_.set(Key(FieldText(line.call.data(), CallRecord::callerName)));
+        ++missing_;
+      }
+    }
+  }
+  bool Done() const { return missing_ == 0; }
+  void Offer(const CallerEntry& entry) {
+    const std::string_view name = FieldText(entry.data(), CallerEntry::name);
+    if (!keys_.test(Key(name))) return;
+    for (PageLine& line : lines_) {
+      if (!line.entry && FieldText(line.call.data(), CallRecord::callerName) == name) {
+        line.entry = entry;
+        --missing_;
+      }
+    }
+  }
+
+ private:
+  // Names are at most 255 characters (a length byte), so the key is below 256 * 256.
+  static std::size_t Key(std::string_view name) {
+    return name.empty() ? 0 : (name.size() & 0xFF) << 8 | util::Byte(name.back());
+  }
+  std::vector<PageLine>& lines_;
+  std::bitset<256 * 256> keys_;
+  std::size_t missing_ = 0;
+};
+
+// One pass over the open table, from its start until every line has its entry.
 void LookUpCallers(std::vector<PageLine>& lines) {
   if (lines.empty()) return;
-  OpenTable();
   dos::File& table = CallerTable.TableFile;
   dos::OrRunError(table.Seek(0));
-  std::size_t missing = lines.size();
+  PageLookup lookup(lines);
   std::vector<CallerEntry> entries(std::clamp<std::size_t>(dos::OrRunError(table.Size()), 1, kEntriesPerRead));
   input::EndRequestPoll endRequests;
-  while (missing > 0) {
+  while (!lookup.Done()) {
     const std::size_t read = dos::OrRunError(table.Read(entries.data(), entries.size()));
     if (read == 0) break;
     endRequests.Count(read);
-    for (std::size_t i = 0; i < read && missing > 0; ++i) {
-      const std::string_view name = FieldText(entries[i].data(), CallerEntry::name);
-      for (PageLine& line : lines) {
-        if (!line.entry && FieldText(line.call.data(), CallRecord::callerName) == name) {
-          line.entry = entries[i];
-          --missing;
-        }
-      }
-    }
+    for (std::size_t i = 0; i < read && !lookup.Done(); ++i) lookup.Offer(entries[i]);
     CallerTable.Entry = entries[read - 1];
   }
 }
 
+// Opened afresh for every page, so a table that another node rebuilt is seen. A missing table is
+// built, and the lines' callers are found while it is made rather than read back after.
+void FindCallers(std::vector<PageLine>& lines) {
+  static_cast<void>(CallerTable.TableFile.Close());
+  if (OpenExistingTable()) {
+    LookUpCallers(lines);
+    return;
+  }
+  PageLookup lookup(lines);
+  BuildTable(&lookup);
+}
+
+// The first page as it was prepared, when it still stands for the log: the log is left where
+// reading it left the log, and the record read last is the page's again.
+std::optional<PageCalls> TakeFirstPage() {
+  std::optional<PageCalls> page = std::exchange(CallerTable.FirstPage, std::nullopt);
+  if (!page) return std::nullopt;
+  dos::File& log = CallLog.LogFile;
+  const std::uint32_t size = dos::OrRunError(log.Size());
+  // A page that ended at the log's end would have read the calls added since.
+  if (page->next == page->logSize && size != page->logSize) return std::nullopt;
+  dos::OrRunError(log.Seek(page->next));
+  if (page->lastRead) CallLog.Record = *page->lastRead;
+  page->logSize = size;
+  return page;
+}
+
 }  // namespace
 
-void PrepareCallerTable() { OpenTable(); }
+void PrepareFirstPage() {
+  PageCalls page;
+  ReadPageCalls(0, page);
+  FindCallers(page.lines);
+  CallerTable.FirstPage = std::move(page);
+}
 
 util::Text CallerTablePath() { return util::Concat(state::Door.ProgramDir, "TOLVEN.DAT"); }
 
@@ -179,7 +237,11 @@ std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const
   return text;
 }
 
-void BuildCallerTable() {
+void BuildCallerTable() { BuildTable(nullptr); }
+
+namespace {
+
+void BuildTable(PageLookup* lookup) {
   static_cast<void>(CallerTable.TableFile.Close());
   TemporaryTable temporary;
   // A file of that name is one an earlier process of the same number left behind.
@@ -206,6 +268,7 @@ void BuildCallerTable() {
       entry.set(CallerEntry::name, FieldText(user, UserRecord::name));
       entry.set(CallerEntry::handle, FieldText(user, UserRecord::handle));
       entry.set(CallerEntry::security, std::int32_t{records[i].get(UserRecord::security)});
+      if (lookup != nullptr) lookup->Offer(entry);
       if (filled == entries.size()) {
         dos::OrRunError(table.Write(entries.data(), filled));
         filled = 0;
@@ -225,17 +288,20 @@ void BuildCallerTable() {
   dos::OrRunError(CallerTable.TableFile.Open(CallerTablePath(), dos::kReadShared, CallerEntry::kSize));
 }
 
+}  // namespace
+
 void WriteListLines(std::int32_t pageIndex) {
-  std::vector<PageLine> lines;
-  lines.reserve(kLinesPerPage);
-  const bool recordsLeft = ReadPageCalls(pageIndex, lines);
-  // Opened afresh for every page, so a table that another node rebuilt is seen.
-  static_cast<void>(CallerTable.TableFile.Close());
-  OpenTable();
-  LookUpCallers(lines);
+  std::optional<PageCalls> prepared = pageIndex == 0 ? TakeFirstPage() : std::nullopt;
+  if (!prepared) {
+    prepared.emplace();
+    ReadPageCalls(pageIndex, *prepared);
+    FindCallers(prepared->lines);
+  }
+  const PageCalls& page = *prepared;
+  const bool recordsLeft = page.next < page.logSize;
 
   int lineCounter = 0;
-  for (const PageLine& line : lines) {
+  for (const PageLine& line : page.lines) {
     ++lineCounter;
     output::MoveCursor(1, kFirstListRow - 1 + lineCounter);
     const ShownCaller shown = ShowCallerAs(line.call, line.entry ? &*line.entry : nullptr, ControlSettings);

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/control_file.h"
 #include "door/door_states.h"
@@ -19,9 +21,25 @@ namespace tolven::door {
 inline constexpr std::size_t kLinesPerPage = 12;
 inline constexpr int kFirstListRow = 9;  // the first line's row, with a headline above
 
+// A call of a page and, once the table has been searched, its caller's entry.
+struct PageLine {
+  CallRecord call;
+  std::optional<CallerEntry> entry;
+};
+
+// The shown calls of a page (at most 12, the excluded caller's left out), where reading them
+// left the log, and the log's size then.
+struct PageCalls {
+  std::vector<PageLine> lines;
+  std::uint32_t next = 0;
+  std::uint32_t logSize = 0;
+  std::optional<CallRecord> lastRead;  // the log record read last, excluded or not
+};
+
 struct CallerTableState {
-  platform::dos::File TableFile;  // open for reading while the list runs
-  CallerEntry Entry;              // the entry read last
+  platform::dos::File TableFile;       // open for reading while the list runs
+  CallerEntry Entry;                   // the entry read last
+  std::optional<PageCalls> FirstPage;  // read and looked up while the log was counted
 };
 extern util::ModuleState<CallerTableState, &kDoorStates> CallerTable;
 
@@ -50,8 +68,10 @@ std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const
 // one, so that another node never reads half a table) and leaves it open at its first entry.
 // A user file that cannot be opened ends the program through FatalNotFound.
 void BuildCallerTable();
-// Opens TOLVEN.DAT, building it first when it cannot be opened (as the first page would).
-void PrepareCallerTable();
+// Reads the first page's calls and finds their callers in TOLVEN.DAT, building it first when
+// it cannot be opened (and finding them as it is made): work that can be done while other
+// threads count the log. The first page shown then takes these lines.
+void PrepareFirstPage();
 // TOLVEN.DAT in the program directory; it is rebuilt through a temporary file beside it.
 util::Text CallerTablePath();
 

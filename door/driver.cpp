@@ -47,9 +47,9 @@ void RunListProgram(std::vector<std::string> arguments) {
   if (ListOptions.Any()) {
     SelectListedCalls();
   } else {
-    // The first page needs the caller table: a missing one is built from the user file while
-    // the other threads count a large log.
-    ScanCallLog(PrepareCallerTable);
+    // While the other threads count a large log, the first page's callers are found in the
+    // caller table, or a missing table is built from the user file and they are found in it.
+    ScanCallLog(PrepareFirstPage);
   }
   RunListLoop();
   for (const std::string& argument : CommandLine.Arguments) {

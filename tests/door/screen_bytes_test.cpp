@@ -2,6 +2,8 @@
 // where the footer's pieces land on the local screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -118,6 +120,70 @@ TEST_F(ScreenBytes, AListPageInTheOrderOfItsParts) {
   EXPECT_EQ(test_support::RowText(21).substr(59, 14), " Page 1 of 1 \xC4");
   EXPECT_EQ(test_support::RowTrimmed(22).size(), 70u);  // 73 characters, three of them blanks
   EXPECT_EQ(test_support::RowText(22).substr(70, 3), "   ");
+}
+
+// The first page read and looked up while the log is counted, with the caller table in place
+// or built on the way, shows what the page read after the count shows: each caller's first
+// entry, a caller not in the table by name, the excluded caller left out. The log and the
+// record read last are left as that page leaves them; a page that reached the log's end is
+// read again when calls have been added since.
+TEST_F(ScreenBytes, TheFirstPagePreparedWhileTheLogIsCountedIsThePageReadAfter) {
+  door_.bbs.WriteUsers({{.name = "Bo Berg", .handle = "Bear", .security = 10, .location = ""},
+                        {.name = "Ann Lee", .handle = "Annie", .security = 50, .location = ""},
+                        {.name = "Ann Lee", .handle = "Other", .security = 10, .location = ""}});
+  LoggedCall bo = kAnn;
+  bo.name = "Bo Berg";
+  std::vector<LoggedCall> calls{kAnn, kSam, kCarl};
+  for (int i = 0; i < 11; ++i) calls.push_back(i % 2 == 0 ? bo : kAnn);
+
+  struct Shown {
+    std::string sent;
+    CallRecord lastRead, nextRecord;
+    std::size_t nextRead = 0;  // records the log still gave after the page
+  };
+  const auto show = [&](bool tablePresent, bool prepared, const std::function<void()>& beforeShowing) {
+    door_.bbs.WriteCallLog(calls);
+    StartList();
+    std::filesystem::remove(door_.bbs.Path("TOLVEN.DAT"));
+    if (tablePresent) BuildCallerTable();
+    ResetDoorState();
+    StartList();
+    ControlSettings.nameMode = 'H';
+    EXPECT_EQ(CallLog.LogFile.Open(door_.bbs.DosPath("LASTCALL.BBS"), platform::dos::kReadShared, CallRecord::kSize),
+              platform::dos::Error::Ok);
+    if (prepared) PrepareFirstPage();
+    ScanCallLog();
+    if (beforeShowing) beforeShowing();
+    door_.Sent();
+    ShowListPage(0);
+    Shown shown{door_.Sent(), CallLog.Record, {}};
+    shown.nextRead = CallLog.LogFile.Read(&shown.nextRecord, 1).value;
+    return shown;
+  };
+  for (const bool tablePresent : {false, true}) {
+    SCOPED_TRACE(tablePresent ? "table present" : "table built");
+    const Shown plain = show(tablePresent, false, nullptr);
+    EXPECT_NE(plain.sent.find("Annie"), std::string::npos);
+    EXPECT_EQ(plain.sent.find("Other"), std::string::npos);
+    EXPECT_NE(plain.sent.find("Carl New"), std::string::npos);
+    EXPECT_EQ(plain.nextRead, 1u);
+    const Shown prepared = show(tablePresent, true, nullptr);
+    EXPECT_EQ(prepared.sent, plain.sent);
+    EXPECT_EQ(prepared.lastRead, plain.lastRead);
+    EXPECT_EQ(prepared.nextRead, plain.nextRead);
+    EXPECT_EQ(prepared.nextRecord, plain.nextRecord);
+  }
+
+  // Three calls: the prepared page reached the end of the log, which then grows.
+  calls.resize(3);
+  const auto grow = [&] {
+    std::vector<LoggedCall> more = calls;
+    more.push_back(bo);
+    door_.bbs.WriteCallLog(more);
+  };
+  const Shown plain = show(true, false, grow);
+  EXPECT_NE(plain.sent.find("Bear"), std::string::npos);
+  EXPECT_EQ(show(true, true, grow).sent, plain.sent);
 }
 
 TEST_F(ScreenBytes, HeadlineForOneCallAndForNone) {
