@@ -1,6 +1,6 @@
 // The tolven door: the last-callers list for a Remote Access BBS. The sysop's console comes up
 // as the door run starts and stays on the terminal after it. --help, --version and --check
-// alone run instead of the door.
+// alone (--check also with the node argument /N:n) run instead of the door.
 #include <optional>
 #include <string>
 #include <utility>

@@ -1,10 +1,12 @@
 #include "door/sysop_options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
 #include "door/driver.h"
 #include "door/setup_check.h"
+#include "runtime/doorrun/board_drop_file.h"
 #include "tolven_version.h"
 
 namespace tolven::door {
@@ -12,12 +14,14 @@ namespace {
 
 constexpr std::string_view kHelp =
     "usage: tolven [/S]...          the door, as the board starts it in the node's directory\n"
-    "       tolven --check          what a start in this directory would use, and what stops it\n"
+    "       tolven --check [/N:n]   what a start in this directory (on node n) would use, and what\n"
+    "                               stops it\n"
     "       tolven --help | --version\n"
     "\n"
     "tolven is a last-callers door for Remote Access 2.x boards. /S (or /s) shows the statistics\n"
     "screen after the list, once each time it is given; other arguments of the board are ignored.\n"
-    "The options above count only as the one argument.\n"
+    "The options above count only as the one argument (--check also with the node argument /N:n\n"
+    "a board passes).\n"
     "\n"
     "Where it looks:\n"
     "  CONFIG.RA      in the current (node) directory, else in $RA\n"
@@ -67,8 +71,14 @@ constexpr std::string_view kHelp =
 }  // namespace
 
 std::optional<int> RunSysopOption(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 1) return std::nullopt;
+  if (arguments.empty()) return std::nullopt;
   const std::string_view option = arguments.front();
+  // The check may be told the node as a board tells the door, so that it resolves that start.
+  if (option == "--check" && std::all_of(arguments.begin() + 1, arguments.end(),
+                                         [](std::string_view a) { return doorrun::IsNodeArgument(a); })) {
+    return CheckSetup(stdout);
+  }
+  if (arguments.size() != 1) return std::nullopt;
   if (option == "--help") {
     std::fputs(kHelp.data(), stdout);
     return 0;
@@ -78,7 +88,6 @@ std::optional<int> RunSysopOption(const std::vector<std::string>& arguments) {
                 kDoorName.data(), TOLVEN_BUILD);
     return 0;
   }
-  if (option == "--check") return CheckSetup(stdout);
   return std::nullopt;
 }
 

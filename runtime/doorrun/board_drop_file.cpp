@@ -340,11 +340,14 @@ std::optional<DropFormat> FormatByLines(const std::vector<std::string>& lines) {
   return std::nullopt;
 }
 
+bool IsNodeArgument(std::string_view argument) {
+  return argument.size() > 3 && (argument.starts_with("/N:") || argument.starts_with("/n:"));
+}
+
 std::uint8_t NodeOfStart() {
   std::vector<std::string> given;
   for (const std::string& argument : dos::ProgramArguments()) {
-    if (argument.size() > 3 && (argument.starts_with("/N:") || argument.starts_with("/n:")))
-      given.push_back(argument.substr(3));
+    if (IsNodeArgument(argument)) given.push_back(argument.substr(3));
   }
   for (const char* variable : {"DOOR_NODE", "SBBSNNUM"}) given.push_back(dos::GetEnv(variable));
   for (const std::string& text : given) {

@@ -54,6 +54,8 @@ std::optional<DropFormat> FormatByLines(const std::vector<std::string>& lines);
 // The node the start names: the argument /N:n, else DOOR_NODE, else Synchronet's SBBSNNUM;
 // 0 when none does.
 std::uint8_t NodeOfStart();
+// Whether `argument` is the node argument a board passes, /N:n (or /n:n), with any value.
+bool IsNodeArgument(std::string_view argument);
 
 // A drop file of the board in the directory, in the order DOOR32.SYS, DOOR.SYS, DORINFOn.DEF,
 // CHAIN.TXT, each name in any letter case. DORINFOn.DEF is the one for `node` (its digit, its

@@ -95,8 +95,17 @@ TEST_F(BoardStart, EachDropFileGivesTheCallerAndStaysAsItWas) {
           std::string("The door can run here.")})
       EXPECT_NE(check.standardOutput.find(part), std::string::npos) << part << " in\n" << check.standardOutput;
 
-    // The door itself is told its node as boards pass it, as an argument.
+    // The door itself is told its node as boards pass it, as an argument; so is the check.
     const bool byArgument = env.erase("DOOR_NODE") == 1;
+    if (byArgument) {
+      const DoorResult checkByArgument = test_support::RunDoorProcess({.program = (dir_ / "tolven").string(),
+                                                                       .args = {"--check", "/N:2"},
+                                                                       .workingDir = dir_.string(),
+                                                                       .env = env,
+                                                                       .withCaller = false});
+      EXPECT_EQ(checkByArgument.exitCode, 0);
+      EXPECT_EQ(checkByArgument.standardOutput, check.standardOutput);
+    }
     DoorProcess door = Start(env, door32, byArgument ? std::vector<std::string>{"/N:2"} : std::vector<std::string>{});
     ASSERT_TRUE(door.WaitForCallerText(" of ")) << door.CallerReceived();
     const std::string screen = door.RequestScreenDump();

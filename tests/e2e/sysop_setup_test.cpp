@@ -98,6 +98,11 @@ TEST_F(SysopSetup, HelpAndVersionNeedNoBoardAndTouchNoFile) {
   EXPECT_EQ(door.exitCode, 1);
   EXPECT_NE(door.standardError.find("No BBS system detected, halting !"), std::string::npos) << door.standardError;
   EXPECT_EQ(door.standardOutput.find("tolven 1"), std::string::npos) << door.standardOutput;
+  // The check takes the node argument beside it and nothing else.
+  const DoorResult checkWithStatistics = Run({"--check", "/S"});
+  EXPECT_EQ(checkWithStatistics.exitCode, 1);
+  EXPECT_NE(checkWithStatistics.standardError.find("No BBS system detected, halting !"), std::string::npos)
+      << checkWithStatistics.standardError;
 }
 
 // The lines of the check that name a thing with its Linux path under the board.
