@@ -55,9 +55,6 @@ std::string_view FieldText(const std::uint8_t* bytes, util::TextField field) {
   return {reinterpret_cast<const char*>(bytes + field.at + 1), length};
 }
 
-class PageLookup;
-void BuildTable(PageLookup* lookup);
-
 bool OpenExistingTable() {
   return CallerTable.TableFile.IsOpen() ||
          CallerTable.TableFile.Open(CallerTablePath(), dos::kReadShared, CallerEntry::kSize) == dos::Error::Ok;
@@ -145,6 +142,55 @@ void LookUpCallers(std::vector<PageLine>& lines) {
     for (std::size_t i = 0; i < read && !lookup.Done(); ++i) lookup.Offer(entries[i]);
     CallerTable.Entry = entries[read - 1];
   }
+}
+
+// Builds TOLVEN.DAT (see BuildCallerTable), offering each entry to `lookup`, when given, as it
+// is made.
+void BuildTable(PageLookup* lookup) {
+  static_cast<void>(CallerTable.TableFile.Close());
+  TemporaryTable temporary;
+  // A file of that name is one an earlier process of the same number left behind.
+  static_cast<void>(dos::DeleteFile(temporary.path));
+  dos::File table;
+  dos::OrRunError(table.CreateNew(temporary.path, CallerEntry::kSize));
+
+  dos::File users;
+  if (users.Open(ControlSettings.usersFile, dos::kReadShared, UserRecord::kSize) != dos::Error::Ok) {
+    FatalNotFound("USERS.BBS");
+  }
+  // Users are read a cache-sized piece at a time; entries go out in large writes.
+  std::vector<UserRecord> records(kUsersPerRead);
+  std::vector<CallerEntry> entries(kEntriesPerWrite);
+  std::size_t filled = 0;
+  input::EndRequestPoll endRequests;
+  for (;;) {
+    const std::size_t read = dos::OrRunError(users.Read(records.data(), records.size()));
+    if (read == 0) break;
+    for (std::size_t i = 0; i < read; ++i) {
+      const std::uint8_t* user = records[i].data();
+      CallerEntry& entry = entries[filled++];
+      entry.clear();
+      entry.set(CallerEntry::name, FieldText(user, UserRecord::name));
+      entry.set(CallerEntry::handle, FieldText(user, UserRecord::handle));
+      entry.set(CallerEntry::security, std::int32_t{records[i].get(UserRecord::security)});
+      if (lookup != nullptr) lookup->Offer(entry);
+      if (filled == entries.size()) {
+        dos::OrRunError(table.Write(entries.data(), filled));
+        filled = 0;
+      }
+    }
+    endRequests.Count(read);
+  }
+  if (filled > 0) dos::OrRunError(table.Write(entries.data(), filled));
+  static_cast<void>(users.Close());
+  dos::OrRunError(table.Close());
+  // Another door that has just put its own table in place wins the race: its table is as good.
+  if (const dos::Error renamed = dos::RenameFile(temporary.path, CallerTablePath()); renamed != dos::Error::Ok) {
+    if (!dos::FindFirst(CallerTablePath())) dos::OrRunError(renamed);
+  } else {
+    temporary.handedOver = true;
+  }
+  dos::OrRunError(CallerTable.TableFile.Open(CallerTablePath(), dos::kReadShared, CallerEntry::kSize));
 }
 
 // Opened afresh for every page, so a table that another node rebuilt is seen. A missing table is
@@ -238,57 +284,6 @@ std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const
 }
 
 void BuildCallerTable() { BuildTable(nullptr); }
-
-namespace {
-
-void BuildTable(PageLookup* lookup) {
-  static_cast<void>(CallerTable.TableFile.Close());
-  TemporaryTable temporary;
-  // A file of that name is one an earlier process of the same number left behind.
-  static_cast<void>(dos::DeleteFile(temporary.path));
-  dos::File table;
-  dos::OrRunError(table.CreateNew(temporary.path, CallerEntry::kSize));
-
-  dos::File users;
-  if (users.Open(ControlSettings.usersFile, dos::kReadShared, UserRecord::kSize) != dos::Error::Ok) {
-    FatalNotFound("USERS.BBS");
-  }
-  // Users are read a cache-sized piece at a time; entries go out in large writes.
-  std::vector<UserRecord> records(kUsersPerRead);
-  std::vector<CallerEntry> entries(kEntriesPerWrite);
-  std::size_t filled = 0;
-  input::EndRequestPoll endRequests;
-  for (;;) {
-    const std::size_t read = dos::OrRunError(users.Read(records.data(), records.size()));
-    if (read == 0) break;
-    for (std::size_t i = 0; i < read; ++i) {
-      const std::uint8_t* user = records[i].data();
-      CallerEntry& entry = entries[filled++];
-      entry.clear();
-      entry.set(CallerEntry::name, FieldText(user, UserRecord::name));
-      entry.set(CallerEntry::handle, FieldText(user, UserRecord::handle));
-      entry.set(CallerEntry::security, std::int32_t{records[i].get(UserRecord::security)});
-      if (lookup != nullptr) lookup->Offer(entry);
-      if (filled == entries.size()) {
-        dos::OrRunError(table.Write(entries.data(), filled));
-        filled = 0;
-      }
-    }
-    endRequests.Count(read);
-  }
-  if (filled > 0) dos::OrRunError(table.Write(entries.data(), filled));
-  static_cast<void>(users.Close());
-  dos::OrRunError(table.Close());
-  // Another door that has just put its own table in place wins the race: its table is as good.
-  if (const dos::Error renamed = dos::RenameFile(temporary.path, CallerTablePath()); renamed != dos::Error::Ok) {
-    if (!dos::FindFirst(CallerTablePath())) dos::OrRunError(renamed);
-  } else {
-    temporary.handedOver = true;
-  }
-  dos::OrRunError(CallerTable.TableFile.Open(CallerTablePath(), dos::kReadShared, CallerEntry::kSize));
-}
-
-}  // namespace
 
 void WriteListLines(std::int32_t pageIndex) {
   std::optional<PageCalls> prepared = pageIndex == 0 ? TakeFirstPage() : std::nullopt;
