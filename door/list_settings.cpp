@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <optional>
 
 #include "door/records.h"
 #include "runtime/bbsfiles/door_settings.h"
 #include "util/text.h"
+#include "util/whole_number.h"
 
 namespace tolven::door {
 
@@ -29,12 +29,7 @@ std::vector<std::string_view> Items(std::string_view value, bool blanksSeparate)
 }
 
 std::optional<std::int32_t> Number(std::string_view text, std::int32_t max) {
-  std::int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0 || value > max) {
-    return std::nullopt;
-  }
-  return value;
+  return util::WholeNumber<std::int32_t>(text, 0, max);
 }
 
 std::optional<bool> YesOrNo(std::string_view value) {

@@ -1,6 +1,5 @@
 // tolven-sample [OPTIONS] DIR: writes a complete sample Remote Access BBS into DIR, ready for
 // the door: a local call of the sysop on a single-line board, or what the options ask for.
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -9,10 +8,12 @@
 
 #include "tolven_version.h"
 #include "tools/lib/sample_bbs.h"
+#include "util/whole_number.h"
 
 namespace {
 
 namespace tools = tolven::tools;
+namespace util = tolven::util;
 
 constexpr std::string_view kUsage =
     "usage: tolven-sample [--remote BAUD] [--com N] [--nodes N] [--node N] [--name NAME] [--alias ALIAS]\n"
@@ -39,12 +40,7 @@ int Usage(std::string_view problem) {
   return 2;
 }
 
-std::optional<long> Number(std::string_view text, long low, long high) {
-  long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
-  return value;
-}
+std::optional<long> Number(std::string_view text, long low, long high) { return util::WholeNumber(text, low, high); }
 
 }  // namespace
 

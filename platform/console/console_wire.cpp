@@ -1,8 +1,10 @@
 #include "platform/console/console_wire.h"
 
 #include <algorithm>
-#include <charconv>
+#include <optional>
 #include <vector>
+
+#include "util/whole_number.h"
 
 namespace tolven::platform::wire {
 namespace {
@@ -24,8 +26,9 @@ bool IsKnown(char type) {
 
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size();
+  const std::optional<Number> number = util::WholeNumber<Number>(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 // Tabs and line ends would split a field: shown as blanks.

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
-
 #include "platform/dos/dos.h"
 #include "platform/dos/drop_text.h"
 #include "platform/ports/port_link.h"
@@ -13,6 +11,7 @@
 #include "platform/ports/port_stdio.h"
 #include "platform/ports/port_tcp.h"
 #include "util/text.h"
+#include "util/whole_number.h"
 
 namespace tolven::platform::port {
 namespace {
@@ -29,14 +28,7 @@ class LocalCallLink final : public InertLink {
 };
 
 // A decimal number of at most 65535 that fills the line.
-std::optional<int> Number(std::string_view line) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
-  if (line.empty() || error != std::errc{} || end != line.data() + line.size() || value < 0 || value > 65535) {
-    return std::nullopt;
-  }
-  return value;
-}
+std::optional<int> Number(std::string_view line) { return util::WholeNumber(line, 0, 65535); }
 
 // The first two lines of the file (a DOS or Linux path, DOOR32.SYS here when empty), or why it
 // cannot be read.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "runtime/state/config_state.h"
 #include "runtime/state/door_state.h"
 #include "util/text.h"
+#include "util/whole_number.h"
 
 namespace tolven::bbsfiles {
 
@@ -26,13 +26,7 @@ using state::Door;
 // A directory in DOS form with its backslash; a Linux path is translated.
 std::string Directory(std::string_view value) { return util::DirWithSlash(dos::DosFormOf(value)).str(); }
 
-std::optional<int> Number(std::string_view text, int max) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0 || value > max)
-    return std::nullopt;
-  return value;
-}
+std::optional<int> Number(std::string_view text, int max) { return util::WholeNumber(text, 0, max); }
 
 bool IsClock(std::string_view text) {
   return text.size() == 5 && text[2] == ':' && Number(text.substr(0, 2), 23) && Number(text.substr(3, 2), 59);

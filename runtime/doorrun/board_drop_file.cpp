@@ -9,6 +9,7 @@
 
 #include "platform/dos/dos.h"
 #include "util/text.h"
+#include "util/whole_number.h"
 
 namespace tolven::doorrun {
 namespace {
@@ -259,11 +260,7 @@ std::size_t LinesNeeded(DropFormat format) {
   return 0;
 }
 
-bool IsSmallNumber(std::string_view text, int max) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc{} && end == text.data() + text.size() && value >= 0 && value <= max;
-}
+bool IsSmallNumber(std::string_view text, int max) { return util::WholeNumber(text, 0, max).has_value(); }
 
 // DORINFO1.DEF .. DORINFO9.DEF by digit; from node 10 on Synchronet's hexadecimal letter and
 // ENiGMA's 0 (node 10) and a..z (11 on).
@@ -351,11 +348,8 @@ std::uint8_t NodeOfStart() {
   }
   for (const char* variable : {"DOOR_NODE", "SBBSNNUM"}) given.push_back(dos::GetEnv(variable));
   for (const std::string& text : given) {
-    const std::string value(util::TrimBlanks(text));
-    int node = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), node);
-    if (!value.empty() && error == std::errc{} && end == value.data() + value.size() && node >= 1 && node <= 255)
-      return static_cast<std::uint8_t>(node);
+    if (const std::optional<int> node = util::WholeNumber(util::TrimBlanks(text), 1, 255))
+      return static_cast<std::uint8_t>(*node);
   }
   return 0;
 }

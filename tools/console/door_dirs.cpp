@@ -8,21 +8,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "util/whole_number.h"
+
 namespace tolven::console {
 namespace {
 
-std::optional<uid_t> Number(std::string_view digits) {
-  uid_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
-}
+std::optional<uid_t> Number(std::string_view digits) { return util::WholeNumber<uid_t>(digits); }
 
 const char* Environment(const char* name) {
   const char* value = std::getenv(name);

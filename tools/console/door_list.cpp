@@ -3,12 +3,12 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 
 #include "platform/console/socket_dir.h"
 #include "tools/console/shown_text.h"
+#include "util/whole_number.h"
 
 namespace tolven::console {
 namespace {
@@ -21,10 +21,7 @@ std::optional<int> NodeOfSocketName(std::string_view name) {
     return std::nullopt;
   }
   const std::string_view digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-  int node = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), node);
-  if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-  return node;
+  return util::WholeNumber<int>(digits);
 }
 
 std::string Since(std::time_t since) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "tools/console/door_dirs.h"
 #include "tools/console/door_list.h"
 #include "tools/console/shown_text.h"
+#include "util/whole_number.h"
 
 namespace {
 
@@ -47,13 +47,12 @@ std::optional<Arguments> Parse(int argc, char** argv) {
       }
       continue;
     }
-    int node = 0;
-    const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), node);
-    if (arguments.node || error != std::errc{} || end != argument.data() + argument.size() || node < 0) {
+    const std::optional<int> node = util::WholeNumber(argument, 0);
+    if (arguments.node || !node) {
       std::fputs(kUsage, stderr);
       return std::nullopt;
     }
-    arguments.node = node;
+    arguments.node = *node;
   }
   return arguments;
 }

@@ -1,7 +1,6 @@
 // tolven-record logon|logoff [--keep-calls N] [--keep-days N]: run by a board without RA files
 // as its logon (and logoff) event, in the directory where the board leaves the caller's drop
 // file (or with DOOR_DROP naming it), keeps the list's call log and user file.
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +18,7 @@
 #include "runtime/state/door_state.h"
 #include "tolven_version.h"
 #include "tools/record/call_recorder.h"
+#include "util/whole_number.h"
 
 namespace {
 
@@ -26,6 +26,7 @@ namespace tools = tolven::tools;
 namespace doorrun = tolven::doorrun;
 namespace bbsfiles = tolven::bbsfiles;
 namespace state = tolven::state;
+namespace util = tolven::util;
 
 constexpr std::string_view kUsage =
     "usage: tolven-record logon|logoff [--keep-calls N] [--keep-days N] [/N:NODE]\n"
@@ -48,12 +49,7 @@ int Usage(std::string_view problem) {
   return 2;
 }
 
-std::optional<std::uint32_t> Count(std::string_view text) {
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > 1000000) return std::nullopt;
-  return value;
-}
+std::optional<std::uint32_t> Count(std::string_view text) { return util::WholeNumber<std::uint32_t>(text, 0, 1000000); }
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "tolven-record: %s\n", why.c_str());
