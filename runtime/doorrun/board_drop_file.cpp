@@ -105,6 +105,18 @@ void TakeSpeed(Fields& fields, BoardCaller& caller, std::optional<long long> spe
   fields.Source("speed", std::to_string(caller.speed), named ? line : 0);
 }
 
+// The comm port of `line`, when the line is there; one that names no port is reported as not
+// one of `ports`.
+void TakeComPort(Fields& fields, BoardCaller& caller, std::size_t line, std::string_view ports) {
+  if (!fields.Has(line)) return;
+  const std::optional<int> port = ComNumber(fields.Line(line));
+  if (!port) {
+    fields.Fail(line, "comm port", "is \"" + std::string(fields.Line(line)) + "\", not " + std::string(ports));
+    return;
+  }
+  SetComPort(caller, *port);
+}
+
 void TakeNode(Fields& fields, BoardCaller& caller, std::size_t line) {
   if (const auto node = fields.Number(line, "node number"); node && *node >= 1 && *node <= 255) {
     caller.node = static_cast<std::uint8_t>(*node);
@@ -161,14 +173,7 @@ void ReadDoor32(Fields& fields, BoardCaller& caller) {
 }
 
 void ReadDoorSys(Fields& fields, BoardCaller& caller) {
-  if (fields.Has(1)) {
-    const auto port = ComNumber(fields.Line(1));
-    if (!port) {
-      fields.Fail(1, "comm port", "is \"" + std::string(fields.Line(1)) + "\", not COM0: to COM8:");
-    } else {
-      SetComPort(caller, *port);
-    }
-  }
+  TakeComPort(fields, caller, 1, "COM0: to COM8:");
   TakeSpeed(fields, caller, fields.Number(2, "baud rate"), 2);
   TakeNode(fields, caller, 4);
   TakeNames(fields, caller, std::string(fields.Line(10)), 10, 36);
@@ -189,14 +194,7 @@ void ReadDoorSys(Fields& fields, BoardCaller& caller) {
 
 void ReadDorInfo(Fields& fields, BoardCaller& caller) {
   caller.boardName = std::string(fields.Line(1));
-  if (fields.Has(4)) {
-    const auto port = ComNumber(fields.Line(4));
-    if (!port) {
-      fields.Fail(4, "comm port", "is \"" + std::string(fields.Line(4)) + "\", not COM0 to COM8");
-    } else {
-      SetComPort(caller, *port);
-    }
-  }
+  TakeComPort(fields, caller, 4, "COM0 to COM8");
   // "38400 BAUD,N,8,1", "BAUD-R" or just the rate: the number in front.
   const std::string_view baudLine = fields.Line(5);
   const std::size_t digits = baudLine.find_first_not_of("0123456789");
