@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,38 +44,63 @@ bool ReadUntil(int master, std::string& seen, std::string_view wanted, int milli
   return true;
 }
 
+// What a caller on the door's pseudo-terminal saw, and how the door ended.
+struct PtyCall {
+  std::string seen;
+  bool firstPageShown = false;
+  int status = -1;
+};
+
+// The sample board's door in `bbs` run on a new 80 x 25 pseudo-terminal that is its standard
+// streams, with DOOR_CONSOLE set to `console` (unset when null) and DOOR_CONSOLE_DIR to
+// `consoleDir`: the caller waits for the first page and quits.
+PtyCall CallOnPty(const fs::path& bbs, const char* console, const std::string& consoleDir) {
+  PtyCall call;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) {
+    ADD_FAILURE() << "forkpty failed";
+    return call;
+  }
+  if (child == 0) {
+    if (chdir(bbs.c_str()) != 0) _exit(127);
+    setenv("RA", bbs.c_str(), 1);
+    setenv("TERM", "xterm", 1);
+    unsetenv("DOOR_COM1");
+    if (console != nullptr) {
+      setenv("DOOR_CONSOLE", console, 1);
+    } else {
+      unsetenv("DOOR_CONSOLE");
+    }
+    setenv("DOOR_CONSOLE_DIR", consoleDir.c_str(), 1);
+    execl("./tolven", "./tolven", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  call.firstPageShown = ReadUntil(master, call.seen, "Page ", 10000);
+  if (write(master, "q", 1) == 1) {
+    ReadUntil(master, call.seen, "Thanks for using", 10000);
+  } else {
+    ADD_FAILURE() << "the caller's key was not written";
+    kill(child, SIGKILL);
+  }
+  waitpid(child, &call.status, 0);
+  close(master);
+  return call;
+}
+
 TEST(ConsoleAndCaller, ACallerOnTheControllingTerminalNeverGetsTheSysopsScreen) {
   char pattern[] = "/tmp/tolven-stdio-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path bbs = pattern;
   test_support::InstallSampleBoard(bbs.string());
 
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (chdir(bbs.c_str()) != 0) _exit(127);
-    setenv("RA", bbs.c_str(), 1);
-    setenv("TERM", "xterm", 1);
-    unsetenv("DOOR_COM1");
-    unsetenv("DOOR_CONSOLE");
-    setenv("DOOR_CONSOLE_DIR", "off", 1);
-    execl("./tolven", "./tolven", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-
-  std::string seen;
-  EXPECT_TRUE(ReadUntil(master, seen, "Page ", 10000)) << seen;
-  ASSERT_EQ(write(master, "q", 1), 1);
-  ReadUntil(master, seen, "Thanks for using", 10000);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(master);
-
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const PtyCall call = CallOnPty(bbs, nullptr, "off");
+  const std::string& seen = call.seen;
+  EXPECT_TRUE(call.firstPageShown) << seen;
+  EXPECT_TRUE(WIFEXITED(call.status) && WEXITSTATUS(call.status) == 0) << call.status;
   EXPECT_NE(seen.find("Last 30 Callers"), std::string::npos) << seen;
   // The status line (the caller's details and the help marker) stays the sysop's.
   EXPECT_EQ(seen.find("[F9]=Help"), std::string::npos) << seen;
@@ -100,32 +126,11 @@ TEST(ConsoleAndCaller, DiagnosticsStayOffACallerOnStandardError) {
   ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(holder, 4), 0);
 
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (chdir(bbs.c_str()) != 0) _exit(127);
-    setenv("RA", bbs.c_str(), 1);
-    setenv("TERM", "xterm", 1);
-    unsetenv("DOOR_COM1");
-    setenv("DOOR_CONSOLE", "none", 1);
-    setenv("DOOR_CONSOLE_DIR", consoleDir.c_str(), 1);
-    execl("./tolven", "./tolven", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string seen;
-  EXPECT_TRUE(ReadUntil(master, seen, "Page ", 10000)) << seen;
-  ASSERT_EQ(write(master, "q", 1), 1);
-  ReadUntil(master, seen, "Thanks for using", 10000);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(master);
+  const PtyCall call = CallOnPty(bbs, "none", consoleDir.string());
   close(holder);
-
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string& seen = call.seen;
+  EXPECT_TRUE(call.firstPageShown) << seen;
+  EXPECT_TRUE(WIFEXITED(call.status) && WEXITSTATUS(call.status) == 0) << call.status;
   EXPECT_EQ(seen.find("console"), std::string::npos) << seen;
   std::string log;
   for (const auto& entry : fs::directory_iterator(bbs)) {
