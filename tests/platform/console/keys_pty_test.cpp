@@ -64,6 +64,27 @@ class PtyConsole : public ::testing::Test {
     util::ResetModuleStates();
   }
 
+  // Starts `child` on a new 100 x 30 pseudo-terminal; it reports on the pipe whose reading end
+  // is returned (-1 when there is no child).
+  int StartChild(void (*child)(int reportFd)) {
+    int report[2];
+    if (pipe(report) != 0) return -1;
+    winsize size{};
+    size.ws_row = 30;
+    size.ws_col = 100;
+    child_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (child_ == 0) {
+      close(report[0]);
+      child(report[1]);
+    }
+    close(report[1]);
+    if (child_ < 0) {
+      close(report[0]);
+      return -1;
+    }
+    return report[0];
+  }
+
   // Reads what the child draws and what it reports until `report` holds `want` bytes.
   bool Collect(int reportFd, std::string& report, std::size_t want) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -106,21 +127,11 @@ class PtyConsole : public ::testing::Test {
 };
 
 TEST_F(PtyConsole, XtermKeysArriveAsPcKeysAndThePictureStaysOnTheMainScreen) {
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  winsize size{};
-  size.ws_row = 30;
-  size.ws_col = 100;
-  child_ = forkpty(&master_, nullptr, nullptr, &size);
-  ASSERT_GE(child_, 0);
-  if (child_ == 0) {
-    close(report[0]);
-    RunChild(report[1]);
-  }
-  close(report[1]);
+  const int reportFd = StartChild(RunChild);
+  ASSERT_GE(reportFd, 0);
 
   std::string hello;
-  ASSERT_TRUE(Collect(report[0], hello, 3)) << "no answer from the child";
+  ASSERT_TRUE(Collect(reportFd, hello, 3)) << "no answer from the child";
   EXPECT_EQ(hello[0], 'N') << "the caller's terminal was taken as the console";
   ASSERT_EQ(hello[1], 'P') << "no presenter on the pty";
 
@@ -131,9 +142,9 @@ TEST_F(PtyConsole, XtermKeysArriveAsPcKeysAndThePictureStaysOnTheMainScreen) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::string keys;
-  ASSERT_TRUE(Collect(report[0], keys, kKeyBytes)) << "keys so far: " << ::testing::PrintToString(keys);
+  ASSERT_TRUE(Collect(reportFd, keys, kKeyBytes)) << "keys so far: " << ::testing::PrintToString(keys);
   EXPECT_EQ(keys, std::string("\0\x3B\0\x44\0\x68\0\x48\0\x47\0\x53\0\x23\0\x26", kKeyBytes));
-  close(report[0]);
+  close(reportFd);
   DrainUntilExit();
   EXPECT_TRUE(WIFEXITED(exitStatus_) && WEXITSTATUS(exitStatus_) == 0);
 
@@ -186,20 +197,10 @@ constexpr std::size_t kPasted = 20000;
 // A paste far larger than the keys the door holds: the terminal is read only while fewer than
 // kHeldTerminalKeys keys wait, and the rest waits in the terminal, so nothing is lost.
 TEST_F(PtyConsole, APasteWaitsInTheTerminalWhileTheDoorHoldsEnoughKeys) {
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  winsize size{};
-  size.ws_row = 30;
-  size.ws_col = 100;
-  child_ = forkpty(&master_, nullptr, nullptr, &size);
-  ASSERT_GE(child_, 0);
-  if (child_ == 0) {
-    close(report[0]);
-    RunPasteChild(report[1]);
-  }
-  close(report[1]);
+  const int reportFd = StartChild(RunPasteChild);
+  ASSERT_GE(reportFd, 0);
   std::string answer;
-  ASSERT_TRUE(Collect(report[0], answer, 1)) << "no answer from the child";
+  ASSERT_TRUE(Collect(reportFd, answer, 1)) << "no answer from the child";
   const int writer = dup(master_);
   std::thread paste([writer] {
     const std::string bytes(kPasted, 'a');
@@ -210,15 +211,15 @@ TEST_F(PtyConsole, APasteWaitsInTheTerminalWhileTheDoorHoldsEnoughKeys) {
     }
     close(writer);
   });
-  ASSERT_TRUE(Collect(report[0], answer, 9)) << answer;
+  ASSERT_TRUE(Collect(reportFd, answer, 9)) << answer;
   const std::size_t most = std::stoul(answer.substr(1, 8));
   EXPECT_LE(most, kHeldTerminalKeys + 256) << "keys held at once";
   EXPECT_GT(most, 0u);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (answer.size() < 10 && std::chrono::steady_clock::now() < deadline) Collect(report[0], answer, 10);
+  while (answer.size() < 10 && std::chrono::steady_clock::now() < deadline) Collect(reportFd, answer, 10);
   paste.join();
   EXPECT_EQ(answer.substr(9), "D") << "the paste did not arrive whole";
-  close(report[0]);
+  close(reportFd);
   DrainUntilExit();
 }
 
