@@ -27,7 +27,6 @@ namespace {
 namespace dos = platform::dos;
 using state::UserRecord;
 
-constexpr std::size_t kEntriesPerRead = 1024;
 constexpr std::size_t kUsersPerRead = 128;
 constexpr std::size_t kEntriesPerWrite = 4096;
 constexpr std::size_t kCallsPerRead = 64;
@@ -130,18 +129,11 @@ class PageLookup {
 // One pass over the open table, from its start until every line has its entry.
 void LookUpCallers(std::vector<PageLine>& lines) {
   if (lines.empty()) return;
-  dos::File& table = CallerTable.TableFile;
-  dos::OrRunError(table.Seek(0));
   PageLookup lookup(lines);
-  std::vector<CallerEntry> entries(std::clamp<std::size_t>(dos::OrRunError(table.Size()), 1, kEntriesPerRead));
-  input::EndRequestPoll endRequests;
-  while (!lookup.Done()) {
-    const std::size_t read = dos::OrRunError(table.Read(entries.data(), entries.size()));
-    if (read == 0) break;
-    endRequests.Count(read);
-    for (std::size_t i = 0; i < read && !lookup.Done(); ++i) lookup.Offer(entries[i]);
-    CallerTable.Entry = entries[read - 1];
-  }
+  ForEachTableEntry([&lookup](const CallerEntry& entry) {
+    lookup.Offer(entry);
+    return !lookup.Done();
+  });
 }
 
 // Builds TOLVEN.DAT (see BuildCallerTable), offering each entry to `lookup`, when given, as it
@@ -284,6 +276,11 @@ std::string ListLineText(const CallRecord& call, const ShownCaller& shown, const
 }
 
 void BuildCallerTable() { BuildTable(nullptr); }
+
+void OpenCallerTable() {
+  static_cast<void>(CallerTable.TableFile.Close());
+  if (!OpenExistingTable()) BuildCallerTable();
+}
 
 void WriteListLines(std::int32_t pageIndex) {
   std::optional<PageCalls> prepared = pageIndex == 0 ? TakeFirstPage() : std::nullopt;

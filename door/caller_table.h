@@ -3,6 +3,7 @@
 // callers up in it for the handle and the label of the security level.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "door/door_states.h"
 #include "door/records.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/halt.h"
+#include "runtime/input/keys.h"
 #include "util/pstring.h"
 
 namespace tolven::door {
@@ -74,6 +77,30 @@ void BuildCallerTable();
 void PrepareFirstPage();
 // TOLVEN.DAT in the program directory; it is rebuilt through a temporary file beside it.
 util::Text CallerTablePath();
+// Opens TOLVEN.DAT afresh (so that a table another node rebuilt is seen), building it first
+// when it cannot be opened.
+void OpenCallerTable();
+
+// Gives `eachEntry` the entries of the open caller table in file order until it returns false.
+inline constexpr std::size_t kTableEntriesPerRead = 1024;
+template <typename EachEntry>
+void ForEachTableEntry(EachEntry eachEntry) {
+  platform::dos::File& table = CallerTable.TableFile;
+  platform::dos::OrRunError(table.Seek(0));
+  // No larger than the table: a small board's look-up touches no memory it does not fill.
+  std::vector<CallerEntry> entries(
+      std::clamp<std::size_t>(platform::dos::OrRunError(table.Size()), 1, kTableEntriesPerRead));
+  input::EndRequestPoll endRequests;
+  for (;;) {
+    const std::size_t read = platform::dos::OrRunError(table.Read(entries.data(), entries.size()));
+    if (read == 0) return;
+    CallerTable.Entry = entries[read - 1];
+    endRequests.Count(read);
+    for (std::size_t i = 0; i < read; ++i) {
+      if (!eachEntry(entries[i])) return;
+    }
+  }
+}
 
 // The line of a page without calls, at the cursor.
 void WriteNoCallsLine();

@@ -24,7 +24,6 @@ namespace {
 namespace dos = platform::dos;
 
 constexpr std::size_t kRecordsPerPiece = 2048;
-constexpr std::size_t kEntriesPerRead = 1024;
 
 std::string_view FieldText(const std::uint8_t* bytes, util::TextField field) {
   const std::size_t length = std::min<std::size_t>(bytes[field.at], field.capacity);
@@ -225,31 +224,9 @@ CallSource LogSource() {
   };
 }
 
-// The caller table's entries in file order until `eachEntry` says stop; the table is built when
-// it is missing.
-template <typename EachEntry>
-void ForEachTableEntry(EachEntry eachEntry) {
-  static_cast<void>(CallerTable.TableFile.Close());
-  if (CallerTable.TableFile.Open(CallerTablePath(), dos::kReadShared, CallerEntry::kSize) != dos::Error::Ok) {
-    BuildCallerTable();
-  }
-  dos::File& table = CallerTable.TableFile;
-  dos::OrRunError(table.Seek(0));
-  std::vector<CallerEntry> entries(kEntriesPerRead);
-  input::EndRequestPoll endRequests;
-  for (;;) {
-    const std::size_t read = dos::OrRunError(table.Read(entries.data(), entries.size()));
-    if (read == 0) break;
-    CallerTable.Entry = entries[read - 1];
-    endRequests.Count(read);
-    for (std::size_t i = 0; i < read; ++i) {
-      if (!eachEntry(entries[i])) return;
-    }
-  }
-}
-
 SecurityByName TableSecurities() {
   SecurityByName securities;
+  OpenCallerTable();
   ForEachTableEntry([&](const CallerEntry& entry) {
     // The first entry of a name wins, as in the list's look-up.
     securities.try_emplace(std::string(FieldText(entry.data(), CallerEntry::name)), entry.get(CallerEntry::security));
@@ -336,6 +313,7 @@ void WriteListedLines(std::int32_t pageIndex) {
     std::unordered_map<std::string, bool> wanted;
     for (const auto& call : calls) wanted.try_emplace(std::string(CallerName(call.second)), false);
     std::size_t missing = wanted.size();
+    OpenCallerTable();
     ForEachTableEntry([&](const CallerEntry& entry) {
       const auto name = wanted.find(std::string(FieldText(entry.data(), CallerEntry::name)));
       if (name != wanted.end() && !name->second) {
